@@ -1,0 +1,43 @@
+# Each subsystem of the core is its own static library made of the .cpp files of its folder (ui/ folders
+# excluded), so a new source file needs no edit here. tabwell_core is the sum of them.
+
+function(tabwell_area name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;SOURCES" ${ARGN})
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/src/${dir}/" OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp")
+    endif()
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/src/${dir}/${excluded}")
+    endforeach()
+    if(NOT sources)
+        set(sources "${CMAKE_SOURCE_DIR}/src/platform/Empty.cpp")
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_compile_options(${name} PRIVATE ${TABWELL_WARNINGS})
+    if(ARG_DEPS)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    endif()
+endfunction()
+
+# A test program for one folder of tests/: every .cpp file in it, linked with GoogleTest.
+function(tabwell_test name dir)
+    cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_compile_options(${name} PRIVATE ${TABWELL_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} tabwell_test_support GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        TABWELL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+        TABWELL_CORPUS_DIR="${TABWELL_CORPUS_DIR}")
+    set(label unit)
+    if(ARG_LABEL)
+        set(label ${ARG_LABEL})
+    endif()
+    gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tabwell::data {
+
+// One index of a table as its files define it. The primary index of a keyed Paradox table has an empty name.
+struct IndexDef
+{
+    std::string name;
+    std::vector<int> fields;       // 0-based positions in the table's field list, key order
+    std::string fieldNames;        // the same fields, ";"-separated
+    std::string expression;        // dBASE key expression as stored (empty for Paradox)
+    bool primary = false;
+    bool descending = false;
+    bool caseInsensitive = false;
+    bool unique = false;
+    // False for a dBASE tag on an expression the engine cannot evaluate: offered by name, refused when chosen.
+    bool computable = true;
+    std::string file;              // the index file it came from, for messages and --info
+};
+
+} // namespace tabwell::data

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "data/FieldDef.h"
+#include "data/IndexDef.h"
+#include "data/Value.h"
+#include "platform/FormatSettings.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabwell::data {
+
+// How string keys of a table compare.
+enum class SortOrder
+{
+    Binary,        // the 'ascii' drivers: by code page byte value
+    International, // the 'intl' family and the ANSI international drivers
+};
+
+// Facts about an open table file for --info and the engine.
+struct TableInfo
+{
+    std::string format;          // "Paradox" or "dBASE"
+    std::string version;         // "7", "5.0", "III", "IV", "7", "FoxPro", "Visual FoxPro" ...
+    int versionCode = 0;         // the raw version byte
+    int codePage = 0;            // the code page the texts are decoded from
+    std::string sortOrderName;   // as stored (Paradox sort order, dBASE language driver name), may be empty
+    SortOrder sortOrder = SortOrder::Binary;
+    uint32_t headerRecordCount = 0; // the header's count (dBASE: deleted records included)
+    bool keyed = false;          // Paradox: has a primary key
+    bool encrypted = false;
+};
+
+// Asked for the password of an encrypted table; an empty optional means none was given.
+using PasswordProvider = std::function<std::optional<std::string>(const std::string& tablePath)>;
+
+struct OpenOptions
+{
+    int codePageOverride = 0;     // 0: the code page the table states (or the reader's default)
+    PasswordProvider passwords;   // may be empty
+};
+
+// A reader of one table file format. It maps or reads the file, checks every offset and count against the
+// file at open, and reaches any record in constant time. Errors: IoError, FormatError, EngineError.
+class TableSource
+{
+public:
+    virtual ~TableSource() = default;
+
+    virtual const TableInfo& Info() const = 0;
+    virtual const std::vector<FieldDef>& Fields() const = 0;
+    // Every index the files define; a keyed Paradox table's primary index comes first, with an empty name.
+    virtual const std::vector<IndexDef>& Indexes() const = 0;
+
+    // Records in the natural order: the Paradox block chain (key order for a keyed table), dBASE physical
+    // order without the records marked deleted.
+    virtual uint32_t RecordCount() const = 0;
+    // The raw bytes of record n (0-based, natural order). Valid until the next call of Record.
+    virtual const uint8_t* Record(uint32_t n) = 0;
+
+    // Decodes one field of a record. Blob and memo fields read their file here and may raise.
+    virtual void Read(const uint8_t* record, int field, Value& out) = 0;
+    // Appends the text form (at most 255 characters) of one field of a record; nothing for an empty value.
+    // Readers override it for speed; this default goes through Read.
+    virtual void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                            std::string& out);
+    virtual bool IsNull(const uint8_t* record, int field);
+
+protected:
+    Value m_scratch;
+};
+
+// Appends the text form of a decoded value of a field of the given kind (at most 255 characters).
+void AppendValueText(const Value& value, FieldKind kind, const platform::FormatSettings& fs, std::string& out);
+
+// Opens the table file at path with the reader its extension selects (.DB Paradox, .DBF dBASE, any case).
+std::unique_ptr<TableSource> OpenTableSource(const std::string& path, const OpenOptions& options = {});
+
+} // namespace tabwell::data

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tabwell::platform {
+
+// A single-byte (or, for 932/936/949/950, double-byte) code page, decoded to UTF-8.
+class CodePage
+{
+public:
+    // nullptr when the number is not a code page the program knows.
+    static const CodePage* Find(int number);
+    // The code page a reader falls back to when a table states none (437, the DOS default).
+    static const CodePage& Default();
+
+    int Number() const { return m_number; }
+    // Appends the UTF-8 form of the bytes; bytes the code page leaves undefined become U+FFFD.
+    void AppendUtf8(const uint8_t* data, size_t size, std::string& out) const;
+    std::string ToUtf8(std::string_view bytes) const;
+    // The reverse, for key texts typed by the user; characters the page lacks become '?'.
+    std::string FromUtf8(std::string_view utf8) const;
+
+    struct Impl;
+    explicit CodePage(int number, const Impl* impl) : m_number(number), m_impl(impl) {}
+
+private:
+    int m_number;
+    const Impl* m_impl;
+};
+
+} // namespace tabwell::platform

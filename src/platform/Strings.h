@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tabwell::platform {
+
+// Appends the path separator "/" unless the text already ends with one (the empty text becomes "/"), then
+// cuts the result to maxLength characters. Used for every path built from a directory and a file name.
+std::string AddPathSeparator(std::string_view text, size_t maxLength = 255);
+
+// Removes leading blanks (character 32 only).
+std::string TrimLeftBlanks(std::string_view text);
+// Removes leading and trailing blanks (character 32 only).
+std::string TrimBlanks(std::string_view text);
+// The n-th (1-based) ";"-separated piece of a text; the empty text when there is no such piece.
+std::string GetPiece(std::string_view text, int n);
+// Turns a to z into capitals and changes no other character.
+std::string UpperAscii(std::string_view text);
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+// Number of characters (not bytes) of a UTF-8 text, and its first n characters.
+size_t Utf8Length(std::string_view text);
+std::string_view Utf8Left(std::string_view text, size_t characters);
+
+} // namespace tabwell::platform
