@@ -11,6 +11,7 @@ std::string NotAFloat(std::string_view text);        // '%s' ist kein gültiger 
 std::string NotADate(std::string_view text);         // '%s' ist kein gültiges Datum
 std::string NotATime(std::string_view text);         // '%s' ist keine gültige Zeit
 std::string NotADateTime(std::string_view text);     // '%s' ist kein gültiges Datum und Zeit
+std::string NotABoolean(std::string_view text);      // '%s' ist kein gültiger boolescher Wert
 std::string FieldNotFound(std::string_view name);    // Feld '%s' nicht gefunden
 std::string IndexNotFound(std::string_view name);    // Index '%s' nicht gefunden
 std::string CannotWriteTo(std::string_view file);    // Kann nicht nach %s schreiben

@@ -1,0 +1,671 @@
+#include "platform/Convert.h"
+
+#include "platform/Error.h"
+#include "platform/Messages.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace tabwell::platform {
+
+namespace {
+
+// Day number of 0001-01-01 counted from 1970-01-01, so that day number 1 is 0001-01-01.
+constexpr int32_t kEpochShift = 719163;
+constexpr int32_t kMaxDayNumber = 3652059; // 9999-12-31
+constexpr int32_t kMsPerDay = 86400000;
+
+// Days since 1970-01-01 of a proleptic Gregorian date (the well-known era-based civil calendar formulas).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& year, int& month, int& day)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimView(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Two digits, zero-padded, written at p.
+char* PutTwo(char* p, int value)
+{
+    p[0] = static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+}
+
+// A number with at least `width` digits (1, 2 or 4).
+char* PutNumber(char* p, int value, int width)
+{
+    if (width >= 4) {
+        p[0] = static_cast<char>('0' + value / 1000 % 10);
+        p[1] = static_cast<char>('0' + value / 100 % 10);
+        return PutTwo(p + 2, value % 100);
+    }
+    if (width == 2 || value >= 10)
+        return PutTwo(p, value % 100);
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+}
+
+// The length of the run of the same character starting at i.
+size_t RunLength(std::string_view format, size_t i)
+{
+    size_t n = 1;
+    while (i + n < format.size() && format[i + n] == format[i])
+        ++n;
+    return n;
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Digits of a decimal number as the formatter handles it: value = 0.d1 d2 ... dn * 10^(exponent + 1).
+struct Decimal
+{
+    char digits[24];
+    int count = 0;
+    int exponent = 0; // of the first digit
+};
+
+// Splits the output of to_chars in scientific form ("d.ddde+XX") into digits and exponent, dropping
+// trailing zeros of the mantissa.
+void ParseScientific(const char* begin, const char* end, Decimal& dec)
+{
+    const char* p = begin;
+    dec.count = 0;
+    while (p < end && *p != 'e') {
+        if (*p != '.')
+            dec.digits[dec.count++] = *p;
+        ++p;
+    }
+    while (dec.count > 1 && dec.digits[dec.count - 1] == '0')
+        --dec.count;
+    int exponent = 0;
+    if (p < end) {
+        ++p; // 'e'
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            negative = *p == '-';
+            ++p;
+        }
+        for (; p < end; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    dec.exponent = exponent;
+}
+
+// Day, month and year numbers of a date text, in text order. False when the text is not two or three
+// runs of digits joined by the separator.
+bool SplitNumbers(std::string_view text, char separator, int values[3], int digits[3], int& count)
+{
+    count = 0;
+    size_t i = 0;
+    while (true) {
+        if (count == 3)
+            return false;
+        size_t start = i;
+        int value = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            if (i - start >= 4)
+                return false;
+            value = value * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == start)
+            return false;
+        values[count] = value;
+        digits[count] = static_cast<int>(i - start);
+        ++count;
+        if (i == text.size())
+            return true;
+        if (text[i] != separator)
+            return false;
+        ++i;
+    }
+}
+
+int CurrentYear()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+bool ParseDate(std::string_view text, const FormatSettings& fs, int32_t& dayNumber)
+{
+    text = TrimView(text);
+    // The order of day, month and year comes from the short date format (dd.MM.yyyy: day, month, year).
+    char order[3] = {'d', 'M', 'y'};
+    int seen = 0;
+    for (char c : fs.shortDateFormat) {
+        char kind = c == 'D' ? 'd' : c == 'm' ? 'M' : c == 'Y' ? 'y' : c;
+        if (kind != 'd' && kind != 'M' && kind != 'y')
+            continue;
+        bool known = false;
+        for (int k = 0; k < seen; ++k)
+            known = known || order[k] == kind;
+        if (!known && seen < 3)
+            order[seen++] = kind;
+    }
+    if (seen != 3) {
+        order[0] = 'd';
+        order[1] = 'M';
+        order[2] = 'y';
+    }
+    int values[3] = {};
+    int digits[3] = {};
+    int count = 0;
+    if (!SplitNumbers(text, fs.dateSeparator, values, digits, count) || count < 2)
+        return false;
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    bool haveYear = false;
+    int slot = 0;
+    for (int k = 0; k < 3; ++k) {
+        // With two numbers the year is left out, wherever the format puts it, and is the current year.
+        if (count == 2 && order[k] == 'y')
+            continue;
+        if (slot >= count)
+            return false;
+        if (order[k] == 'd')
+            day = values[slot];
+        else if (order[k] == 'M')
+            month = values[slot];
+        else {
+            year = values[slot];
+            haveYear = true;
+            // A year of one or two digits lies in 1950 to 2049: 00 to 49 are 2000 to 2049, 50 to 99 are
+            // 1950 to 1999. A fixed window keeps a stored text meaning the same date in every year.
+            if (digits[slot] <= 2)
+                year += year < 50 ? 2000 : 1900;
+        }
+        ++slot;
+    }
+    if (!haveYear)
+        year = CurrentYear();
+    dayNumber = DayNumber(year, month, day);
+    return dayNumber != 0;
+}
+
+bool ParseTime(std::string_view text, const FormatSettings& fs, int32_t& ms)
+{
+    text = TrimView(text);
+    int values[3] = {};
+    int count = 0;
+    size_t i = 0;
+    while (true) {
+        if (count == 3)
+            return false;
+        size_t start = i;
+        int value = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            if (i - start >= 2)
+                return false;
+            value = value * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == start)
+            return false;
+        values[count++] = value;
+        if (i == text.size())
+            break;
+        if (text[i] != fs.timeSeparator)
+            return false;
+        ++i;
+    }
+    if (count < 2)
+        return false;
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59)
+        return false;
+    ms = ((values[0] * 60 + values[1]) * 60 + values[2]) * 1000;
+    return true;
+}
+
+bool ParseInteger(std::string_view text, int64_t& out)
+{
+    text = TrimView(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return false;
+    uint64_t magnitude = 0;
+    if (text.front() == '$') {
+        // Hexadecimal: up to 16 digits, the bit pattern of the 64-bit value.
+        text.remove_prefix(1);
+        if (text.empty() || text.size() > 16)
+            return false;
+        for (char c : text) {
+            unsigned digit;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return false;
+            magnitude = magnitude << 4 | digit;
+        }
+        int64_t value = static_cast<int64_t>(magnitude);
+        out = negative ? static_cast<int64_t>(0 - magnitude) : value;
+        return true;
+    }
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+bool ParseFloat(std::string_view text, const FormatSettings& fs, double& out)
+{
+    text = TrimView(text);
+    // Rewritten into the C form (point, no plus sign) for from_chars, after checking the regional form:
+    // [sign] digits [separator digits] [E [sign] digits], at least one digit in the mantissa.
+    char buffer[128];
+    size_t n = 0;
+    size_t i = 0;
+    if (text.size() >= sizeof buffer)
+        return false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            buffer[n++] = '-';
+        ++i;
+    }
+    size_t mantissaDigits = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        buffer[n++] = text[i++];
+        ++mantissaDigits;
+    }
+    if (i < text.size() && text[i] == fs.decimalSeparator) {
+        buffer[n++] = '.';
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) {
+            buffer[n++] = text[i++];
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        buffer[n++] = 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            buffer[n++] = text[i];
+            ++i;
+        }
+        size_t exponentDigits = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            buffer[n++] = text[i++];
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    double value = 0;
+    auto [end, ec] = std::from_chars(buffer, buffer + n, value);
+    if (ec != std::errc() || end != buffer + n)
+        return false;
+    if (!std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+bool IsValidDate(int year, int month, int day)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int last = kDays[month - 1];
+    if (month == 2 && (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)))
+        last = 29;
+    return day <= last;
+}
+
+int32_t DayNumber(int year, int month, int day)
+{
+    if (!IsValidDate(year, month, day))
+        return 0;
+    return static_cast<int32_t>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                                kEpochShift);
+}
+
+bool DecodeDay(int32_t dayNumber, int& year, int& month, int& day)
+{
+    if (dayNumber < 1 || dayNumber > kMaxDayNumber)
+        return false;
+    CivilFromDays(static_cast<int64_t>(dayNumber) - kEpochShift, year, month, day);
+    return true;
+}
+
+void AppendInteger(int64_t value, std::string& out)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void AppendFloat(double value, const FormatSettings& fs, std::string& out)
+{
+    if (std::isnan(value)) {
+        out += "NAN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+        return;
+    }
+    // Whole numbers below 10^15 are written as integers; this also turns negative zero into "0".
+    if (value > -1e15 && value < 1e15) {
+        const auto whole = static_cast<int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            AppendInteger(whole, out);
+            return;
+        }
+    }
+
+    char buffer[64];
+    char* p = buffer;
+    if (value < 0) {
+        *p++ = '-';
+        value = -value;
+    }
+    // The shortest form that reads back as the same double is the 15-digit rounding whenever it has at most
+    // 15 digits (a double's half unit in the last place is below half a unit of the 15th digit). Only
+    // longer forms, and subnormal numbers with their coarser spacing, need the slower conversion.
+    Decimal dec;
+    char digits[40];
+    auto shortest = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
+    ParseScientific(digits, shortest.ptr, dec);
+    if (dec.count > 15 || value < std::numeric_limits<double>::min()) {
+        auto rounded = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+        ParseScientific(digits, rounded.ptr, dec);
+    }
+
+    const int e = dec.exponent;
+    if (e >= 15 || e < -5) {
+        *p++ = dec.digits[0];
+        if (dec.count > 1) {
+            *p++ = fs.decimalSeparator;
+            std::memcpy(p, dec.digits + 1, static_cast<size_t>(dec.count - 1));
+            p += dec.count - 1;
+        }
+        *p++ = 'E';
+        int magnitude = e;
+        if (magnitude < 0) {
+            *p++ = '-';
+            magnitude = -magnitude;
+        }
+        p = std::to_chars(p, buffer + sizeof buffer, magnitude).ptr;
+    } else if (e >= 0) {
+        const int whole = e + 1;
+        for (int k = 0; k < whole; ++k)
+            *p++ = k < dec.count ? dec.digits[k] : '0';
+        if (dec.count > whole) {
+            *p++ = fs.decimalSeparator;
+            std::memcpy(p, dec.digits + whole, static_cast<size_t>(dec.count - whole));
+            p += dec.count - whole;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = fs.decimalSeparator;
+        for (int k = -1; k > e; --k)
+            *p++ = '0';
+        std::memcpy(p, dec.digits, static_cast<size_t>(dec.count));
+        p += dec.count;
+    }
+    out.append(buffer, p);
+}
+
+void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!DecodeDay(dayNumber, year, month, day))
+        return;
+    // Tokens d, dd, M, MM, yy, yyyy of the short date format; any other character stands for the date
+    // separator, so "dd.MM.yyyy" and "dd/MM/yyyy" both follow dateSeparator.
+    char buffer[64];
+    char* p = buffer;
+    const std::string_view format = fs.shortDateFormat;
+    for (size_t i = 0; i < format.size() && p < buffer + sizeof buffer - 8;) {
+        const char c = format[i];
+        const size_t run = RunLength(format, i);
+        if (c == 'd' || c == 'D') {
+            p = PutNumber(p, day, run >= 2 ? 2 : 1);
+        } else if (c == 'M' || c == 'm') {
+            p = PutNumber(p, month, run >= 2 ? 2 : 1);
+        } else if (c == 'y' || c == 'Y') {
+            p = run >= 3 ? PutNumber(p, year, 4) : PutTwo(p, year % 100);
+        } else {
+            for (size_t k = 0; k < run; ++k)
+                *p++ = IsLetter(c) ? c : fs.dateSeparator;
+        }
+        i += run;
+    }
+    out.append(buffer, p);
+}
+
+void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
+{
+    if (ms < 0 || ms >= kMsPerDay)
+        return;
+    const int hours = ms / 3600000;
+    const int minutes = ms / 60000 % 60;
+    const int seconds = ms / 1000 % 60;
+    const int millis = ms % 1000;
+    // Tokens h, hh, m, mm (n, nn), s, ss, z, zzz of the time format; other characters stand for the
+    // time separator.
+    char buffer[64];
+    char* p = buffer;
+    const std::string_view format = fs.longTimeFormat;
+    for (size_t i = 0; i < format.size() && p < buffer + sizeof buffer - 8;) {
+        const char c = format[i];
+        const size_t run = RunLength(format, i);
+        if (c == 'h' || c == 'H') {
+            p = PutNumber(p, hours, run >= 2 ? 2 : 1);
+        } else if (c == 'm' || c == 'M' || c == 'n' || c == 'N') {
+            p = PutNumber(p, minutes, run >= 2 ? 2 : 1);
+        } else if (c == 's' || c == 'S') {
+            p = PutNumber(p, seconds, run >= 2 ? 2 : 1);
+        } else if (c == 'z' || c == 'Z') {
+            if (run >= 3) {
+                *p++ = static_cast<char>('0' + millis / 100);
+                p = PutTwo(p, millis % 100);
+            } else {
+                p = std::to_chars(p, buffer + sizeof buffer, millis).ptr;
+            }
+        } else {
+            for (size_t k = 0; k < run; ++k)
+                *p++ = IsLetter(c) ? c : fs.timeSeparator;
+        }
+        i += run;
+    }
+    out.append(buffer, p);
+}
+
+void AppendDateTime(DateTime value, const FormatSettings& fs, std::string& out)
+{
+    AppendDate(value.day, fs, out);
+    if (value.ms != 0) {
+        out += ' ';
+        AppendTime(value.ms, fs, out);
+    }
+}
+
+void AppendBoolean(bool value, std::string& out)
+{
+    out += value ? "True" : "False";
+}
+
+std::string IntegerToText(int64_t value)
+{
+    std::string out;
+    AppendInteger(value, out);
+    return out;
+}
+
+std::string FloatToText(double value, const FormatSettings& fs)
+{
+    std::string out;
+    AppendFloat(value, fs, out);
+    return out;
+}
+
+std::string DateToText(int32_t dayNumber, const FormatSettings& fs)
+{
+    std::string out;
+    AppendDate(dayNumber, fs, out);
+    return out;
+}
+
+std::string TimeToText(int32_t ms, const FormatSettings& fs)
+{
+    std::string out;
+    AppendTime(ms, fs, out);
+    return out;
+}
+
+std::string DateTimeToText(DateTime value, const FormatSettings& fs)
+{
+    std::string out;
+    AppendDateTime(value, fs, out);
+    return out;
+}
+
+bool TryTextToInteger(std::string_view text, int64_t& out)
+{
+    return ParseInteger(text, out);
+}
+
+bool TryTextToFloat(std::string_view text, const FormatSettings& fs, double& out)
+{
+    return ParseFloat(text, fs, out);
+}
+
+int64_t TextToInteger(std::string_view text)
+{
+    int64_t value = 0;
+    if (!ParseInteger(text, value))
+        throw ConversionError(messages::NotAnInteger(text));
+    return value;
+}
+
+double TextToFloat(std::string_view text, const FormatSettings& fs)
+{
+    double value = 0;
+    if (!ParseFloat(text, fs, value))
+        throw ConversionError(messages::NotAFloat(text));
+    return value;
+}
+
+int32_t TextToDate(std::string_view text, const FormatSettings& fs)
+{
+    int32_t day = 0;
+    if (!ParseDate(text, fs, day))
+        throw ConversionError(messages::NotADate(text));
+    return day;
+}
+
+int32_t TextToTime(std::string_view text, const FormatSettings& fs)
+{
+    int32_t ms = 0;
+    if (!ParseTime(text, fs, ms))
+        throw ConversionError(messages::NotATime(text));
+    return ms;
+}
+
+DateTime TextToDateTime(std::string_view text, const FormatSettings& fs)
+{
+    const std::string_view trimmed = TrimView(text);
+    const size_t blank = trimmed.find(' ');
+    DateTime value;
+    bool ok = ParseDate(trimmed.substr(0, blank), fs, value.day);
+    if (ok && blank != std::string_view::npos)
+        ok = ParseTime(trimmed.substr(blank + 1), fs, value.ms);
+    if (!ok)
+        throw ConversionError(messages::NotADateTime(text));
+    return value;
+}
+
+bool TextToBoolean(std::string_view text)
+{
+    const std::string_view t = TrimView(text);
+    auto is = [t](std::string_view word) {
+        if (t.size() != word.size())
+            return false;
+        for (size_t i = 0; i < t.size(); ++i) {
+            char c = t[i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i])
+                return false;
+        }
+        return true;
+    };
+    if (is("true") || is("t") || is("y") || is("j") || is("1"))
+        return true;
+    if (is("false") || is("f") || is("n") || is("0"))
+        return false;
+    throw ConversionError(messages::NotABoolean(text));
+}
+
+} // namespace tabwell::platform

@@ -1,0 +1,102 @@
+#include "platform/Strings.h"
+
+namespace tabwell::platform {
+
+std::string AddPathSeparator(std::string_view text, size_t maxLength)
+{
+    std::string result(text);
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    if (result.size() > maxLength)
+        result = std::string(Utf8Left(result, maxLength));
+    return result;
+}
+
+std::string TrimLeftBlanks(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    return std::string(text.substr(start));
+}
+
+std::string TrimBlanks(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    size_t end = text.size();
+    while (end > start && text[end - 1] == ' ')
+        --end;
+    return std::string(text.substr(start, end - start));
+}
+
+std::string GetPiece(std::string_view text, int n)
+{
+    if (n < 1)
+        return {};
+    size_t start = 0;
+    for (int piece = 1; piece < n; ++piece) {
+        size_t semicolon = text.find(';', start);
+        if (semicolon == std::string_view::npos)
+            return {};
+        start = semicolon + 1;
+    }
+    size_t end = text.find(';', start);
+    if (end == std::string_view::npos)
+        end = text.size();
+    return std::string(text.substr(start, end - start));
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+size_t Utf8Length(std::string_view text)
+{
+    size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+std::string_view Utf8Left(std::string_view text, size_t characters)
+{
+    // A character starts at every byte that is not a continuation byte, the same count as Utf8Length.
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (count == characters)
+                return text.substr(0, i);
+            ++count;
+        }
+    }
+    return text;
+}
+
+} // namespace tabwell::platform
