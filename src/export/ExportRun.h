@@ -1,0 +1,117 @@
+#pragma once
+
+#include "export/ExportOptions.h"
+#include "platform/FormatSettings.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tabwell::data {
+class Field;
+class Table;
+} // namespace tabwell::data
+
+namespace tabwell::platform {
+class MessageService;
+}
+
+namespace tabwell::exporting {
+
+class FieldGrid;
+class OutputFile;
+class ProgressSink;
+class RecordConditions;
+
+inline constexpr const char* kCanNotOpen = "Can not open ";
+inline constexpr const char* kRangeFailed = "Error on apply range or invalid range values.";
+inline constexpr const char* kExportErrors = "There are Errors occured during Export.";
+// Shown by the progress dialog's Cancel button before it sets the flag.
+inline constexpr const char* kExportCanceled = "Export canceled. Destination File is not complete.";
+
+enum class ExportStatus
+{
+    Finished,
+    Canceled,
+    Failed,
+};
+
+// How a run ended. The messages have been shown through the message service by then; they are repeated here
+// for callers that report in their own way.
+struct ExportResult
+{
+    ExportStatus status = ExportStatus::Finished;
+    // Every box the run showed, in order ("Field NAME: ..." from the record test, then the run's own).
+    std::vector<std::string> messages;
+    // The failing error's own text (not shown by the window; the command line adds it to its report).
+    std::string errorText;
+    int32_t recordsRead = 0;   // records handled, skipped ones included
+    int32_t recordsWritten = 0; // records that passed the test and were written
+};
+
+// One export of the records of an open table: the destination created anew, the key range applied, every
+// record from the first tested against the grid's bounds, and the selected rows of the passing ones written
+// in the chosen layout. The desktop program and the command line both run exports through this class, so
+// the same choices give the same bytes.
+class ExportRun
+{
+public:
+    ExportRun(FieldGrid& grid, data::Table& table, platform::MessageService& messages, ProgressSink& progress);
+    ~ExportRun();
+    ExportRun(const ExportRun&) = delete;
+    ExportRun& operator=(const ExportRun&) = delete;
+
+    void SetFormat(const platform::FormatSettings& format) { m_format = format; }
+
+    // Puts the stored key range onto the table; raises when the range cannot be applied. Not set: no range.
+    std::function<void(data::Table&)> applyExportRange;
+    // Takes the key range off again; called in the closing steps while the table is active.
+    std::function<void(data::Table&)> cancelExportRange;
+
+    // The whole run: create options.destination ("Can not open " + name when that fails, and nothing else
+    // happens), apply the range ("Error on apply range or invalid range values.", the file stays empty),
+    // then the writer of the layout. The file is closed, the range taken off and the sink told the run has
+    // ended, whatever the end.
+    ExportResult Run(const ExportOptions& options);
+    // The same into a file that is already open (standard output); options.destination is not used.
+    ExportResult Run(const ExportOptions& options, OutputFile& file);
+
+    // The two writers over an open file. Each shows "There are Errors occured during Export." for any error
+    // of its own and returns normally. A Columns line goes to the file only once it is complete, so a
+    // failing record leaves nothing of itself; Lines writes each value at once.
+    ExportStatus WriteColumns(OutputFile& file, const ExportOptions& options);
+    ExportStatus WriteLines(OutputFile& file);
+
+    // The last run's outcome (for the writers called on their own).
+    const ExportResult& Result() const { return m_result; }
+
+private:
+    // One selected row, resolved at the first record that needs it and kept for the run.
+    struct Column
+    {
+        int row = 0;
+        data::Field* field = nullptr;
+        bool resolved = false;
+        bool cut = false; // a string field: keep the first `size` characters
+        int64_t size = 0;
+    };
+
+    void PrepareColumns();
+    Column& Resolve(Column& column);
+    // Appends the value text of a selected row for the current record.
+    void AppendValue(Column& column, std::string& out);
+    ExportStatus Fail(const std::exception* error);
+    void Report(const std::string& text);
+
+    FieldGrid& m_grid;
+    data::Table& m_table;
+    platform::MessageService& m_messages;
+    ProgressSink& m_progress;
+    platform::FormatSettings m_format;
+    std::vector<Column> m_columns;
+    std::string m_line;
+    ExportResult m_result;
+};
+
+} // namespace tabwell::exporting

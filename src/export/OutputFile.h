@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabwell::exporting {
+
+// The destination of an export: a file created anew (or a descriptor handed over, such as standard output)
+// written through one buffer. The writers hand it one piece per line or per value; it reaches the system
+// in large blocks. A failing write raises IoError at once and the file stays failed; Close flushes what is
+// buffered and reports whether everything reached the file.
+class OutputFile
+{
+public:
+    static constexpr size_t kBufferSize = 256 * 1024;
+
+    OutputFile();
+    ~OutputFile(); // closes, ignoring a failure (call Close to learn of it)
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the file anew (an existing one is emptied). False when it cannot be created; Error() says why.
+    bool Create(const std::string& path);
+    // Writes to a descriptor that stays open after Close (standard output).
+    void Attach(int fd, std::string name);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Name() const { return m_name; }
+    // Raises IoError when the system refuses the bytes (disk full, device gone).
+    void Write(const char* data, size_t size);
+    void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Flushes and closes; false when any write of this file failed. Safe to call twice.
+    bool Close();
+    bool Failed() const { return m_failed; }
+    // The system's text of the first failure; empty when there was none.
+    const std::string& Error() const { return m_error; }
+    // Bytes handed to Write so far.
+    size_t BytesWritten() const { return m_total; }
+
+private:
+    void Flush();
+    void Fail(int errorNumber);
+
+    int m_fd = -1;
+    bool m_owned = false;
+    bool m_failed = false;
+    std::string m_name;
+    std::string m_error;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    size_t m_total = 0;
+};
+
+} // namespace tabwell::exporting
