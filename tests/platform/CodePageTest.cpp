@@ -1,0 +1,106 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using tabwell::platform::CodePage;
+
+namespace {
+
+std::string Decode(int number, const std::string& bytes)
+{
+    const CodePage* page = CodePage::Find(number);
+    EXPECT_NE(page, nullptr) << number;
+    return page != nullptr ? page->ToUtf8(bytes) : std::string();
+}
+
+} // namespace
+
+TEST(CodePage, DecodesKnownBytes)
+{
+    struct Case
+    {
+        int page;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {437, "M\x81nchen", "München"},
+        {437, "\xE1\x9A", "ßÜ"},
+        {850, "\xD5", "ı"},
+        {850, "\x8E\x99", "ÄÖ"},
+        {1252, "\x80", "€"},
+        {1252, "Gr\xFC\xDF" "e", "Grüße"},
+        {1252, "\x81", "\xEF\xBF\xBD"},
+        {866, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
+        {1251, "\xCF\xF0\xE8", "При"},
+        {852, "\xA5", "ą"},
+        {1250, "\xB9", "ą"},
+        {10000, "\x8A", "ä"},
+        {1051, "\xCC", "ä"},
+        {864, "%", "٪"},
+        {936, "\xC4\xE3\xBA\xC3", "你好"},
+        {936, "a\x80z", "a€z"},
+        {950, "\xA4\xA4", "中"},
+        {932, "\x82\xA0\xB1", "あｱ"},
+        {949, "\xB0\xA1", "가"},
+        {936, "\xC4", "\xEF\xBF\xBD"},
+        {936, "\xC4" "1", "\xEF\xBF\xBD" "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(c.page, c.bytes), c.utf8) << c.page << " " << c.utf8;
+}
+
+TEST(CodePage, AppendsToTheCallersBuffer)
+{
+    std::string out = "x:";
+    const uint8_t bytes[] = {0x81, 'a', 0x00, 0x84};
+    CodePage::Default().AppendUtf8(bytes, sizeof bytes, out);
+    EXPECT_EQ(out, std::string("x:üa\0ä", 8));
+    EXPECT_EQ(CodePage::Default().Number(), 437);
+}
+
+TEST(CodePage, UnknownNumberIsNotFound)
+{
+    EXPECT_EQ(CodePage::Find(0), nullptr);
+    EXPECT_EQ(CodePage::Find(65001), nullptr);
+}
+
+TEST(CodePage, FromUtf8RoundTrip)
+{
+    struct Case
+    {
+        int page;
+        std::string utf8;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {437, "München ±", "M\x81nchen \xF1"},
+        {850, "Åı", "\x8F\xD5"},
+        {1252, "€uro", "\x80uro"},
+        {866, "Привет", "\x8F\xE0\xA8\xA2\xA5\xE2"},
+        {936, "你好a", "\xC4\xE3\xBA\xC3" "a"},
+        {932, "あｱ", "\x82\xA0\xB1"},
+        {437, "Ω€", "\xEA?"},
+        {1252, "\xFF", "?"},
+    };
+    for (const Case& c : cases) {
+        const CodePage* page = CodePage::Find(c.page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->FromUtf8(c.utf8), c.bytes) << c.page << " " << c.utf8;
+    }
+    // Every defined byte of every single-byte page comes back as itself.
+    for (int number : {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874, 1250, 1251,
+                       1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 1051}) {
+        const CodePage* page = CodePage::Find(number);
+        ASSERT_NE(page, nullptr) << number;
+        for (int b = 1; b < 256; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            const std::string utf8 = page->ToUtf8(byte);
+            if (utf8 != "\xEF\xBF\xBD") {
+                EXPECT_EQ(page->FromUtf8(utf8), byte) << number << " byte " << b;
+            }
+        }
+    }
+}
