@@ -1,10 +1,11 @@
 #pragma once
 
 #include "export/ExportOptions.h"
-#include "platform/FormatSettings.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,6 @@ public:
     ExportRun(const ExportRun&) = delete;
     ExportRun& operator=(const ExportRun&) = delete;
 
-    void SetFormat(const platform::FormatSettings& format) { m_format = format; }
-
     // Puts the stored key range onto the table; raises when the range cannot be applied. Not set: no range.
     std::function<void(data::Table&)> applyExportRange;
     // Takes the key range off again; called in the closing steps while the table is active.
@@ -101,14 +100,15 @@ private:
     Column& Resolve(Column& column);
     // Appends the value text of a selected row for the current record.
     void AppendValue(Column& column, std::string& out);
-    ExportStatus Fail(const std::exception* error);
-    void Report(const std::string& text);
+    ExportResult RunOn(const ExportOptions& options, OutputFile& file);
+    ExportStatus Fail(const char* errorText);
+    void Report(const std::string& text, const std::string& errorText);
 
     FieldGrid& m_grid;
     data::Table& m_table;
     platform::MessageService& m_messages;
     ProgressSink& m_progress;
-    platform::FormatSettings m_format;
+    std::unique_ptr<platform::MessageService> m_relay; // forwards to m_messages and keeps the texts
     std::vector<Column> m_columns;
     std::string m_line;
     ExportResult m_result;

@@ -1,0 +1,134 @@
+#include "export/OutputFile.h"
+
+#include "platform/Error.h"
+#include "platform/Messages.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tabwell::exporting {
+
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile()
+{
+    Close();
+}
+
+bool OutputFile::Create(const std::string& path)
+{
+    Close();
+    m_name = path;
+    m_failed = false;
+    m_error.clear();
+    m_used = 0;
+    m_total = 0;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_error = std::strerror(errno);
+        return false;
+    }
+    m_fd = fd;
+    m_owned = true;
+    m_buffer.resize(kBufferSize);
+    return true;
+}
+
+void OutputFile::Attach(int fd, std::string name)
+{
+    Close();
+    m_fd = fd;
+    m_owned = false;
+    m_name = std::move(name);
+    m_failed = false;
+    m_error.clear();
+    m_used = 0;
+    m_total = 0;
+    m_buffer.resize(kBufferSize);
+}
+
+void OutputFile::Fail(int errorNumber)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_error = errorNumber ? std::strerror(errorNumber) : "short write";
+    }
+    throw IoError(platform::messages::CannotWriteTo(m_name) + ": " + m_error, m_name);
+}
+
+void OutputFile::Flush()
+{
+    size_t done = 0;
+    while (done < m_used) {
+        ssize_t n = ::write(m_fd, m_buffer.data() + done, m_used - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_used = 0;
+            Fail(errno);
+        }
+        if (n == 0) {
+            m_used = 0;
+            Fail(0);
+        }
+        done += static_cast<size_t>(n);
+    }
+    m_used = 0;
+}
+
+void OutputFile::Write(const char* data, size_t size)
+{
+    if (m_fd < 0)
+        throw IoError(platform::messages::CannotWriteTo(m_name), m_name);
+    if (m_failed)
+        Fail(0);
+    m_total += size;
+    if (m_used + size > m_buffer.size()) {
+        Flush();
+        if (size >= m_buffer.size()) {
+            // Larger than the whole buffer: hand it over in place.
+            size_t done = 0;
+            while (done < size) {
+                ssize_t n = ::write(m_fd, data + done, size - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    Fail(n < 0 ? errno : 0);
+                done += static_cast<size_t>(n);
+            }
+            return;
+        }
+    }
+    std::memcpy(m_buffer.data() + m_used, data, size);
+    m_used += size;
+}
+
+bool OutputFile::Close()
+{
+    if (m_fd < 0)
+        return !m_failed;
+    if (!m_failed && m_used > 0) {
+        try {
+            Flush();
+        } catch (const tabwell::Error&) {
+            // m_failed and m_error tell the caller.
+        }
+    }
+    m_used = 0;
+    if (m_owned) {
+        if (::close(m_fd) != 0 && !m_failed) {
+            m_failed = true;
+            m_error = std::strerror(errno);
+        }
+    }
+    m_fd = -1;
+    m_owned = false;
+    return !m_failed;
+}
+
+} // namespace tabwell::exporting

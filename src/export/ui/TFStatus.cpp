@@ -1,0 +1,155 @@
+#include "export/ui/TFStatus.h"
+
+#include "export/ExportRun.h"
+#include "platform/MessageService.h"
+#include "platform/ui/GuardedSlot.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace tabwell::exporting {
+
+TFStatus::TFStatus(platform::MessageService& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      m_messages(messages)
+{
+    setObjectName("FStatus");
+    setWindowTitle("Tabwell");
+    setFixedSize(359, 223);
+    QFont font("Arial");
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette black = palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    setPalette(black);
+
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setObjectName("Gauge1");
+    Gauge1->setGeometry(27, 16, 305, 21);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setTextVisible(true);
+    Gauge1->setFormat("%p%");
+    Gauge1->setAlignment(Qt::AlignCenter);
+    QPalette navy = Gauge1->palette();
+    navy.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    Gauge1->setPalette(navy);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(27, 52, 305, 82);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+
+    auto makeLabel = [this](const char* name, const char* text, int x, int y, int width) {
+        auto* label = new QLabel(text, Panel1);
+        label->setObjectName(name);
+        label->setGeometry(x, y, width, 17);
+        return label;
+    };
+    Label1 = makeLabel("Label1", "Record", 16, 18, 110);
+    LInfo1 = makeLabel("LInfo1", "Info1", 136, 18, 150);
+    Label2 = makeLabel("Label2", "Total Records", 16, 48, 110);
+    LInfo2 = makeLabel("LInfo2", "Info2", 136, 48, 150);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setGeometry(27, 148, 305, 2);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    BtnCancel = new QPushButton("&Cancel", this);
+    BtnCancel->setObjectName("BtnCancel");
+    BtnCancel->setGeometry(247, 170, 85, 28);
+    BtnCancel->setDefault(true);
+    BtnCancel->setAutoDefault(true);
+    setFocusProxy(BtnCancel);
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { platform::GuardedSlot([this] { BtnCancelClick(); }); });
+}
+
+void TFStatus::BtnCancelClick()
+{
+    m_messages.Information(kExportCanceled);
+    m_canceled = true;
+}
+
+void TFStatus::RunStarted()
+{
+    m_canceled = false;
+    m_running = true;
+    m_count = 0;
+    m_total = 0;
+    show();
+    raise();
+    activateWindow();
+    BtnCancel->setFocus();
+    if (m_runWindow)
+        m_runWindow->setEnabled(false);
+}
+
+void TFStatus::StartProgress(int32_t total)
+{
+    m_total = total;
+    m_count = 0;
+    LInfo2->setText(QString::number(total));
+    LInfo2->repaint();
+    m_repaintDue = false;
+    m_sinceRepaint.invalidate();
+}
+
+void TFStatus::ProcessMessages()
+{
+    // The event loop runs at the first record and then once per repaint interval; a run of a million
+    // records would spend most of its time in the loop otherwise.
+    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintIntervalMs)
+        return;
+    m_sinceRepaint.start();
+    QApplication::processEvents();
+    m_repaintDue = true;
+}
+
+void TFStatus::StepProgress(int32_t count)
+{
+    m_count = count;
+    if (!m_repaintDue)
+        return;
+    m_repaintDue = false;
+    ShowCount();
+}
+
+void TFStatus::ShowCount()
+{
+    LInfo1->setText(QString::number(m_count));
+    LInfo1->repaint();
+    // A position above 100 (a table that reports fewer records than it has) leaves the bar alone.
+    Gauge1->setValue(GaugePosition(m_count, m_total));
+    Gauge1->repaint();
+}
+
+void TFStatus::RunEnded()
+{
+    if (m_count > 0)
+        ShowCount();
+    m_running = false;
+    hide();
+    if (m_runWindow) {
+        m_runWindow->setEnabled(true);
+        m_runWindow->show();
+        m_runWindow->raise();
+        m_runWindow->activateWindow();
+    }
+}
+
+void TFStatus::closeEvent(QCloseEvent* event)
+{
+    if (m_running)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+} // namespace tabwell::exporting
