@@ -1,0 +1,62 @@
+#include "app/ui/TFInfo.h"
+
+#include "platform/ui/GuardedSlot.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace tabwell::app {
+
+TFInfo::TFInfo(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FInfo");
+    setWindowTitle("Info");
+    setFixedSize(295, 221);
+
+    Memo1 = new QTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setReadOnly(true);
+    Memo1->setEnabled(false);
+    Memo1->setPlainText("\nTabwell\n\n\nThe export utility for paradox and dbase tables.");
+    // Centre every paragraph, not only the first.
+    QTextCursor cursor(Memo1->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+
+    Button1 = new QPushButton("&OK", this);
+    Button1->setObjectName("Button1");
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, [this] { platform::GuardedSlot([this] { Button1Click(); }); });
+
+    auto* strip = new QHBoxLayout;
+    strip->addStretch();
+    strip->addWidget(Button1);
+    strip->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(strip);
+}
+
+void TFInfo::Button1Click()
+{
+    accept();
+}
+
+void TFInfo::keyPressEvent(QKeyEvent* event)
+{
+    // Esc presses OK rather than rejecting the box, so its handler is the one way out.
+    if (event->key() == Qt::Key_Escape) {
+        Button1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tabwell::app
