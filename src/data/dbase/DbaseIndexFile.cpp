@@ -1,0 +1,105 @@
+#include "data/dbase/DbaseIndexFile.h"
+
+#include "data/dbase/DbaseKeyExpression.h"
+#include "data/dbase/DbaseMessages.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+
+namespace tabwell::data::dbase {
+
+namespace {
+
+constexpr size_t kMdxTagTable = 544;     // 0x220
+constexpr size_t kMdxPage = 512;         // tag header pages count in 512-byte units
+constexpr size_t kMaxTags = 48;
+constexpr size_t kTagExpression = 0x18;  // key expression in a tag header (and in an .NDX header)
+constexpr size_t kTagExpressionMax = 220;
+constexpr size_t kNdxExpressionMax = 488;
+
+uint32_t Read32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// Text up to the first NUL inside [p, p + max), without surrounding blanks.
+std::string ZeroText(const uint8_t* p, size_t max)
+{
+    size_t n = 0;
+    while (n < max && p[n] != 0)
+        ++n;
+    size_t begin = 0;
+    while (begin < n && p[begin] == ' ')
+        ++begin;
+    while (n > begin && p[n - 1] == ' ')
+        --n;
+    return std::string(reinterpret_cast<const char*>(p + begin), n - begin);
+}
+
+void FillFromExpression(IndexDef& index, const std::vector<FieldDef>& fields)
+{
+    KeyExpression key = ParseKeyExpression(index.expression, fields);
+    index.computable = key.computable;
+    index.caseInsensitive = key.caseInsensitive;
+    index.fields = key.fields;
+    index.fieldNames.clear();
+    for (size_t i = 0; i < key.fields.size(); ++i) {
+        if (i > 0)
+            index.fieldNames += ';';
+        index.fieldNames += fields[static_cast<size_t>(key.fields[i])].name;
+    }
+    // An expression the engine cannot evaluate still shows what it is.
+    if (!key.computable)
+        index.fieldNames = index.expression;
+}
+
+} // namespace
+
+std::vector<IndexDef> ReadMdxIndexes(const FileBytes& mdx, const std::vector<FieldDef>& fields)
+{
+    if (mdx.size < kMdxTagTable)
+        throw FormatError(mdx.name, 0, messages::IndexFileTooShort());
+    const uint8_t* d = mdx.data;
+    // 0x1A: length of a tag-table entry (32; longer in level-7 files); 0x1C: u16 tags in use.
+    size_t entryLength = d[0x1A] == 0 ? 32 : d[0x1A];
+    size_t tagCount = std::min<size_t>(size_t{d[0x1C]} | (size_t{d[0x1D]} << 8), kMaxTags);
+    bool longNames = entryLength >= 48;
+    std::vector<IndexDef> indexes;
+    for (size_t i = 0; i < tagCount; ++i) {
+        size_t entry = kMdxTagTable + i * entryLength;
+        if (entry + std::max<size_t>(entryLength, 0x15) > mdx.size)
+            throw FormatError(mdx.name, entry, messages::IndexFileTooShort());
+        IndexDef index;
+        index.file = mdx.name;
+        index.name = ZeroText(d + entry + 4, longNames ? 33 : 11);
+        uint64_t header = uint64_t{Read32(d + entry)} * kMdxPage;
+        if (header + kTagExpression + kTagExpressionMax > mdx.size)
+            throw FormatError(mdx.name, entry, messages::IndexTagOutside(index.name));
+        const uint8_t* tag = d + header;
+        // Tag header 0x08: key format bits, 0x08 descending, 0x40 unique; 0x17 unique flag.
+        index.descending = (tag[0x08] & 0x08) != 0;
+        index.unique = (tag[0x08] & 0x40) != 0 || tag[0x17] == 1;
+        index.expression = ZeroText(tag + kTagExpression, kTagExpressionMax);
+        FillFromExpression(index, fields);
+        // 0xF5 = 1: a FOR condition restricts the tag to some records, which the engine cannot evaluate.
+        if (header + 0xF6 <= mdx.size && tag[0xF5] == 1)
+            index.computable = false;
+        indexes.push_back(std::move(index));
+    }
+    return indexes;
+}
+
+IndexDef ReadNdxIndex(const FileBytes& ndx, const std::string& name, const std::vector<FieldDef>& fields)
+{
+    if (ndx.size < kTagExpression + kNdxExpressionMax)
+        throw FormatError(ndx.name, 0, messages::IndexFileTooShort());
+    IndexDef index;
+    index.name = name;
+    index.file = ndx.name;
+    index.unique = ndx.data[0x17] != 0;
+    index.expression = ZeroText(ndx.data + kTagExpression, kNdxExpressionMax);
+    FillFromExpression(index, fields);
+    return index;
+}
+
+} // namespace tabwell::data::dbase

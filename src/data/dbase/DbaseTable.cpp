@@ -1,0 +1,839 @@
+#include "data/dbase/DbaseTable.h"
+
+#include "data/dbase/DbaseCodePage.h"
+#include "data/dbase/DbaseIndexFile.h"
+#include "data/dbase/DbaseMessages.h"
+#include "platform/CodePage.h"
+#include "platform/Convert.h"
+#include "platform/Error.h"
+#include "platform/MappedFile.h"
+#include "platform/Strings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace tabwell::data::dbase {
+
+namespace {
+
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kLevel7DescriptorStart = 68; // 32 bytes header, 32 bytes driver name, 4 reserved
+constexpr size_t kDescriptorSize = 32;
+constexpr size_t kLevel7DescriptorSize = 48;
+constexpr size_t kDbase2RecordStart = 521;
+constexpr size_t kMaxTextCharacters = 255;
+// Enough bytes of a long text or memo to give 255 characters in any code page the program knows.
+constexpr size_t kMaxTextBytes = 4 * kMaxTextCharacters;
+constexpr int32_t kMsPerDay = 86400000;
+// Julian day number of 0001-01-01, day 1 of the engine's count.
+constexpr int64_t kJulianDayOfDayZero = 1721425;
+
+uint16_t Read16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Read32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+uint32_t ReadBig32(const uint8_t* p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+uint64_t Read64(const uint8_t* p)
+{
+    return uint64_t{Read32(p)} | (uint64_t{Read32(p + 4)} << 32);
+}
+bool AllZero(const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != 0)
+            return false;
+    }
+    return true;
+}
+bool IsBlank(uint8_t c)
+{
+    return c == ' ' || c == 0;
+}
+
+// Big-endian double with the sort transform of level-7 files: positive values have the top bit set,
+// negative ones have all bits inverted.
+double Level7Double(const uint8_t* p)
+{
+    uint64_t bits = (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4);
+    if (bits & (uint64_t{1} << 63))
+        bits &= ~(uint64_t{1} << 63);
+    else
+        bits = ~bits;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The text of an N or F field: blanks around it, '.' or ',' as decimal point, a sign, maybe an exponent.
+// A blank field, "*" overflow fill and text that is no number give false: the value is empty.
+bool ParseNumber(const uint8_t* p, size_t n, double& out)
+{
+    size_t begin = 0;
+    while (begin < n && IsBlank(p[begin]))
+        ++begin;
+    while (n > begin && IsBlank(p[n - 1]))
+        --n;
+    if (begin == n)
+        return false;
+    char buffer[72];
+    size_t length = 0;
+    bool hasPoint = false;
+    bool hasComma = false;
+    for (size_t i = begin; i < n; ++i) {
+        if (p[i] == '.')
+            hasPoint = true;
+        else if (p[i] == ',')
+            hasComma = true;
+    }
+    size_t i = begin;
+    if (p[i] == '+')
+        ++i;
+    for (; i < n; ++i) {
+        char c = static_cast<char>(p[i]);
+        if (c == ',') {
+            // With a point as well the commas group thousands ("1,200.00"); alone it is the decimal point.
+            if (hasPoint)
+                continue;
+            c = '.';
+        }
+        bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+        if (!allowed || length + 1 >= sizeof buffer)
+            return false;
+        buffer[length++] = c;
+    }
+    (void)hasComma;
+    if (length == 0)
+        return false;
+    auto [end, ec] = std::from_chars(buffer, buffer + length, out);
+    return ec == std::errc() && end == buffer + length && std::isfinite(out);
+}
+
+// YYYYMMDD; blank, zero-filled or impossible dates are empty.
+bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
+{
+    if (n < 8)
+        return false;
+    bool blank = true;
+    for (size_t i = 0; i < 8; ++i) {
+        if (!IsBlank(p[i]) && p[i] != '0')
+            blank = false;
+    }
+    if (blank)
+        return false;
+    int parts[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    size_t pos = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < widths[k]; ++j, ++pos) {
+            uint8_t c = p[pos];
+            if (c < '0' || c > '9')
+                return false;
+            parts[k] = parts[k] * 10 + (c - '0');
+        }
+    }
+    day = platform::DayNumber(parts[0], parts[1], parts[2]);
+    return day != 0;
+}
+
+std::string BaseWithoutExtension(const std::string& path)
+{
+    std::filesystem::path p(path);
+    return (p.parent_path() / p.stem()).string();
+}
+
+} // namespace
+
+DbaseTable::DbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+                       std::shared_ptr<const void> keepAlive)
+    : m_bytes(std::move(table)), m_companions(std::move(companions)), m_keepAlive(std::move(keepAlive))
+{
+    m_info.format = "dBASE";
+    ReadHeader();
+    ChooseCodePage(options.codePageOverride);
+    LayOutColumns();
+    CheckRecordCount();
+    ScanDeletionFlags();
+    OpenMemoFile();
+    ReadIndexes();
+}
+
+void DbaseTable::ReadHeader()
+{
+    const uint8_t* d = m_bytes.data;
+    size_t size = m_bytes.size;
+    if (size < kHeaderSize)
+        throw FormatError(m_bytes.name, 0, messages::FileTooShort(size));
+    uint8_t version = d[0];
+    m_info.versionCode = version;
+    m_physicalCount = Read32(d + 4);
+    m_headerLength = Read16(d + 8);
+    m_recordLength = Read16(d + 10);
+
+    if (version == 0x02) {
+        // dBASE II and FoxBASE share the byte; a dBASE II header read the later way gives nonsense.
+        uint64_t claimed = uint64_t{m_headerLength} + uint64_t{m_physicalCount} * m_recordLength;
+        bool laterLayout = m_headerLength >= kHeaderSize + 1 && m_headerLength <= size && m_recordLength > 0 &&
+                           claimed <= size + 1;
+        if (!laterLayout && size >= kDbase2RecordStart) {
+            ReadDbase2Header();
+            return;
+        }
+    }
+
+    m_visualFoxPro = version >= 0x30 && version <= 0x32;
+    m_foxPro = m_visualFoxPro || version == 0xF5 || version == 0xFB || version == 0x02 ||
+               (version & 0x07) == 5;
+    m_level7 = !m_foxPro && (version & 0x07) == 4;
+    if (m_visualFoxPro)
+        m_info.version = "Visual FoxPro";
+    else if (version == 0x02)
+        m_info.version = "FoxBASE";
+    else if (m_foxPro)
+        m_info.version = "FoxPro";
+    else if (m_level7)
+        m_info.version = "7";
+    else if (version == 0x83 || ((version & 0x08) == 0 && d[0x1D] == 0))
+        m_info.version = "III";
+    else if ((version & 0x07) == 3)
+        m_info.version = "IV";
+    else
+        throw FormatError(m_bytes.name, 0, messages::NotADbaseTable(version));
+
+    // 0x0F: dBASE IV encryption flag. Other writers leave garbage there, so only the value 1 counts.
+    if (!m_foxPro && d[0x0F] == 0x01) {
+        m_info.encrypted = true;
+        throw FormatError(m_bytes.name, 0x0F, messages::Encrypted());
+    }
+    if (m_headerLength > size)
+        throw FormatError(m_bytes.name, 8, messages::HeaderPastEnd(m_headerLength, size));
+    if (m_level7) {
+        if (m_headerLength < kLevel7DescriptorStart)
+            throw FormatError(m_bytes.name, 8, messages::DescriptorsPastHeader());
+        size_t n = 0;
+        while (n < 32 && d[32 + n] != 0)
+            ++n;
+        m_info.sortOrderName.assign(reinterpret_cast<const char*>(d + 32), n);
+        ReadDescriptors(kLevel7DescriptorStart, kLevel7DescriptorSize);
+    } else {
+        ReadDescriptors(kHeaderSize, kDescriptorSize);
+    }
+}
+
+void DbaseTable::ReadDbase2Header()
+{
+    // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name 11,
+    // type, length, u16 address, decimals) ended by 0x0D, records from 521.
+    const uint8_t* d = m_bytes.data;
+    m_dbase2 = true;
+    m_info.version = "II";
+    m_physicalCount = Read16(d + 1);
+    m_recordLength = Read16(d + 6);
+    m_headerLength = kDbase2RecordStart;
+    for (size_t pos = 8; pos + 16 <= kDbase2RecordStart - 1 && d[pos] != 0x0D && d[pos] != 0; pos += 16) {
+        Descriptor desc;
+        size_t n = 0;
+        while (n < 11 && d[pos + n] != 0)
+            ++n;
+        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
+        desc.type = static_cast<char>(d[pos + 11]);
+        desc.length = d[pos + 12];
+        desc.decimals = d[pos + 15];
+        m_descriptors.push_back(std::move(desc));
+    }
+}
+
+void DbaseTable::ReadDescriptors(size_t start, size_t step)
+{
+    const uint8_t* d = m_bytes.data;
+    size_t pos = start;
+    // The list ends with 0x0D (one writer uses 0x0A), or where the header ends when a writer left the
+    // terminator out. The first record is always found through the header length, never from here.
+    while (pos < m_headerLength) {
+        if (d[pos] == 0x0D || d[pos] == 0x0A || d[pos] == 0x00)
+            break;
+        if (pos + step > m_headerLength)
+            throw FormatError(m_bytes.name, pos, messages::DescriptorsPastHeader());
+        Descriptor desc;
+        size_t nameLength = step == kLevel7DescriptorSize ? 32 : 11;
+        size_t n = 0;
+        while (n < nameLength && d[pos + n] != 0)
+            ++n;
+        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
+        if (step == kLevel7DescriptorSize) {
+            desc.type = static_cast<char>(d[pos + 0x20]);
+            desc.length = d[pos + 0x21];
+            desc.decimals = d[pos + 0x22];
+        } else {
+            desc.type = static_cast<char>(d[pos + 0x0B]);
+            desc.length = d[pos + 0x10];
+            desc.decimals = d[pos + 0x11];
+            desc.flags = d[pos + 0x12];
+        }
+        m_descriptors.push_back(std::move(desc));
+        pos += step;
+    }
+    if (pos > m_headerLength)
+        throw FormatError(m_bytes.name, pos, messages::DescriptorsPastHeader());
+}
+
+void DbaseTable::ChooseCodePage(int overrideCodePage)
+{
+    const platform::CodePage* page = nullptr;
+    if (overrideCodePage != 0) {
+        page = platform::CodePage::Find(overrideCodePage);
+        if (!page)
+            throw Error(messages::UnknownCodePage(overrideCodePage));
+    } else {
+        int number = 0;
+        if (m_level7)
+            number = CodePageOfDriverName(m_info.sortOrderName);
+        if (number == 0 && !m_dbase2)
+            number = CodePageOfLanguageDriver(m_bytes.data[0x1D]);
+        if (number != 0)
+            page = platform::CodePage::Find(number);
+    }
+    m_codePage = page ? page : &platform::CodePage::Default();
+    m_info.codePage = m_codePage->Number();
+    m_info.sortOrder = SortOrder::Binary;
+}
+
+void DbaseTable::LayOutColumns()
+{
+    // Character fields longer than 255 keep the high byte of their length in the decimal count (FoxPro,
+    // Clipper); other writers leave a stray decimal count there. Use the reading that fills the record.
+    uint64_t plain = 1;
+    uint64_t extended = 1;
+    for (const auto& desc : m_descriptors) {
+        plain += desc.length;
+        extended += desc.length + (desc.type == 'C' ? 256u * desc.decimals : 0u);
+    }
+    bool useExtended = plain != m_recordLength && extended == m_recordLength;
+    uint64_t used = useExtended ? extended : plain;
+    if (used > m_recordLength && (m_physicalCount > 0 || m_recordLength > 0))
+        throw FormatError(m_bytes.name, 10, messages::FieldsPastRecord(used - 1, m_recordLength));
+
+    uint32_t offset = 1;
+    int bit = 0;
+    for (size_t i = 0; i < m_descriptors.size(); ++i) {
+        Descriptor& desc = m_descriptors[i];
+        if (useExtended && desc.type == 'C') {
+            desc.length += 256u * desc.decimals;
+            desc.decimals = 0;
+        }
+        uint32_t fieldOffset = offset;
+        offset += desc.length;
+        // Visual FoxPro's _NullFlags: a hidden system field of bits, one per nullable field and one per
+        // Varchar/Varbinary field, in field order.
+        if (desc.type == '0' || (m_visualFoxPro && (desc.flags & 0x01))) {
+            if (desc.type == '0') {
+                m_nullFlagsOffset = static_cast<int>(fieldOffset);
+                m_nullFlagsLength = desc.length;
+            }
+            continue;
+        }
+        Column column;
+        column.offset = fieldOffset;
+        column.length = desc.length;
+        FieldDef def;
+        def.name = m_codePage->ToUtf8(desc.name);
+        def.typeChar = desc.type;
+        def.length = static_cast<uint16_t>(std::min<uint32_t>(desc.length, 0xFFFF));
+        def.decimals = desc.decimals;
+        def.offset = fieldOffset;
+        def.fieldNo = static_cast<int>(m_fields.size()) + 1;
+        auto fixed = [&](uint32_t length, Decoder decoder, FieldKind kind) {
+            if (desc.length == length) {
+                column.decoder = decoder;
+                column.kind = kind;
+            }
+        };
+        switch (desc.type) {
+        case 'C':
+            column.decoder = Decoder::Text;
+            column.kind = FieldKind::String;
+            def.size = def.length;
+            break;
+        case 'N':
+        case 'F':
+            column.decoder = Decoder::Number;
+            column.kind = FieldKind::Float;
+            break;
+        case 'D': fixed(8, Decoder::Date, FieldKind::Date); break;
+        case 'L': fixed(1, Decoder::Logical, FieldKind::Boolean); break;
+        case 'M':
+            column.decoder = Decoder::Memo;
+            column.kind = FieldKind::Memo;
+            m_hasMemoFields = true;
+            break;
+        case 'B':
+            if (m_visualFoxPro) {
+                fixed(8, Decoder::FoxDouble, FieldKind::Float);
+                break;
+            }
+            [[fallthrough]];
+        case 'G':
+        case 'P':
+        case 'W':
+            column.decoder = Decoder::BinaryMemo;
+            column.kind = FieldKind::Blob;
+            m_hasMemoFields = true;
+            break;
+        case 'I':
+            fixed(4, m_level7 ? Decoder::Level7Integer : Decoder::FoxInteger, FieldKind::Integer);
+            break;
+        case '+': fixed(4, Decoder::Level7Integer, FieldKind::Integer); break;
+        case 'O': fixed(8, Decoder::Level7Double, FieldKind::Float); break;
+        case '@': fixed(8, Decoder::Level7Timestamp, FieldKind::DateTime); break;
+        case 'T': fixed(8, Decoder::FoxDateTime, FieldKind::DateTime); break;
+        case 'Y': fixed(8, Decoder::Currency, FieldKind::Currency); break;
+        case 'V':
+            column.decoder = Decoder::VarChar;
+            column.kind = FieldKind::String;
+            def.size = def.length;
+            break;
+        case 'Q':
+            column.decoder = Decoder::VarBinary;
+            column.kind = FieldKind::VarBytes;
+            break;
+        default: break;
+        }
+        if (m_visualFoxPro) {
+            if (desc.flags & 0x02)
+                column.nullBit = bit++;
+            if (desc.type == 'V' || desc.type == 'Q')
+                column.lengthBit = bit++;
+        }
+        def.kind = column.kind;
+        m_columns.push_back(column);
+        m_fields.push_back(std::move(def));
+    }
+    // Bits beyond the flags field are never set.
+    if (m_nullFlagsOffset < 0) {
+        for (auto& column : m_columns) {
+            column.nullBit = -1;
+            column.lengthBit = -1;
+        }
+    } else {
+        for (auto& column : m_columns) {
+            if (column.nullBit >= static_cast<int>(m_nullFlagsLength * 8))
+                column.nullBit = -1;
+            if (column.lengthBit >= static_cast<int>(m_nullFlagsLength * 8))
+                column.lengthBit = -1;
+        }
+    }
+}
+
+void DbaseTable::CheckRecordCount()
+{
+    m_info.headerRecordCount = m_physicalCount;
+    if (m_physicalCount == 0)
+        return;
+    if (m_recordLength == 0)
+        throw FormatError(m_bytes.name, 10, messages::BadRecordLength());
+    uint64_t body = m_bytes.size - m_headerLength;
+    uint64_t slots = body / m_recordLength;
+    if (m_physicalCount <= slots)
+        return; // what follows the last record (0x1A, nothing, or a writer's leftovers) is not data
+    uint64_t rest = body - slots * m_recordLength;
+    uint64_t end = m_headerLength + slots * m_recordLength;
+    bool onlyEndMark = rest == 1 && m_bytes.data[end] == 0x1A;
+    if (rest > 0 && !onlyEndMark)
+        throw FormatError(m_bytes.name, end, messages::TruncatedRecord(slots + 1, rest, m_recordLength));
+    throw FormatError(m_bytes.name, 4, messages::RecordCountMismatch(m_physicalCount, slots));
+}
+
+void DbaseTable::ScanDeletionFlags()
+{
+    // One flag byte per record: '*' marks it deleted; any other byte (a blank, or 0x00 from some writers)
+    // is a live record.
+    const uint8_t* p = m_bytes.data + m_headerLength;
+    uint32_t n = m_physicalCount;
+    uint32_t i = 0;
+    for (; i < n; ++i, p += m_recordLength) {
+        if (*p == '*')
+            break;
+    }
+    if (i == n) {
+        m_liveCount = n;
+        return;
+    }
+    m_live.reserve(n - 1);
+    for (uint32_t k = 0; k < i; ++k)
+        m_live.push_back(k);
+    for (; i < n; ++i, p += m_recordLength) {
+        if (*p != '*')
+            m_live.push_back(i);
+    }
+    m_liveCount = static_cast<uint32_t>(m_live.size());
+}
+
+void DbaseTable::OpenMemoFile()
+{
+    if (!m_hasMemoFields)
+        return;
+    const char* first = m_foxPro ? ".FPT" : ".DBT";
+    const char* second = m_foxPro ? ".DBT" : ".FPT";
+    std::optional<FileBytes> file;
+    std::string extension;
+    if (m_companions) {
+        file = m_companions(first);
+        extension = first;
+        if (!file) {
+            file = m_companions(second);
+            extension = second;
+        }
+    }
+    if (!file) {
+        m_memoErrorFile = m_bytes.name;
+        m_memoError = messages::MemoFileMissing(BaseWithoutExtension(m_bytes.name) + first);
+        return;
+    }
+    MemoFormat format = MemoFormat::FoxPro;
+    if (extension == ".DBT") {
+        // dBASE III memo files carry 0x03 at offset 16; those of later versions their block size at 20.
+        bool dbase3 = m_info.versionCode == 0x83 || (file->size > 16 && file->data[16] == 0x03);
+        format = dbase3 ? MemoFormat::Dbase3 : MemoFormat::Dbase4;
+    }
+    try {
+        m_memo.emplace(std::move(*file), format);
+    } catch (const FormatError& e) {
+        m_memoErrorFile = e.File();
+        m_memoErrorOffset = e.Offset();
+        m_memoError = e.what();
+    }
+}
+
+void DbaseTable::ReadIndexes()
+{
+    if (!m_companions)
+        return;
+    if (!m_dbase2 && !m_foxPro) {
+        if (auto mdx = m_companions(".MDX"))
+            m_indexes = ReadMdxIndexes(*mdx, m_fields);
+    }
+    if (auto ndx = m_companions(".NDX")) {
+        std::string name = std::filesystem::path(ndx->name).stem().string();
+        m_indexes.push_back(ReadNdxIndex(*ndx, name, m_fields));
+    }
+}
+
+uint32_t DbaseTable::RecordCount() const
+{
+    return m_liveCount;
+}
+
+uint32_t DbaseTable::PhysicalRecord(uint32_t n) const
+{
+    return m_live.empty() ? n : m_live[n];
+}
+
+const uint8_t* DbaseTable::Record(uint32_t n)
+{
+    if (n >= m_liveCount)
+        throw EngineError(messages::NoSuchRecord(uint64_t{n} + 1));
+    return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;
+}
+
+uint64_t DbaseTable::OffsetOf(const uint8_t* p) const
+{
+    return static_cast<uint64_t>(p - m_bytes.data);
+}
+
+bool DbaseTable::NullFlag(const uint8_t* record, int bit) const
+{
+    const uint8_t* flags = record + m_nullFlagsOffset;
+    return (flags[bit / 8] >> (bit % 8)) & 1;
+}
+
+void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value& out) const
+{
+    const uint8_t* p = record + column.offset;
+    out.type = ValueType::Null;
+    switch (column.decoder) {
+    case Decoder::Number:
+        if (ParseNumber(p, column.length, out.real))
+            out.type = ValueType::Float;
+        return;
+    case Decoder::Date:
+        if (ParseDate(p, column.length, out.dateTime.day)) {
+            out.dateTime.ms = 0;
+            out.type = ValueType::Date;
+        }
+        return;
+    case Decoder::Logical:
+        switch (p[0]) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            out.type = ValueType::Boolean;
+            out.integer = 1;
+            return;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            out.type = ValueType::Boolean;
+            out.integer = 0;
+            return;
+        default: return; // ' ', '?', 0x00 and anything else: not set
+        }
+    case Decoder::FoxInteger:
+        out.type = ValueType::Integer;
+        out.integer = static_cast<int32_t>(Read32(p));
+        return;
+    case Decoder::Level7Integer:
+        // Big-endian with the top bit flipped, so the bytes sort like the numbers; all zero is empty.
+        if (AllZero(p, 4))
+            return;
+        out.type = ValueType::Integer;
+        out.integer = static_cast<int32_t>(ReadBig32(p) ^ 0x80000000u);
+        return;
+    case Decoder::FoxDouble: {
+        uint64_t bits = Read64(p);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        out.type = ValueType::Float;
+        out.real = value;
+        return;
+    }
+    case Decoder::Level7Double:
+        if (AllZero(p, 8))
+            return;
+        out.type = ValueType::Float;
+        out.real = Level7Double(p);
+        return;
+    case Decoder::Level7Timestamp: {
+        // Milliseconds since the start of day 0, day 1 being 0001-01-01.
+        if (AllZero(p, 8))
+            return;
+        double ms = Level7Double(p);
+        if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e15)
+            return;
+        auto total = static_cast<int64_t>(std::llround(ms));
+        out.dateTime.day = static_cast<int32_t>(total / kMsPerDay);
+        out.dateTime.ms = static_cast<int32_t>(total % kMsPerDay);
+        out.type = ValueType::DateTime;
+        return;
+    }
+    case Decoder::FoxDateTime: {
+        // u32 LE Julian day number, u32 LE milliseconds since midnight; day 0 is empty.
+        int64_t julian = Read32(p);
+        uint32_t ms = Read32(p + 4);
+        if (julian <= kJulianDayOfDayZero || ms >= static_cast<uint32_t>(kMsPerDay) ||
+            julian - kJulianDayOfDayZero > 3652059)
+            return;
+        out.dateTime.day = static_cast<int32_t>(julian - kJulianDayOfDayZero);
+        out.dateTime.ms = static_cast<int32_t>(ms);
+        out.type = ValueType::DateTime;
+        return;
+    }
+    case Decoder::Currency:
+        out.type = ValueType::Float;
+        out.real = static_cast<double>(static_cast<int64_t>(Read64(p))) / 10000.0;
+        return;
+    case Decoder::Text:
+    case Decoder::VarChar:
+    case Decoder::VarBinary:
+    case Decoder::Memo:
+    case Decoder::BinaryMemo:
+    case Decoder::Raw: return;
+    }
+}
+
+uint64_t DbaseTable::MemoBlock(const uint8_t* record, const Column& column) const
+{
+    const uint8_t* p = record + column.offset;
+    // Visual FoxPro stores the block as u32 LE; the others as up to 10 ASCII digits, blank- or zero-padded.
+    if (column.length == 4)
+        return Read32(p);
+    uint64_t block = 0;
+    size_t i = 0;
+    size_t n = column.length;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    while (n > i && IsBlank(p[n - 1]))
+        --n;
+    if (n - i > 19)
+        throw FormatError(m_bytes.name, OffsetOf(p), messages::BadMemoPointer());
+    for (; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            throw FormatError(m_bytes.name, OffsetOf(p), messages::BadMemoPointer());
+        block = block * 10 + (p[i] - '0');
+    }
+    return block;
+}
+
+MemoData DbaseTable::ReadMemo(const uint8_t* record, const Column& column) const
+{
+    uint64_t block = MemoBlock(record, column);
+    if (block == 0)
+        return {};
+    if (!m_memo)
+        throw FormatError(m_memoErrorFile, m_memoErrorOffset, m_memoError);
+    return m_memo->Read(block);
+}
+
+void DbaseTable::AppendDecoded(const uint8_t* data, size_t size, std::string& out) const
+{
+    size_t start = out.size();
+    m_codePage->AppendUtf8(data, std::min(size, kMaxTextBytes), out);
+    if (out.size() - start > kMaxTextCharacters) {
+        auto kept = platform::Utf8Left(std::string_view(out).substr(start), kMaxTextCharacters);
+        out.resize(start + kept.size());
+    }
+}
+
+void DbaseTable::Read(const uint8_t* record, int field, Value& out)
+{
+    const Column& column = m_columns[static_cast<size_t>(field)];
+    if (column.nullBit >= 0 && NullFlag(record, column.nullBit)) {
+        out.SetNull();
+        return;
+    }
+    const uint8_t* p = record + column.offset;
+    switch (column.decoder) {
+    case Decoder::Text:
+    case Decoder::VarChar: {
+        size_t n = column.length;
+        if (column.decoder == Decoder::VarChar && column.lengthBit >= 0 && NullFlag(record, column.lengthBit) &&
+            n > 0)
+            n = std::min<size_t>(p[n - 1], n - 1);
+        // Trailing blanks (and the NULs some writers pad with) are not part of the value.
+        while (n > 0 && IsBlank(p[n - 1]))
+            --n;
+        out.type = ValueType::String;
+        out.text.clear();
+        m_codePage->AppendUtf8(p, n, out.text);
+        return;
+    }
+    case Decoder::VarBinary:
+    case Decoder::Raw: {
+        size_t n = column.length;
+        if (column.decoder == Decoder::VarBinary && column.lengthBit >= 0 && NullFlag(record, column.lengthBit) &&
+            n > 0)
+            n = std::min<size_t>(p[n - 1], n - 1);
+        out.type = ValueType::Bytes;
+        out.text.assign(reinterpret_cast<const char*>(p), n);
+        return;
+    }
+    case Decoder::Memo:
+    case Decoder::BinaryMemo: {
+        MemoData memo = ReadMemo(record, column);
+        if (memo.size == 0) {
+            out.SetNull();
+            return;
+        }
+        out.text.clear();
+        if (column.decoder == Decoder::Memo && memo.text) {
+            out.type = ValueType::String;
+            m_codePage->AppendUtf8(memo.data, memo.size, out.text);
+        } else {
+            out.type = ValueType::Bytes;
+            out.text.assign(reinterpret_cast<const char*>(memo.data), memo.size);
+        }
+        return;
+    }
+    default: DecodeScalar(record, column, out); return;
+    }
+}
+
+void DbaseTable::AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                            std::string& out)
+{
+    const Column& column = m_columns[static_cast<size_t>(field)];
+    if (column.nullBit >= 0 && NullFlag(record, column.nullBit))
+        return;
+    const uint8_t* p = record + column.offset;
+    switch (column.decoder) {
+    case Decoder::Text: {
+        size_t n = column.length;
+        while (n > 0 && IsBlank(p[n - 1]))
+            --n;
+        AppendDecoded(p, n, out);
+        return;
+    }
+    case Decoder::Number: {
+        double value;
+        if (ParseNumber(p, column.length, value))
+            platform::AppendFloat(value, fs, out);
+        return;
+    }
+    case Decoder::Memo: {
+        MemoData memo = ReadMemo(record, column);
+        if (memo.size == 0)
+            return;
+        if (memo.text) {
+            AppendDecoded(memo.data, memo.size, out);
+            return;
+        }
+        m_scratch.type = ValueType::Bytes;
+        m_scratch.text.assign(reinterpret_cast<const char*>(memo.data), std::min(memo.size, kMaxTextCharacters));
+        AppendValueText(m_scratch, column.kind, fs, out);
+        return;
+    }
+    case Decoder::BinaryMemo: {
+        MemoData memo = ReadMemo(record, column);
+        m_scratch.type = ValueType::Bytes;
+        m_scratch.text.assign(reinterpret_cast<const char*>(memo.data), std::min(memo.size, kMaxTextCharacters));
+        if (memo.size > 0)
+            AppendValueText(m_scratch, column.kind, fs, out);
+        return;
+    }
+    case Decoder::VarChar:
+    case Decoder::VarBinary:
+    case Decoder::Raw:
+        Read(record, field, m_scratch);
+        AppendValueText(m_scratch, column.kind, fs, out);
+        return;
+    default:
+        DecodeScalar(record, column, m_scratch);
+        AppendValueText(m_scratch, column.kind, fs, out);
+        return;
+    }
+}
+
+bool DbaseTable::IsNull(const uint8_t* record, int field)
+{
+    const Column& column = m_columns[static_cast<size_t>(field)];
+    if (column.nullBit >= 0 && NullFlag(record, column.nullBit))
+        return true;
+    switch (column.decoder) {
+    case Decoder::Memo:
+    case Decoder::BinaryMemo: return MemoBlock(record, column) == 0;
+    case Decoder::Text:
+    case Decoder::VarChar:
+    case Decoder::VarBinary:
+    case Decoder::Raw: return false;
+    default: DecodeScalar(record, column, m_scratch); return m_scratch.IsNull();
+    }
+}
+
+std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenOptions& options)
+{
+    using platform::MappedFile;
+    auto files = std::make_shared<std::vector<std::unique_ptr<MappedFile>>>();
+    files->push_back(std::make_unique<MappedFile>(path));
+    const MappedFile& table = *files->front();
+    CompanionProvider companions = [files, path](const std::string& extension) -> std::optional<FileBytes> {
+        std::string companion = MappedFile::FindCompanion(path, extension);
+        if (companion.empty())
+            return std::nullopt;
+        files->push_back(std::make_unique<MappedFile>(companion));
+        const MappedFile& file = *files->back();
+        return FileBytes{companion, file.Data(), file.Size()};
+    };
+    FileBytes bytes{path, table.Data(), table.Size()};
+    return std::make_unique<DbaseTable>(bytes, companions, options, files);
+}
+
+} // namespace tabwell::data::dbase

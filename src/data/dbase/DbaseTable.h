@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/TableSource.h"
+#include "data/dbase/DbaseBytes.h"
+#include "data/dbase/DbaseMemoFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabwell::platform {
+class CodePage;
+}
+
+namespace tabwell::data::dbase {
+
+// A dBASE III/IV/5/7, FoxPro or Visual FoxPro table over bytes handed to it. The header, the field
+// descriptors and the record count are checked against the bytes at construction; records marked deleted are
+// left out of the natural order. Memo files and index files come through the companion provider.
+class DbaseTable : public TableSource
+{
+public:
+    // keepAlive holds whatever owns the bytes (the mapped files), for as long as the table lives.
+    DbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+               std::shared_ptr<const void> keepAlive = {});
+
+    const TableInfo& Info() const override { return m_info; }
+    const std::vector<FieldDef>& Fields() const override { return m_fields; }
+    const std::vector<IndexDef>& Indexes() const override { return m_indexes; }
+    uint32_t RecordCount() const override;
+    const uint8_t* Record(uint32_t n) override;
+    void Read(const uint8_t* record, int field, Value& out) override;
+    void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                    std::string& out) override;
+    bool IsNull(const uint8_t* record, int field) override;
+
+    // The record number (0-based, in the file, deleted records counted) of record n of the natural order.
+    uint32_t PhysicalRecord(uint32_t n) const;
+
+private:
+    enum class Decoder
+    {
+        Text,
+        Number,
+        Date,
+        Logical,
+        Memo,
+        BinaryMemo,
+        FoxInteger,
+        Level7Integer,
+        FoxDouble,
+        Level7Double,
+        Level7Timestamp,
+        FoxDateTime,
+        Currency,
+        VarChar,
+        VarBinary,
+        Raw,
+    };
+    struct Column
+    {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        Decoder decoder = Decoder::Raw;
+        FieldKind kind = FieldKind::Unknown;
+        int nullBit = -1;   // Visual FoxPro: bit in _NullFlags that marks the value NULL
+        int lengthBit = -1; // Visual FoxPro: bit that says the last byte holds a Varchar's length
+    };
+
+    void ReadHeader();
+    void ReadDbase2Header();
+    void ReadDescriptors(size_t start, size_t step);
+    void LayOutColumns();
+    void CheckRecordCount();
+    void ScanDeletionFlags();
+    void ChooseCodePage(int overrideCodePage);
+    void OpenMemoFile();
+    void ReadIndexes();
+
+    bool NullFlag(const uint8_t* record, int bit) const;
+    // Decodes every kind but text and memos into out without allocating.
+    void DecodeScalar(const uint8_t* record, const Column& column, Value& out) const;
+    uint64_t MemoBlock(const uint8_t* record, const Column& column) const;
+    MemoData ReadMemo(const uint8_t* record, const Column& column) const;
+    void AppendDecoded(const uint8_t* data, size_t size, std::string& out) const;
+    uint64_t OffsetOf(const uint8_t* p) const;
+
+    struct Descriptor
+    {
+        std::string name;
+        char type = 0;
+        uint32_t length = 0;
+        uint8_t decimals = 0;
+        uint8_t flags = 0;
+    };
+
+    FileBytes m_bytes;
+    CompanionProvider m_companions;
+    std::shared_ptr<const void> m_keepAlive;
+    TableInfo m_info;
+    std::vector<FieldDef> m_fields;
+    std::vector<IndexDef> m_indexes;
+    std::vector<Descriptor> m_descriptors;
+    std::vector<Column> m_columns; // one per visible field
+    int m_nullFlagsOffset = -1;
+    uint32_t m_nullFlagsLength = 0;
+    const platform::CodePage* m_codePage = nullptr;
+
+    uint32_t m_headerLength = 0;
+    uint32_t m_recordLength = 0;
+    uint32_t m_physicalCount = 0;
+    uint32_t m_liveCount = 0;
+    std::vector<uint32_t> m_live; // empty when no record is marked deleted
+    bool m_level7 = false;
+    bool m_visualFoxPro = false;
+    bool m_foxPro = false;
+    bool m_dbase2 = false;
+
+    bool m_hasMemoFields = false;
+    std::optional<DbaseMemoFile> m_memo;
+    std::string m_memoError;       // why memo fields cannot be read (missing or damaged memo file)
+    std::string m_memoErrorFile;
+    uint64_t m_memoErrorOffset = 0;
+};
+
+// Opens a .DBF file: maps it and its companion memo and index files (found without regard to case).
+std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenOptions& options = {});
+
+} // namespace tabwell::data::dbase
