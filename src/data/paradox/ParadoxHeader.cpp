@@ -1,0 +1,235 @@
+#include "data/paradox/ParadoxHeader.h"
+
+#include <string>
+
+namespace tabwell::data::paradox {
+
+namespace {
+
+constexpr uint64_t kFixedPartSize = 0x58;
+constexpr uint64_t kExtensionEnd = 0x78;
+constexpr uint32_t kExtensionMarker = 0xFF00FF00;
+constexpr size_t kMaxNameLength = 261;
+
+bool HasFieldNames(uint8_t fileType)
+{
+    return fileType == 0 || fileType == 2 || fileType == 3 || fileType == 5 || fileType == 6 || fileType == 8;
+}
+
+uint16_t FieldWidth(uint8_t type, uint8_t size)
+{
+    // A BCD descriptor gives the decimals; the value always takes 17 bytes.
+    return type == fieldtype::kBcd ? 17 : size;
+}
+
+bool IsKnownType(uint8_t type)
+{
+    switch (type) {
+    case fieldtype::kAlpha:
+    case fieldtype::kDate:
+    case fieldtype::kShort:
+    case fieldtype::kLong:
+    case fieldtype::kCurrency:
+    case fieldtype::kNumber:
+    case fieldtype::kLogical:
+    case fieldtype::kMemo:
+    case fieldtype::kBlob:
+    case fieldtype::kFormattedMemo:
+    case fieldtype::kOle:
+    case fieldtype::kGraphic:
+    case fieldtype::kTime:
+    case fieldtype::kTimestamp:
+    case fieldtype::kAutoIncrement:
+    case fieldtype::kBcd:
+    case fieldtype::kBytes: return true;
+    default: return false;
+    }
+}
+
+// Minimum width per type: the fixed widths of numbers and dates, the 10-byte pointer of blobs.
+bool WidthFits(uint8_t type, uint16_t width)
+{
+    switch (type) {
+    case fieldtype::kDate:
+    case fieldtype::kLong:
+    case fieldtype::kTime:
+    case fieldtype::kAutoIncrement: return width == 4;
+    case fieldtype::kShort: return width == 2;
+    case fieldtype::kCurrency:
+    case fieldtype::kNumber:
+    case fieldtype::kTimestamp: return width == 8;
+    case fieldtype::kLogical: return width == 1;
+    case fieldtype::kMemo:
+    case fieldtype::kBlob:
+    case fieldtype::kFormattedMemo:
+    case fieldtype::kOle:
+    case fieldtype::kGraphic: return width >= 10;
+    default: return width >= 1;
+    }
+}
+
+// A NUL-terminated text inside [offset, end); false when no NUL comes before end or the text is too long.
+bool ReadCString(const ByteView& file, uint64_t offset, uint64_t end, std::string& out, uint64_t& next)
+{
+    out.clear();
+    for (uint64_t i = offset; i < end; ++i) {
+        if (!file.Contains(i, 1))
+            return false;
+        uint8_t c = file.Data()[i];
+        if (c == 0) {
+            next = i + 1;
+            return true;
+        }
+        if (out.size() >= kMaxNameLength)
+            return false;
+        out.push_back(static_cast<char>(c));
+    }
+    return false;
+}
+
+bool IsPlainName(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// Items after the field names: the field-number array, the sort order name and (index tables) the index
+// name. Encrypted tables may carry crypt info in front of them, so a few starting points are tried and the
+// first whose contents make sense is taken.
+void ReadTrailingItems(const ByteView& file, ParadoxHeader& header, uint64_t start, uint64_t end)
+{
+    const uint64_t n = header.fields.size();
+    std::vector<uint64_t> candidates{start};
+    if (header.Encrypted()) {
+        candidates.push_back(start + n);
+        candidates.push_back(start + 256);
+    }
+    const bool indexTable = header.fileType != 0 && header.fileType != 2;
+    for (uint64_t at : candidates) {
+        if (at + 2 * n > end || !file.Contains(at, 2 * n))
+            continue;
+        std::vector<uint16_t> numbers(n);
+        bool valid = true;
+        for (uint64_t i = 0; i < n; ++i) {
+            numbers[i] = LoadU16(file.Data() + at + 2 * i);
+            const unsigned field = numbers[i] & 0x00FF;
+            if (field == 0 || (!indexTable && numbers[i] != i + 1))
+                valid = false;
+        }
+        if (!valid)
+            continue;
+        std::string sortOrder;
+        uint64_t next = 0;
+        if (!ReadCString(file, at + 2 * n, end, sortOrder, next) || !IsPlainName(sortOrder))
+            continue;
+        header.fieldNumbers = std::move(numbers);
+        header.sortOrderName = std::move(sortOrder);
+        if (indexTable) {
+            std::string indexName;
+            uint64_t after = 0;
+            if (ReadCString(file, next, end, indexName, after))
+                header.indexName = std::move(indexName);
+        }
+        return;
+    }
+}
+
+} // namespace
+
+ParadoxHeader ParseParadoxHeader(const ByteView& file)
+{
+    if (file.Size() < kFixedPartSize)
+        file.Fail(file.Size(), "Datei ist zu kurz für einen Paradox-Tabellenkopf");
+
+    ParadoxHeader h;
+    h.recordSize = file.U16(0x00, "Tabellenkopf");
+    h.headerSize = file.U16(0x02, "Tabellenkopf");
+    h.fileType = file.U8(0x04, "Tabellenkopf");
+    h.maxTableSize = file.U8(0x05, "Tabellenkopf");
+    h.numRecords = file.U32(0x06, "Tabellenkopf");
+    h.fileBlocks = file.U16(0x0C, "Tabellenkopf");
+    h.firstBlock = file.U16(0x0E, "Tabellenkopf");
+    h.lastBlock = file.U16(0x10, "Tabellenkopf");
+    h.indexFieldNumber = file.U8(0x15, "Tabellenkopf");
+    h.numFields = static_cast<int16_t>(file.U16(0x21, "Tabellenkopf"));
+    h.primaryKeyFields = static_cast<int16_t>(file.U16(0x23, "Tabellenkopf"));
+    h.sortOrderCode = file.U8(0x29, "Tabellenkopf");
+    h.versionId = file.U8(0x39, "Tabellenkopf");
+    h.auxPasswords = file.U8(0x3D, "Tabellenkopf");
+    h.indexFlags = file.U8(0x55, "Tabellenkopf");
+
+    if (h.fileType > 8)
+        file.Fail(0x04, "Unbekannter Dateityp " + std::to_string(h.fileType));
+    if (h.fileType == 1 || h.fileType == 4 || h.fileType == 7)
+        file.Fail(0x04, "Datei ist eine Indexdatei, keine Tabelle");
+    if (h.versionId < 3 || h.versionId > 15)
+        file.Fail(0x39, "Unbekannte Dateiversion " + std::to_string(h.versionId));
+    if (h.maxTableSize < 1 || h.maxTableSize > 32)
+        file.Fail(0x05, "Ungültige Blockgröße " + std::to_string(h.maxTableSize) + " KB");
+    h.blockSize = static_cast<uint32_t>(h.maxTableSize) * 1024;
+    if (h.recordSize == 0)
+        file.Fail(0x00, "Datensatzlänge 0");
+    if (static_cast<uint32_t>(h.recordSize) + 6 > h.blockSize)
+        file.Fail(0x00, "Datensatzlänge " + std::to_string(h.recordSize) + " ist größer als der Block (" +
+                            std::to_string(h.blockSize) + " Bytes)");
+    if (h.numFields <= 0)
+        file.Fail(0x21, "Ungültige Feldanzahl " + std::to_string(h.numFields));
+    if (h.primaryKeyFields < 0 || h.primaryKeyFields > h.numFields)
+        file.Fail(0x23, "Ungültige Anzahl der Schlüsselfelder " + std::to_string(h.primaryKeyFields));
+
+    h.hasExtension = h.versionId >= 5 && HasFieldNames(h.fileType);
+    const uint64_t base = h.hasExtension ? kExtensionEnd : kFixedPartSize;
+    if (h.headerSize < base || h.headerSize > file.Size())
+        file.Fail(0x02, "Ungültige Kopflänge " + std::to_string(h.headerSize));
+    const uint64_t end = h.headerSize;
+
+    if (h.hasExtension) {
+        h.encryptionKey = file.U32(0x5C, "Tabellenkopf");
+        h.codePage = file.U16(0x6A, "Tabellenkopf");
+    } else {
+        h.encryptionKey = file.U32(0x25, "Tabellenkopf");
+        if (h.encryptionKey == kExtensionMarker)
+            h.encryptionKey = 0;
+    }
+
+    // The field descriptors: type and size per field.
+    const uint64_t n = static_cast<uint64_t>(h.numFields);
+    if (base + 2 * n > end)
+        file.Fail(base, "Felddefinitionen reichen über den Tabellenkopf hinaus");
+    h.fields.resize(n);
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        auto& f = h.fields[i];
+        f.type = file.U8(base + 2 * i, "Felddefinition");
+        f.size = file.U8(base + 2 * i + 1, "Felddefinition");
+        if (!IsKnownType(f.type))
+            file.Fail(base + 2 * i, "Unbekannter Feldtyp " + std::to_string(f.type) + " in Feld " + std::to_string(i + 1));
+        f.width = FieldWidth(f.type, f.size);
+        if (!WidthFits(f.type, f.width))
+            file.Fail(base + 2 * i + 1,
+                      "Ungültige Feldlänge " + std::to_string(f.width) + " in Feld " + std::to_string(i + 1));
+        f.offset = static_cast<uint32_t>(offset);
+        offset += f.width;
+    }
+    if (offset > h.recordSize)
+        file.Fail(0x00, "Die Felder (" + std::to_string(offset) + " Bytes) sind länger als der Datensatz (" +
+                            std::to_string(h.recordSize) + " Bytes)");
+
+    // Pointers (run-time only), the table name, then the field names.
+    uint64_t p = base + 2 * n + 4 + 4 * n;
+    p += h.versionId >= 12 ? 261 : 79;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t next = 0;
+        if (!ReadCString(file, p, end, h.fields[i].rawName, next))
+            file.Fail(p, "Feldname " + std::to_string(i + 1) + " reicht über den Tabellenkopf hinaus");
+        p = next;
+    }
+    if (h.versionId >= 5)
+        ReadTrailingItems(file, h, p, end);
+    return h;
+}
+
+} // namespace tabwell::data::paradox

@@ -1,0 +1,307 @@
+// Every table of the shared corpus read value by value and compared with the independent reference dumps
+// in expected/ (their format is described in expected/README.md).
+#include "data/paradox/ParadoxTable.h"
+#include "platform/Convert.h"
+#include "platform/Error.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tabwell::data::paradox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- a small SHA-1, for the blob lines of the dumps ---
+std::string Sha1Hex(const std::string& data)
+{
+    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    std::string m = data;
+    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+    m.push_back(static_cast<char>(0x80));
+    while (m.size() % 64 != 56)
+        m.push_back('\0');
+    for (int i = 7; i >= 0; --i)
+        m.push_back(static_cast<char>(bits >> (8 * i)));
+    auto rol = [](uint32_t x, int c) { return (x << c) | (x >> (32 - c)); };
+    for (size_t off = 0; off < m.size(); off += 64) {
+        uint32_t w[80];
+        for (int i = 0; i < 16; ++i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(m.data() + off + 4 * i);
+            w[i] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        }
+        for (int i = 16; i < 80; ++i)
+            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            uint32_t f, k;
+            if (i < 20) { f = (b & c) | (~b & d); k = 0x5A827999; }
+            else if (i < 40) { f = b ^ c ^ d; k = 0x6ED9EBA1; }
+            else if (i < 60) { f = (b & c) | (b & d) | (c & d); k = 0x8F1BBCDC; }
+            else { f = b ^ c ^ d; k = 0xCA62C1D6; }
+            const uint32_t t = rol(a, 5) + f + e + k + w[i];
+            e = d; d = c; c = rol(b, 30); b = a; a = t;
+        }
+        h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e;
+    }
+    char out[41];
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(out + 8 * i, 9, "%08x", h[i]);
+    return out;
+}
+
+// --- the dump's text forms ---
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+// The shortest text that reads back as the same double, laid out like Python's repr.
+std::string Repr(double v)
+{
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string s(buf, res.ptr);
+    const bool negative = s[0] == '-';
+    const size_t e = s.find('e');
+    const int exponent = std::stoi(s.substr(e + 1));
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (s[i] != '.') digits.push_back(s[i]);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out = negative ? "-" : "";
+    if (exponent < -4 || exponent >= 16) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += ex;
+    } else if (exponent >= 0) {
+        const size_t ip = static_cast<size_t>(exponent) + 1;
+        for (size_t i = 0; i < ip; ++i) out.push_back(i < digits.size() ? digits[i] : '0');
+        out += ".";
+        out += digits.size() > ip ? digits.substr(ip) : "0";
+    } else {
+        out += "0.";
+        for (int i = 1; i < -exponent; ++i) out += "0";
+        out += digits;
+    }
+    return out;
+}
+
+std::string DateText(int32_t day)
+{
+    int y, m, d;
+    if (day <= 0 || !platform::DecodeDay(day, y, m, d))
+        return "<date days=" + std::to_string(day) + ">";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+std::string TimeText(int64_t ms)
+{
+    if (ms < 0 || ms >= 86400000)
+        return "<time ms=" + std::to_string(ms) + ">";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000), int(ms / 60000 % 60),
+                  int(ms / 1000 % 60), int(ms % 1000));
+    return buf;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        out += buf;
+    }
+    return out;
+}
+
+std::string DumpValue(const Value& v, const FieldDef& f)
+{
+    switch (v.type) {
+    case ValueType::Null: return "\\N";
+    case ValueType::Integer: return std::to_string(v.integer);
+    case ValueType::Float: {
+        if (f.kind == FieldKind::BCD) {
+            char buf[80];
+            std::snprintf(buf, sizeof buf, "%.*f", int(f.decimals), v.real);
+            return buf;
+        }
+        return Repr(v.real);
+    }
+    case ValueType::Boolean: return v.integer ? "true" : "false";
+    case ValueType::Date: return DateText(v.dateTime.day);
+    case ValueType::Time: return TimeText(v.dateTime.ms);
+    case ValueType::DateTime: {
+        const int64_t total = int64_t(v.dateTime.day) * 86400000 + v.dateTime.ms;
+        if (total < 86400000)
+            return "<timestamp ms=" + Repr(double(total)) + ">";
+        return DateText(v.dateTime.day) + " " + TimeText(v.dateTime.ms);
+    }
+    case ValueType::String: return Escaped(v.text);
+    case ValueType::Bytes:
+        if (f.kind == FieldKind::Bytes)
+            return Hex(v.text);
+        return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + Sha1Hex(v.text) + ">";
+    }
+    return "?";
+}
+
+struct ExpectedDump
+{
+    std::vector<std::string> fieldLines; // "#F" lines
+    std::vector<std::vector<std::string>> records;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return parts;
+}
+
+ExpectedDump ReadDump(const fs::path& path)
+{
+    ExpectedDump dump;
+    std::ifstream in(path);
+    std::string line;
+    bool inRecords = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#F ", 0) == 0) dump.fieldLines.push_back(line);
+        else if (line == "# --- records ---") inRecords = true;
+        else if (line.rfind("# --- end", 0) == 0) inRecords = false;
+        else if (inRecords && !line.empty() && line[0] != '#') dump.records.push_back(SplitTabs(line));
+    }
+    return dump;
+}
+
+// Tables whose reference dump differs from what this program reads, with the reason.
+struct Deviation
+{
+    const char* table;
+    const char* reason;
+};
+const Deviation kDeviations[] = {
+    // The reference decoded it as HP Roman-8 on the word of the file's source; the header states code
+    // page 0, which this program reads as the DOS default 437.
+    {"paradoxdriver/db/ROMAN8.db", "header states no code page; read as 437, the reference used HP Roman-8"},
+};
+
+const char* DeviationOf(const std::string& table)
+{
+    for (const auto& d : kDeviations)
+        if (table == d.table) return d.reason;
+    return nullptr;
+}
+
+std::vector<std::string> CorpusTables()
+{
+    std::vector<std::string> tables;
+    const fs::path root = test::CorpusDir();
+    if (root.empty()) return tables;
+    const fs::path dir = root / "paradox";
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string ext = e.path().extension().string();
+        for (auto& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (e.is_regular_file() && ext == ".DB")
+            tables.push_back(fs::relative(e.path(), dir).generic_string());
+    }
+    std::sort(tables.begin(), tables.end());
+    return tables;
+}
+
+OpenOptions CorpusOptions()
+{
+    OpenOptions options;
+    // The corpus's one protected table was made with the password "123".
+    options.passwords = [](const std::string&) { return std::optional<std::string>("123"); };
+    return options;
+}
+
+TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
+{
+    const fs::path root = test::CorpusDir();
+    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    const auto tables = CorpusTables();
+    ASSERT_GT(tables.size(), 30u);
+    int compared = 0;
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        const fs::path expectedPath = root / "expected" / "paradox" / (table + ".txt");
+        ASSERT_TRUE(fs::exists(expectedPath));
+        if (DeviationOf(table)) continue;
+        const ExpectedDump expected = ReadDump(expectedPath);
+        std::unique_ptr<TableSource> source;
+        ASSERT_NO_THROW(source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions()));
+        const auto& fields = source->Fields();
+        ASSERT_EQ(fields.size(), expected.fieldLines.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const auto parts = SplitTabs(expected.fieldLines[i]);
+            EXPECT_EQ(fields[i].name, parts[1]);
+        }
+        ASSERT_EQ(source->RecordCount(), expected.records.size());
+        Value value;
+        int mismatches = 0;
+        for (uint32_t r = 0; r < source->RecordCount() && mismatches < 5; ++r) {
+            const uint8_t* record = source->Record(r);
+            ASSERT_NE(record, nullptr);
+            ASSERT_EQ(expected.records[r].size(), fields.size()) << "record " << r;
+            for (size_t f = 0; f < fields.size(); ++f) {
+                const std::string& want = expected.records[r][f];
+                std::string got;
+                try {
+                    source->Read(record, int(f), value);
+                    got = DumpValue(value, fields[f]);
+                } catch (const Error& e) {
+                    got = std::string("<blob error: ") + e.what() + ">";
+                }
+                const bool bothErrors = want.rfind("<blob error", 0) == 0 && got.rfind("<blob error", 0) == 0;
+                if (!bothErrors && got != want) {
+                    ++mismatches;
+                    ADD_FAILURE() << "record " << r << " field " << fields[f].name << "\n  want: " << want.substr(0, 300)
+                                  << "\n  got:  " << got.substr(0, 300);
+                }
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 30);
+}
+
+} // namespace
+} // namespace tabwell::data::paradox
