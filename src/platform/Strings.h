@@ -21,5 +21,7 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Number of characters (not bytes) of a UTF-8 text, and its first n characters.
 size_t Utf8Length(std::string_view text);
 std::string_view Utf8Left(std::string_view text, size_t characters);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
 
 } // namespace tabwell::platform

@@ -1,0 +1,203 @@
+#include "platform/IniFile.h"
+
+#include "platform/Error.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tabwell;
+using namespace tabwell::platform;
+using tabwell::test::ReadFileBytes;
+using tabwell::test::TempDir;
+using tabwell::test::WriteFileBytes;
+
+namespace {
+
+const char* const kBase = "; settings\r\n"
+                          "[Settings]\r\n"
+                          "Sourcepath=/data\r\n"
+                          "Columns=1\r\n"
+                          "\r\n"
+                          "[Other]\r\n"
+                          "Key = spaced value \r\n";
+
+} // namespace
+
+// Each row: a file before (nullptr: no file), a write, and the exact file after it.
+TEST(IniFile, WritesChangeOnlyWhatTheyName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        std::function<void(IniFile&)> write;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"new file is created by the first write", nullptr,
+         [](IniFile& ini) { ini.WriteString("Settings", "Sourcepath", "/data"); },
+         "[Settings]\r\nSourcepath=/data\r\n"},
+        {"existing key replaced in place, its spelling kept", kBase,
+         [](IniFile& ini) { ini.WriteString("SETTINGS", "sourcePATH", "/x"); },
+         "; settings\r\n[Settings]\r\nSourcepath=/x\r\nColumns=1\r\n\r\n[Other]\r\nKey = spaced value \r\n"},
+        {"new key at the end of its section, before the blank line", kBase,
+         [](IniFile& ini) { ini.WriteBool("settings", "Lines", false); },
+         "; settings\r\n[Settings]\r\nSourcepath=/data\r\nColumns=1\r\nLines=0\r\n\r\n[Other]\r\n"
+         "Key = spaced value \r\n"},
+        {"new section at the end of the file", kBase,
+         [](IniFile& ini) { ini.WriteInteger("TableFields", "Fields", -3); },
+         "; settings\r\n[Settings]\r\nSourcepath=/data\r\nColumns=1\r\n\r\n[Other]\r\nKey = spaced value \r\n"
+         "\r\n[TableFields]\r\nFields=-3\r\n"},
+        {"section erased whole", kBase, [](IniFile& ini) { ini.EraseSection("settings"); },
+         "; settings\r\n[Other]\r\nKey = spaced value \r\n"},
+        {"erasing a missing section leaves the file alone", kBase, [](IniFile& ini) { ini.EraseSection("Nope"); },
+         kBase},
+        {"key deleted", kBase, [](IniFile& ini) { ini.DeleteKey("Settings", "Columns"); },
+         "; settings\r\n[Settings]\r\nSourcepath=/data\r\n\r\n[Other]\r\nKey = spaced value \r\n"},
+        {"LF file stays LF", "[A]\nx=1\n", [](IniFile& ini) { ini.WriteString("A", "y", "2"); }, "[A]\nx=1\ny=2\n"},
+        {"value with edge blanks is quoted", nullptr, [](IniFile& ini) { ini.WriteString("S", "Separator", " "); },
+         "[S]\r\nSeparator=\" \"\r\n"},
+        {"text cut to 255 characters", nullptr,
+         [](IniFile& ini) { ini.WriteString("S", "K", std::string(300, 'x')); },
+         "[S]\r\nK=" + std::string(255, 'x') + "\r\n"},
+        {"Windows-1252 file comes back as UTF-8", "[S]\r\nName=M\xFCller\r\n",
+         [](IniFile& ini) { ini.WriteString("S", "Other", "\xC3\xA4"); },
+         "[S]\r\nName=M\xC3\xBCller\r\nOther=\xC3\xA4\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto path = dir / "Tabwell.INI";
+        if (c.before != nullptr)
+            WriteFileBytes(path, c.before);
+        IniFile ini(path.string());
+        c.write(ini);
+        EXPECT_EQ(ReadFileBytes(path), c.after) << c.name;
+        // Nothing but the file itself is left in the directory.
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            ++entries;
+        EXPECT_EQ(entries, 1u) << c.name;
+    }
+}
+
+TEST(IniFile, Readings)
+{
+    TempDir dir;
+    const auto path = dir / "set.exp";
+    WriteFileBytes(path, "[Settings]\n"
+                         "Columns=0x1\n"
+                         "Hex=0XfF\n"
+                         "Lines=yes\n"
+                         "Neg=-12\n"
+                         "Big=99999999999\n"
+                         "Empty=\n"
+                         "Quoted=\" a \"\n"
+                         "  Padded  =  v  \n"
+                         "; Commented=1\n"
+                         "Dup=first\n"
+                         "Dup=second\n"
+                         "Long=" + std::string(300, 'y') + "\n"
+                         "[settings]\n"
+                         "Later=1\n"
+                         "[Umlaut Ä]\n"
+                         "Ü=1\n");
+    IniFile ini(path.string());
+    EXPECT_EQ(ini.ReadString("SETTINGS", "columns", "d"), "0x1");
+    EXPECT_TRUE(ini.ReadBool("Settings", "Columns", false));
+    EXPECT_EQ(ini.ReadInteger("Settings", "Hex", 0), 255);
+    EXPECT_TRUE(ini.ReadBool("Settings", "Lines", true));
+    EXPECT_FALSE(ini.ReadBool("Settings", "Lines", false));
+    EXPECT_EQ(ini.ReadInteger("Settings", "Neg", 0), -12);
+    EXPECT_EQ(ini.ReadInteger("Settings", "Big", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Settings", "Empty", 7), 7);
+    EXPECT_EQ(ini.ReadString("Settings", "Empty", "d"), "");
+    EXPECT_EQ(ini.ReadString("Settings", "Quoted", "d"), " a ");
+    EXPECT_EQ(ini.ReadString("Settings", "Padded", "d"), "v");
+    EXPECT_EQ(ini.ReadString("Settings", "Commented", "d"), "d");
+    EXPECT_EQ(ini.ReadString("Settings", "Dup", "d"), "first");
+    EXPECT_EQ(ini.ReadString("Settings", "Long", "d"), std::string(255, 'y'));
+    EXPECT_EQ(ini.ReadString("Settings", "Later", "d"), "d");
+    EXPECT_EQ(ini.ReadString("Missing", "Columns", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("umlaut ä", "ü", 0), 1);
+
+    EXPECT_TRUE(ini.SectionExists("settings"));
+    EXPECT_FALSE(ini.SectionExists("TableFields"));
+    EXPECT_TRUE(ini.ValueExists("Settings", "PADDED"));
+    EXPECT_FALSE(ini.ValueExists("Settings", "Commented"));
+    const std::vector<std::string> keys = ini.ReadSection("Settings");
+    const std::vector<std::string> expected = {"Columns", "Hex",  "Lines", "Neg", "Big", "Empty",
+                                               "Quoted",  "Padded", "Dup", "Dup", "Long"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Settings", "settings", "Umlaut Ä"}));
+}
+
+TEST(IniFile, MissingFileReadsDefaults)
+{
+    TempDir dir;
+    IniFile ini((dir / "none.ini").string());
+    EXPECT_EQ(ini.ReadString("Settings", "Separator", ";"), ";");
+    EXPECT_TRUE(ini.ReadBool("Settings", "Columns", true));
+    EXPECT_EQ(ini.ReadInteger("Settings", "ExportFileFilter", 0), 0);
+    EXPECT_TRUE(ini.ReadSection("Settings").empty());
+    EXPECT_FALSE(ini.SectionExists("Settings"));
+}
+
+TEST(IniFile, ValuesReadBackAsWritten)
+{
+    TempDir dir;
+    IniFile ini((dir / "t.ini").string());
+    for (const std::string value : {" ", "\t", ";", " a;b ", "\"q\"", "'", "Grüße", ""}) {
+        ini.WriteString("S", "V", value);
+        EXPECT_EQ(ini.ReadString("S", "V", "default"), value) << "[" << value << "]";
+    }
+    ini.WriteInteger("S", "I", -2147483648LL);
+    EXPECT_EQ(ini.ReadInteger("S", "I", 0), -2147483647 - 1);
+}
+
+TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldOne)
+{
+    TempDir dir;
+    const auto missingDir = dir / "no-such-dir" / "Tabwell.INI";
+    IniFile ini(missingDir.string());
+    try {
+        ini.WriteString("Settings", "Columns", "1");
+        FAIL() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Kann nicht nach Tabwell.INI schreiben");
+        EXPECT_EQ(e.Path(), missingDir.string());
+    }
+}
+
+TEST(IniFile, FailedReplaceLeavesNoTemporaryFile)
+{
+    // A directory in the file's place: the new file is written beside it, but cannot be renamed over it.
+    TempDir dir;
+    std::filesystem::create_directory(dir / "Tabwell.INI");
+    IniFile ini((dir / "Tabwell.INI").string());
+    EXPECT_THROW(ini.WriteString("Settings", "Columns", "1"), IoError);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(IniFile, WriteProtectedDirectoryKeepsTheOldFile)
+{
+    TempDir dir;
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "write protection does not hold for root";
+    const auto path = dir / "Tabwell.INI";
+    WriteFileBytes(path, kBase);
+    ::chmod(dir.Path().c_str(), 0555);
+    IniFile locked(path.string());
+    EXPECT_THROW(locked.WriteString("Settings", "Columns", "0"), IoError);
+    ::chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(ReadFileBytes(path), kBase);
+}
