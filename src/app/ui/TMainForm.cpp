@@ -1,0 +1,584 @@
+#include "app/ui/TMainForm.h"
+
+#include "app/ui/DirectoryListBox.h"
+#include "app/ui/FileListBox.h"
+#include "app/ui/FilterComboBox.h"
+#include "app/ui/TFInfo.h"
+#include "export/ExportRun.h"
+#include "export/ui/FieldListGrid.h"
+#include "export/ui/TFStatus.h"
+#include "platform/Error.h"
+#include "platform/MessageService.h"
+#include "platform/Strings.h"
+#include "platform/ui/GuardedSlot.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace tabwell::app {
+
+namespace {
+
+constexpr size_t kNoCut = std::numeric_limits<size_t>::max();
+constexpr const char* kExportFilter = "Textfiles (*.TXT)|*.TXT|Datafiles (*.DAT)|*.DAT|All Files (*.*)|*.*";
+constexpr const char* kSourceMask = "*.DB;*.DBF";
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QFont Bold(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+// Enabled input controls take the window colour, disabled ones the button face.
+void SetInputColour(QWidget* widget, bool enabled)
+{
+    QPalette palette = widget->palette();
+    const QColor colour = palette.color(QPalette::Active, enabled ? QPalette::Base : QPalette::Button);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+}
+
+// The part of a path after its last separator, a to z in capitals.
+QString NamePart(const QString& path)
+{
+    const std::string text = path.toStdString();
+    const size_t slash = text.find_last_of('/');
+    const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    return QString::fromStdString(platform::UpperAscii(name));
+}
+
+} // namespace
+
+TMainForm::TMainForm(const StartOptions& options, exporting::TFStatus& status, TFInfo& info,
+                     platform::MessageService& messages, QWidget* parent)
+    : QMainWindow(parent), m_status(status), m_info(info), m_messages(messages), m_userDirs(options.userDirs)
+{
+    setObjectName("MainForm");
+    resize(760, 448);
+    QFont font("Arial");
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette black = palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    setPalette(black);
+
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    // The upper part: description, database name, table path, destination.
+    EditDescription = Named(new QLineEdit(central), "EditDescription");
+    EditDescription->setFont(Bold(font));
+    auto* descriptionLabel = new QLabel("&Description", central);
+    descriptionLabel->setBuddy(EditDescription);
+    LDBName = Named(new QLabel(central), "LDBName");
+    QFont big = Bold(font);
+    big.setPixelSize(16);
+    LDBName->setFont(big);
+    LDBName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LTable = Named(new QLabel(central), "LTable");
+    LTable->setFont(Bold(font));
+    LTable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    EditDestination = Named(new QLineEdit(central), "EditDestination");
+    EditDestination->setFont(Bold(font));
+    auto* destinationLabel = new QLabel("Des&tination", central);
+    destinationLabel->setBuddy(EditDestination);
+
+    auto* upper = new QGridLayout;
+    upper->addWidget(descriptionLabel, 0, 0);
+    upper->addWidget(EditDescription, 0, 1);
+    upper->addWidget(LDBName, 0, 2);
+    upper->addWidget(new QLabel("Table", central), 1, 0);
+    upper->addWidget(LTable, 1, 1, 1, 2);
+    upper->addWidget(destinationLabel, 2, 0);
+    upper->addWidget(EditDestination, 2, 1, 1, 2);
+    upper->setColumnStretch(1, 3);
+    upper->setColumnStretch(2, 1);
+
+    TabbedNotebook1 = Named(new QTabWidget(central), "TabbedNotebook1");
+    TabbedNotebook1->setMinimumHeight(295);
+    TabbedNotebook1->addTab(CreateSourcePage(), "Source");
+    TabbedNotebook1->addTab(CreateExportPage(), "Export");
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(upper);
+    layout->addWidget(TabbedNotebook1, 1);
+
+    CreateMenu();
+
+    // The lists start in the current directory, or where the command line says.
+    try {
+        DirList->SetDirectory(options.sourceDir);
+    } catch (const Error&) {
+        // A folder given on the command line that is gone: the current directory, as without one.
+        DirList->SetDirectory(QString());
+    }
+    ExportDirList->SetDirectory(QString());
+
+    ConnectHandlers();
+}
+
+TMainForm::~TMainForm() = default;
+
+QWidget* TMainForm::CreateSourcePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("SourcePage");
+    DirList = Named(new DirectoryListBox(page), "DirList");
+    FileList = Named(new FileListBox(page), "FileList");
+    FileList->SetMask(kSourceMask);
+    DirList->SetFileList(FileList);
+    FieldList = new exporting::FieldListGrid(page);
+
+    auto* lists = new QVBoxLayout;
+    lists->addWidget(DirList, 1);
+    lists->addWidget(FileList, 1);
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(lists, 0);
+    layout->addWidget(FieldList, 1);
+    DirList->setFixedWidth(200);
+    FileList->setFixedWidth(200);
+    return page;
+}
+
+QWidget* TMainForm::CreateExportPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("ExportPage");
+    const QFont bold = Bold(font());
+
+    // Destination column.
+    auto* destination = new QLabel("Destination", page);
+    destination->setFont(bold);
+    ExportDirList = Named(new DirectoryListBox(page), "ExportDirList");
+    ExportFileList = Named(new FileListBox(page), "ExportFileList");
+    ExportFileList->SetMask("*.TXT");
+    ExportDirList->SetFileList(ExportFileList);
+    ExportFileFilter = Named(new FilterComboBox(page), "ExportFileFilter");
+    ExportFileFilter->SetFilter(kExportFilter);
+    ExportFileFilter->setCurrentIndex(0);
+    ExportFileFilter->SetFileList(ExportFileList);
+    auto* destinationColumn = new QVBoxLayout;
+    destinationColumn->addWidget(destination);
+    destinationColumn->addWidget(ExportDirList, 1);
+    destinationColumn->addWidget(ExportFileList, 1);
+    destinationColumn->addWidget(ExportFileFilter);
+
+    // Format group.
+    GroupFormat = Named(new QGroupBox("Format", page), "GroupFormat");
+    RadioColumns = Named(new QRadioButton("Culumns", GroupFormat), "RadioColumns");
+    RadioLines = Named(new QRadioButton("Lines", GroupFormat), "RadioLines");
+    SeparatorCombo = Named(new QComboBox(GroupFormat), "SeparatorCombo");
+    SeparatorCombo->setEditable(true);
+    SeparatorCombo->setInsertPolicy(QComboBox::NoInsert);
+    SeparatorCombo->addItems({";", ",", "<TAB>"});
+    SeparatorCombo->setFont(bold);
+    auto* separatorLabel = new QLabel("Separator", GroupFormat);
+    separatorLabel->setFont(bold);
+    CheckFieldnames = Named(new QCheckBox("Fieldnames", GroupFormat), "CheckFieldnames");
+    CheckFieldnames->setLayoutDirection(Qt::RightToLeft);
+    CheckFieldnames->setToolTip("at first Line");
+    auto* format = new QGridLayout(GroupFormat);
+    format->addWidget(RadioColumns, 0, 0, 1, 2);
+    format->addWidget(separatorLabel, 1, 0);
+    format->addWidget(SeparatorCombo, 1, 1);
+    format->addWidget(RadioLines, 2, 0, 1, 2);
+    format->addWidget(CheckFieldnames, 3, 0, 1, 2, Qt::AlignLeft);
+    format->setRowStretch(4, 1);
+
+    // Index and range.
+    IndexCombo = Named(new QComboBox(page), "IndexCombo");
+    IndexCombo->setEditable(true);
+    IndexCombo->setInsertPolicy(QComboBox::NoInsert);
+    auto* indexLabel = new QLabel("Index", page);
+    LRangeActive = Named(new QLabel(page), "LRangeActive");
+    LRangeActive->setFont(bold);
+    QPalette red = LRangeActive->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    LRangeActive->setPalette(red);
+    GroupRange = Named(new QGroupBox("Range", page), "GroupRange");
+    EditVon1 = Named(new QLineEdit(GroupRange), "EditVon1");
+    EditVon2 = Named(new QLineEdit(GroupRange), "EditVon2");
+    EditBis1 = Named(new QLineEdit(GroupRange), "EditBis1");
+    EditBis2 = Named(new QLineEdit(GroupRange), "EditBis2");
+    auto* range = new QGridLayout(GroupRange);
+    range->addWidget(new QLabel("From", GroupRange), 0, 0);
+    range->addWidget(EditVon1, 0, 1);
+    range->addWidget(EditVon2, 0, 2);
+    range->addWidget(new QLabel("To", GroupRange), 1, 0);
+    range->addWidget(EditBis1, 1, 1);
+    range->addWidget(EditBis2, 1, 2);
+    // The range texts are shown, never typed: they change only through the range operations.
+    for (QLineEdit* edit : {EditVon1, EditVon2, EditBis1, EditBis2}) {
+        edit->setEnabled(false);
+        SetInputColour(edit, false);
+    }
+    BtnRangeSel = Named(new QPushButton("Select &Range", page), "BtnRangeSel");
+    BtnRangeCancel = Named(new QPushButton("&Cancel Range", page), "BtnRangeCancel");
+    BtnStartExport = Named(new QPushButton("&Start Export", page), "BtnStartExport");
+
+    auto* indexRow = new QHBoxLayout;
+    indexRow->addWidget(indexLabel);
+    indexRow->addWidget(IndexCombo, 1);
+    auto* rangeButtons = new QHBoxLayout;
+    rangeButtons->addWidget(BtnRangeSel);
+    rangeButtons->addWidget(BtnRangeCancel);
+    auto* rangeColumn = new QVBoxLayout;
+    rangeColumn->addLayout(indexRow);
+    rangeColumn->addWidget(LRangeActive);
+    rangeColumn->addWidget(GroupRange);
+    rangeColumn->addLayout(rangeButtons);
+    rangeColumn->addStretch(1);
+    rangeColumn->addWidget(BtnStartExport, 0, Qt::AlignRight);
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(destinationColumn, 3);
+    layout->addWidget(GroupFormat, 2);
+    layout->addLayout(rangeColumn, 3);
+    return page;
+}
+
+void TMainForm::CreateMenu()
+{
+    File1 = Named(menuBar()->addMenu("&File"), "File1");
+    // The blanks widen the menu.
+    New1 = Named(File1->addAction(QString("&New") + QString(19, ' ')), "New1");
+    Open1 = Named(File1->addAction("&Open"), "Open1");
+    Save1 = Named(File1->addAction("&Save"), "Save1");
+    File1->addSeparator();
+    Beenden1 = Named(File1->addAction("&Exit"), "Beenden1");
+    Help1 = Named(menuBar()->addMenu("&Help"), "Help1");
+    Info1 = Named(Help1->addAction("&Info"), "Info1");
+}
+
+void TMainForm::ConnectHandlers()
+{
+    using platform::GuardedSlot;
+    auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { GuardedSlot([this, handler] { (this->*handler)(); }); };
+    };
+    connect(DirList, &DirectoryListBox::Changed, this, guarded(&TMainForm::DirListChange));
+    connect(FileList, &FileListBox::Changed, this, guarded(&TMainForm::FileListChange));
+    connect(ExportDirList, &DirectoryListBox::Changed, this, guarded(&TMainForm::ExportDirListChange));
+    connect(ExportFileList, &FileListBox::Changed, this, guarded(&TMainForm::ExportFileListChange));
+    connect(RadioColumns, &QRadioButton::clicked, this, guarded(&TMainForm::RadioColumnsClick));
+    connect(RadioLines, &QRadioButton::clicked, this, guarded(&TMainForm::RadioLinesClick));
+    // Only the user's changes: picking an entry or typing.
+    connect(IndexCombo, &QComboBox::textActivated, this, guarded(&TMainForm::IndexComboChange));
+    connect(IndexCombo->lineEdit(), &QLineEdit::textEdited, this, guarded(&TMainForm::IndexComboChange));
+    connect(BtnRangeSel, &QPushButton::clicked, this, guarded(&TMainForm::BtnRangeSelClick));
+    connect(BtnRangeCancel, &QPushButton::clicked, this, guarded(&TMainForm::BtnRangeCancelClick));
+    connect(BtnStartExport, &QPushButton::clicked, this, guarded(&TMainForm::BtnStartExportClick));
+    connect(New1, &QAction::triggered, this, guarded(&TMainForm::New1Click));
+    connect(Open1, &QAction::triggered, this, guarded(&TMainForm::Open1Click));
+    connect(Save1, &QAction::triggered, this, guarded(&TMainForm::Save1Click));
+    connect(Beenden1, &QAction::triggered, this, guarded(&TMainForm::Beenden1Click));
+    connect(Info1, &QAction::triggered, this, guarded(&TMainForm::Info1Click));
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The start-up steps run when the window first appears, not when it comes back after a run.
+    if (m_shown)
+        return;
+    m_shown = true;
+    platform::GuardedSlot([this] { FormShow(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    platform::GuardedSlot([this] { FormClose(); });
+    event->accept();
+}
+
+void TMainForm::FormShow()
+{
+    FieldList->Grid().WriteTitles();
+    FieldList->setColumnWidth(0, 40);
+    FieldList->setColumnWidth(1, 135);
+    ResetExportSet();
+    if (ReadSettings()) {
+        DirListChange();
+        FileListChange();
+    }
+}
+
+void TMainForm::FormClose()
+{
+    TExport.Close();
+    WriteSettings();
+}
+
+bool TMainForm::ReadSettings()
+{
+    // Nothing is read until the settings file has its reader; that counts as a read that did not run to its
+    // end, so start-up opens no table and the window keeps the values it has.
+    return false;
+}
+
+void TMainForm::WriteSettings()
+{
+    // The settings file's writer belongs here, after the source table has been closed.
+}
+
+void TMainForm::ResetExportSet()
+{
+    TExport.Close();
+    m_exportSetName = kNoName;
+    RadioColumns->setChecked(true);
+    RadioLines->setChecked(false);
+    SeparatorCombo->setEditText(";");
+    setWindowTitle(QString("Tabwell ") + QString::fromStdString(m_exportSetName));
+    EditDescription->clear();
+    DirListChange();
+    UpdateFormatControls();
+    IndexCombo->clear();
+    IndexCombo->setEditText(QString());
+    IndexCombo->setEnabled(false);
+    ResetRange();
+}
+
+void TMainForm::ShowTablePath(const QString& path)
+{
+    LTable->setText(path);
+    LDBName->setText(NamePart(path));
+}
+
+void TMainForm::DirListChange()
+{
+    ShowTablePath(DirList->Directory());
+    BtnRangeSel->setEnabled(false);
+    BtnStartExport->setEnabled(false);
+    TExport.Close();
+    ClearFieldList();
+}
+
+void TMainForm::FileListChange()
+{
+    const QString name = FileList->SelectedName();
+    if (FileList->count() == 0 || name.isEmpty())
+        return;
+    const std::string path = platform::AddPathSeparator(DirList->Directory().toStdString(), kNoCut) +
+                             name.toStdString();
+    LoadSourceTable(path);
+}
+
+void TMainForm::ClearFieldList()
+{
+    FieldList->ClearFieldList();
+}
+
+void TMainForm::LoadSourceTable(const std::string& path)
+{
+    ShowTablePath(QString::fromStdString(path));
+    ClearFieldList();
+    TExport.Close();
+    TExport.SetTableName(path);
+    TExport.SetIndexName(std::string());
+    IndexCombo->setEditText(QString());
+    IndexCombo->clear();
+    IndexCombo->setEnabled(false);
+
+    try {
+        TExport.Open();
+    } catch (...) {
+        // A table that cannot be opened is passed over without a word: the grid and the index chooser stay
+        // empty and the buttons keep their state.
+        return;
+    }
+    FieldList->Grid().LoadFromTable(TExport);
+
+    {
+        ResetRange();
+        std::vector<std::string> names;
+        TExport.GetIndexNames(names);
+        // An index that carries the name of a field is not offered.
+        for (const std::string& indexName : names) {
+            const std::string upperIndex = platform::UpperAscii(indexName);
+            bool namesField = false;
+            for (int p = 0; p < TExport.FieldCount() && !namesField; ++p)
+                namesField = platform::UpperAscii(TExport.Fields(p).FieldName()) == upperIndex;
+            if (!namesField)
+                IndexCombo->addItem(QString::fromStdString(indexName));
+        }
+        if (IndexCombo->count() > 0)
+            IndexCombo->setCurrentIndex(0);
+        else
+            IndexCombo->setEditText(QString());
+        TExport.SetIndexName(IndexCombo->currentText().toStdString());
+        if (!IndexCombo->currentText().isEmpty())
+            IndexCombo->setEnabled(true);
+    }
+
+    TExport.Close();
+    OpenSourceTable(LTable->text().toStdString());
+}
+
+void TMainForm::OpenSourceTable(const std::string& path)
+{
+    BtnRangeSel->setEnabled(false);
+    BtnStartExport->setEnabled(false);
+    try {
+        TExport.Close();
+        TExport.SetTableName(path);
+        TExport.Open();
+        TExport.SetIndexName(IndexCombo->currentText().toStdString());
+        if (!TExport.IndexName().empty())
+            BtnRangeSel->setEnabled(true);
+        BtnStartExport->setEnabled(true);
+    } catch (...) {
+        // Refused table or index: no message, the buttons stay as they are at this point.
+    }
+}
+
+void TMainForm::UpdateFormatControls()
+{
+    const bool columns = RadioColumns->isChecked();
+    SeparatorCombo->setEnabled(columns);
+    CheckFieldnames->setEnabled(columns);
+    SetInputColour(SeparatorCombo, columns);
+}
+
+void TMainForm::RadioColumnsClick()
+{
+    UpdateFormatControls();
+}
+
+void TMainForm::RadioLinesClick()
+{
+    UpdateFormatControls();
+}
+
+void TMainForm::ExportDirListChange()
+{
+    EditDestination->setText(ExportDirList->Directory());
+}
+
+void TMainForm::ExportFileListChange()
+{
+    const QString name = ExportFileList->SelectedName();
+    if (ExportFileList->count() == 0 || name.isEmpty())
+        return;
+    EditDestination->setText(
+        QString::fromStdString(platform::AddPathSeparator(ExportDirList->Directory().toStdString(), kNoCut)) + name);
+}
+
+void TMainForm::SetRangeActive(bool value)
+{
+    m_rangeActive = value;
+    LRangeActive->setText(value ? kRangeActiveText : "");
+    LRangeActive->repaint();
+}
+
+void TMainForm::ResetRange()
+{
+    // The table carries a range only while an export runs, and the run takes it off again, so an open table
+    // has none to cancel here.
+    for (QLineEdit* edit : {EditVon1, EditVon2, EditBis1, EditBis2})
+        edit->clear();
+    SetRangeActive(false);
+}
+
+void TMainForm::ApplyExportRange()
+{
+    // Until a key range can be chosen, RangeActive never becomes true and there is nothing to apply.
+    if (!m_rangeActive)
+        return;
+}
+
+void TMainForm::IndexComboChange()
+{
+    IndexCombo->setEnabled(true);
+    TExport.SetIndexName(IndexCombo->currentText().toStdString());
+    ResetRange();
+    if (IndexCombo->currentText().isEmpty())
+        IndexCombo->setEnabled(false);
+}
+
+void TMainForm::BtnRangeSelClick()
+{
+    // Choosing a key range comes with the range filter dialog.
+}
+
+void TMainForm::BtnRangeCancelClick()
+{
+    ResetRange();
+}
+
+void TMainForm::BtnStartExportClick()
+{
+    exporting::ExportOptions options;
+    options.destination = EditDestination->text().toStdString();
+    if (RadioColumns->isChecked())
+        options.layout = exporting::ExportLayout::Columns;
+    else if (RadioLines->isChecked())
+        options.layout = exporting::ExportLayout::Lines;
+    else
+        options.layout = exporting::ExportLayout::None;
+    options.separator = SeparatorCombo->currentText().toStdString();
+    options.fieldNames = CheckFieldnames->isChecked();
+
+    // Whatever the end of the run, the window comes back enabled.
+    struct EnableAgain
+    {
+        TMainForm* form;
+        ~EnableAgain()
+        {
+            form->setEnabled(true);
+        }
+    } enableAgain{this};
+
+    exporting::ExportRun run(FieldList->Grid(), TExport, m_messages, m_status);
+    run.applyExportRange = [this](data::Table&) { ApplyExportRange(); };
+    m_status.SetRunWindow(this);
+    run.Run(options);
+}
+
+void TMainForm::New1Click()
+{
+    // File New belongs to the export-set files.
+}
+
+void TMainForm::Open1Click()
+{
+    // Opening an export set belongs to the export-set files.
+}
+
+void TMainForm::Save1Click()
+{
+    // Saving an export set belongs to the export-set files.
+}
+
+void TMainForm::Beenden1Click()
+{
+    close();
+}
+
+void TMainForm::Info1Click()
+{
+    m_info.exec();
+}
+
+} // namespace tabwell::app
