@@ -1,0 +1,182 @@
+#include "app/ExportSetFile.h"
+
+#include "app/ExportSetTarget.h"
+#include "app/ProfileKeys.h"
+#include "export/FieldGrid.h"
+#include "platform/Convert.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/Strings.h"
+
+#include <string>
+
+namespace tabwell::app {
+
+using exporting::GridColumn;
+
+namespace {
+
+std::string RowKey(const char* prefix, int row)
+{
+    return prefix + std::to_string(row);
+}
+
+} // namespace
+
+ExportSetFile::ExportSetFile(std::string path) : m_path(std::move(path)) {}
+
+void ExportSetFile::Write(const ExportSetTarget& target) const
+{
+    using namespace keys;
+    platform::IniFile ini(m_path);
+
+    ini.WriteString(kSettings, kDescription, target.Description());
+    ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
+    ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
+
+    // The whole section is written anew, so no row key of an older, longer field list survives.
+    ini.EraseSection(kTableFields);
+    const exporting::FieldGrid& grid = target.Grid();
+    int count = 0;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        const std::string& name = grid.Cell(GridColumn::Fieldname, r);
+        if (name.empty())
+            continue;
+        ++count;
+        ini.WriteString(kTableFields, RowKey(kFieldPrefix, r), name);
+        ini.WriteString(kTableFields, RowKey(kSelectionPrefix, r), grid.Cell(GridColumn::Export, r));
+        ini.WriteString(kTableFields, RowKey(kTypePrefix, r), grid.Cell(GridColumn::Type, r));
+        // The Size column's "##" editor may leave a blank beside the digits; the export reads the cell the
+        // same trimmed way.
+        const int64_t size = platform::TextToInteger(platform::TrimBlanks(grid.Cell(GridColumn::Size, r)));
+        ini.WriteInteger(kTableFields, RowKey(kSizePrefix, r), size);
+    }
+    ini.WriteInteger(kSettings, kFields, count);
+
+    ini.WriteBool(kSettings, kColumns, target.ColumnsChecked());
+    ini.WriteBool(kSettings, kLines, target.LinesChecked());
+    ini.WriteString(kSettings, kSeparator, target.Separator());
+    ini.WriteInteger(kSettings, kExportFileFilter, target.ExportFileFilter());
+    ini.WriteString(kSettings, kExportFileMask, target.ExportFileMask());
+    ini.WriteString(kSettings, kExportDir, target.ExportDirectory());
+    ini.WriteString(kSettings, kExportFile, target.Destination());
+    ini.WriteBool(kSettings, kFieldNames, target.FieldNamesChecked());
+    ini.WriteString(kSettings, kIndexName, target.IndexName());
+    const RangeTexts range = target.Range();
+    ini.WriteString(kSettings, kRangeBegin1, range.begin1);
+    ini.WriteString(kSettings, kRangeBegin2, range.begin2);
+    ini.WriteString(kSettings, kRangeEnd1, range.end1);
+    ini.WriteString(kSettings, kRangeEnd2, range.end2);
+    ini.WriteBool(kSettings, kRangeActive, target.RangeActive());
+}
+
+void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) const
+{
+    using namespace keys;
+    const platform::IniFile ini(m_path);
+
+    target.ResetExportSet();
+    target.SetDescription(ini.ReadString(kSettings, kDescription, ""));
+    if (std::string dir = ini.ReadString(kSettings, kSourcePath, ""); !dir.empty())
+        target.SetSourceDirectory(dir);
+    if (std::string file = ini.ReadString(kSettings, kFileName, ""); !file.empty())
+        target.SelectSourceFile(file);
+    const int rows = ini.ReadInteger(kSettings, kFields, 0);
+
+    // The table is opened and the grid filled from it here; the stored rows replace that grid below, so
+    // the grid shows the set's rows whatever the table holds.
+    target.DirListChange();
+    target.FileListChange();
+    target.SetExportSetName(setName);
+
+    target.ClearFieldList();
+    exporting::FieldGrid& grid = target.Grid();
+    for (int r = 1; r <= rows; ++r) {
+        if (r >= grid.RowCount())
+            grid.SetRowCount(grid.RowCount() + 1);
+        grid.SetCell(GridColumn::Export, r, ini.ReadString(kTableFields, RowKey(kSelectionPrefix, r), ""));
+        grid.SetCell(GridColumn::Fieldname, r, ini.ReadString(kTableFields, RowKey(kFieldPrefix, r), "?"));
+        grid.SetCell(GridColumn::Type, r, ini.ReadString(kTableFields, RowKey(kTypePrefix, r), "?"));
+        grid.SetCell(GridColumn::Size, r, std::to_string(ini.ReadInteger(kTableFields, RowKey(kSizePrefix, r), 0)));
+    }
+
+    target.SetColumns(ini.ReadBool(kSettings, kColumns, kColumnsDefault));
+    target.SetLines(ini.ReadBool(kSettings, kLines, kLinesDefault));
+    target.UpdateFormatControls();
+    target.SetSeparator(ini.ReadString(kSettings, kSeparator, kSeparatorDefault));
+    target.SetExportFileFilter(ini.ReadInteger(kSettings, kExportFileFilter, kExportFileFilterDefault));
+    target.SetExportFileMask(ini.ReadString(kSettings, kExportFileMask, kExportFileMaskDefault));
+    if (std::string dir = ini.ReadString(kSettings, kExportDir, ""); !dir.empty())
+        target.SetExportDirectory(dir);
+    target.SetDestination(target.ExportDirectory());
+    target.SetDestination(ini.ReadString(kSettings, kExportFile, ""));
+    target.SetFieldNames(ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault));
+    target.SetIndexName(ini.ReadString(kSettings, kIndexName, ""));
+
+    RangeTexts range;
+    range.begin1 = ini.ReadString(kSettings, kRangeBegin1, "");
+    range.begin2 = ini.ReadString(kSettings, kRangeBegin2, "");
+    range.end1 = ini.ReadString(kSettings, kRangeEnd1, "");
+    range.end2 = ini.ReadString(kSettings, kRangeEnd2, "");
+    target.SetRange(range);
+    target.SetRangeActive(ini.ReadBool(kSettings, kRangeActive, false));
+    // Stored bounds always take part, whatever the flag said.
+    if (range.AnyNonEmpty())
+        target.SetRangeActive(true);
+}
+
+std::string ExportSetFile::PathFor(std::string_view directory, std::string_view name)
+{
+    std::string path = platform::AddPathSeparator(directory, std::string::npos);
+    path.append(name);
+    return path;
+}
+
+bool ExportSetFile::AcceptsName(std::string_view name)
+{
+    return !name.empty() && name.find('*') == std::string_view::npos && name != kNoName;
+}
+
+bool ExportSetFile::IsExportSetPath(std::string_view path)
+{
+    constexpr std::string_view kExtension = ".EXP";
+    return path.size() >= kExtension.size() &&
+           platform::EqualsIgnoreAsciiCase(path.substr(path.size() - kExtension.size()), kExtension);
+}
+
+void NewExportSet(ExportSetTarget& target)
+{
+    target.ResetExportSet();
+    target.DirListChange();
+    target.FileListChange();
+    target.SetDestination(target.ExportDirectory());
+    target.ClearExportFileSelection();
+}
+
+bool SaveExportSet(ExportSetTarget& target, const std::string& path, const std::string& setName,
+                   platform::MessageService& messages)
+{
+    bool saved = true;
+    try {
+        ExportSetFile(path).Write(target);
+    } catch (const std::exception&) {
+        messages.Error(CanNotSaveMessage(path));
+        saved = false;
+    }
+    target.SetExportSetName(setName);
+    return saved;
+}
+
+void OpenExportSet(ExportSetTarget& target, const std::string& path, const std::string& setName)
+{
+    ExportSetFile(path).Apply(target, setName);
+}
+
+std::string CanNotSaveMessage(std::string_view path)
+{
+    std::string text = "Can not save ";
+    text.append(path);
+    return text;
+}
+
+} // namespace tabwell::app

@@ -1,0 +1,198 @@
+#include "app/ExportSetJob.h"
+
+#include "app/ExportSetFile.h"
+#include "app/ExportSetTarget.h"
+#include "data/Table.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "platform/Strings.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace tabwell::app {
+
+namespace {
+
+// DOS error 3, path not found: what a directory list answers for a directory it cannot show.
+constexpr int kPathNotFound = 3;
+
+fs::path CurrentDirectory()
+{
+    std::error_code ec;
+    fs::path dir = fs::current_path(ec);
+    return ec ? fs::path(".") : dir;
+}
+
+// The main window without widgets: the list controls check their paths as the desktop ones do, the table
+// is not opened (the run opens it), and the grid is the set's own.
+class HeadlessWindow : public ExportSetTarget
+{
+public:
+    HeadlessWindow() : m_sourceDir(CurrentDirectory()), m_fileDir(m_sourceDir), m_saveDir(m_sourceDir), m_exportDir(m_sourceDir)
+    {
+    }
+
+    std::string SourceDirectory() const override { return m_sourceDir.string(); }
+    void SetSourceDirectory(const std::string& directory) override
+    {
+        m_sourceDir = CheckedDirectory(directory);
+        m_fileDir = m_sourceDir;
+        m_selected.clear();
+    }
+    std::string SelectedSourceFile() const override
+    {
+        return m_selected.empty() ? std::string() : (m_fileDir / m_selected).string();
+    }
+    void SelectSourceFile(const std::string& path) override
+    {
+        const fs::path file(path);
+        const fs::path dir = file.has_parent_path() ? fs::absolute(file.parent_path()) : m_fileDir;
+        std::error_code ec;
+        if (!fs::is_regular_file(dir / file.filename(), ec))
+            throw IoError(platform::messages::InvalidFileName(path), path);
+        m_fileDir = dir;
+        m_selected = file.filename().string();
+    }
+    std::string SaveDirectory() const override { return m_saveDir.string(); }
+    void SetSaveDirectory(const std::string& directory) override { m_saveDir = CheckedDirectory(directory); }
+
+    bool ColumnsChecked() const override { return m_columns; }
+    void SetColumns(bool checked) override
+    {
+        m_columns = checked;
+        if (checked)
+            m_lines = false;
+    }
+    bool LinesChecked() const override { return m_lines; }
+    void SetLines(bool checked) override
+    {
+        m_lines = checked;
+        if (checked)
+            m_columns = false;
+    }
+    void UpdateFormatControls() override {}
+    std::string Separator() const override { return m_separator; }
+    void SetSeparator(const std::string& text) override { m_separator = text; }
+    int ExportFileFilter() const override { return m_filter; }
+    void SetExportFileFilter(int position) override { m_filter = position; }
+    std::string ExportFileMask() const override { return m_mask; }
+    void SetExportFileMask(const std::string& mask) override { m_mask = mask; }
+    std::string ExportDirectory() const override { return m_exportDir.string(); }
+    void SetExportDirectory(const std::string& directory) override { m_exportDir = CheckedDirectory(directory); }
+    std::string Destination() const override { return m_destination; }
+    void SetDestination(const std::string& text) override { m_destination = text; }
+    bool FieldNamesChecked() const override { return m_fieldNames; }
+    void SetFieldNames(bool checked) override { m_fieldNames = checked; }
+
+    std::string Description() const override { return m_description; }
+    void SetDescription(const std::string& text) override { m_description = text; }
+    void ResetExportSet() override
+    {
+        m_name = ExportSetFile::kNoName;
+        m_columns = true;
+        m_lines = false;
+        m_separator = ";";
+        m_description.clear();
+        m_grid.ClearFieldList();
+        m_indexName.clear();
+        m_range = RangeTexts{};
+        m_rangeActive = false;
+    }
+    void DirListChange() override { m_grid.ClearFieldList(); }
+    // The window fills the grid from the table here; the stored rows replace it right after.
+    void FileListChange() override {}
+    void ClearExportFileSelection() override {}
+    std::string ExportSetName() const override { return m_name; }
+    void SetExportSetName(const std::string& name) override { m_name = name; }
+    void ClearFieldList() override { m_grid.ClearFieldList(); }
+    exporting::FieldGrid& Grid() override { return m_grid; }
+    const exporting::FieldGrid& Grid() const override { return m_grid; }
+    std::string IndexName() const override { return m_indexName; }
+    void SetIndexName(const std::string& name) override { m_indexName = name; }
+    RangeTexts Range() const override { return m_range; }
+    void SetRange(const RangeTexts& range) override { m_range = range; }
+    bool RangeActive() const override { return m_rangeActive; }
+    void SetRangeActive(bool active) override { m_rangeActive = active; }
+
+private:
+    static fs::path CheckedDirectory(const std::string& directory)
+    {
+        std::error_code ec;
+        const fs::path dir = fs::absolute(directory, ec);
+        if (ec || !fs::is_directory(dir, ec))
+            throw IoError(platform::messages::IoErrorCode(kPathNotFound), directory);
+        return dir.lexically_normal();
+    }
+
+    fs::path m_sourceDir;
+    fs::path m_fileDir;
+    std::string m_selected;
+    fs::path m_saveDir;
+    fs::path m_exportDir;
+    bool m_columns = true;
+    bool m_lines = false;
+    std::string m_separator = ";";
+    int m_filter = 0;
+    std::string m_mask = "*.TXT";
+    std::string m_destination;
+    bool m_fieldNames = false;
+    std::string m_description;
+    std::string m_name = ExportSetFile::kNoName;
+    exporting::FieldGrid m_grid;
+    std::string m_indexName;
+    RangeTexts m_range;
+    bool m_rangeActive = false;
+};
+
+} // namespace
+
+ExportSetJob LoadExportSetForRun(const std::string& path)
+{
+    HeadlessWindow window;
+    window.ResetExportSet();
+    const std::string name = fs::path(path).filename().string();
+    ExportSetFile(path).Apply(window, name);
+
+    ExportSetJob job;
+    job.tablePath = window.SelectedSourceFile();
+    if (job.tablePath.empty())
+        throw Error("The export set names no table: " + path);
+    job.indexName = window.IndexName();
+    job.range = window.Range();
+    job.rangeActive = window.RangeActive();
+    job.grid = window.Grid();
+    job.options.destination = window.Destination();
+    job.options.layout = window.ColumnsChecked() ? exporting::ExportLayout::Columns
+                         : window.LinesChecked() ? exporting::ExportLayout::Lines
+                                                 : exporting::ExportLayout::None;
+    job.options.separator = window.Separator();
+    job.options.fieldNames = window.FieldNamesChecked();
+    return job;
+}
+
+exporting::ExportResult RunExportSet(const std::string& path, const std::string& outputOverride,
+                                     platform::MessageService& messages, exporting::ProgressSink& progress)
+{
+    ExportSetJob job = LoadExportSetForRun(path);
+    if (!outputOverride.empty())
+        job.options.destination = outputOverride;
+
+    data::Table table;
+    table.SetTableName(job.tablePath);
+    table.Open();
+    table.SetIndexName(job.indexName);
+
+    exporting::ExportRun run(job.grid, table, messages, progress);
+    if (job.rangeActive) {
+        // Putting the stored bounds onto the table comes with the key-range work; until then a set with an
+        // active range is refused the way the window refuses a range it cannot apply, rather than exporting
+        // records outside it.
+        run.applyExportRange = [](data::Table&) { throw Error("Key ranges cannot be applied yet"); };
+    }
+    return run.Run(job.options);
+}
+
+} // namespace tabwell::app

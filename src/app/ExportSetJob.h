@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/RangeTexts.h"
+#include "export/ExportOptions.h"
+#include "export/ExportRun.h"
+#include "export/FieldGrid.h"
+
+#include <string>
+
+namespace tabwell::exporting {
+class ProgressSink;
+}
+
+namespace tabwell::platform {
+class MessageService;
+}
+
+namespace tabwell::app {
+
+// The export an export set describes, as the main window holds it right after File Open: the table, the
+// stored grid rows, the index, the range state and the layout and destination choices.
+struct ExportSetJob
+{
+    std::string tablePath;
+    std::string indexName;
+    RangeTexts range;
+    bool rangeActive = false;
+    exporting::FieldGrid grid;
+    exporting::ExportOptions options;
+};
+
+// Opens the set through the same steps as File Open, over a window without widgets: a stored directory
+// that does not exist raises "I/O-Fehler 3", a stored table file that does not exist "Ungültiger Dateiname
+// - " with the path. A set that names no table raises too.
+ExportSetJob LoadExportSetForRun(const std::string& path);
+
+// Runs the export of the set with the core run the desktop window uses: the table opened read-only with
+// the stored index, the stored rows and choices, into outputOverride when it is not empty and into the
+// set's destination otherwise. A table that cannot be opened or an index it lacks raises; everything the
+// run reports goes through messages and the result.
+exporting::ExportResult RunExportSet(const std::string& path, const std::string& outputOverride,
+                                     platform::MessageService& messages, exporting::ProgressSink& progress);
+
+} // namespace tabwell::app

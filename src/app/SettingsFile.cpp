@@ -1,0 +1,59 @@
+#include "app/SettingsFile.h"
+
+#include "app/ProfileKeys.h"
+#include "app/SettingsTarget.h"
+#include "platform/IniFile.h"
+
+namespace tabwell::app {
+
+using namespace keys;
+
+SettingsFile::SettingsFile(const std::filesystem::path& configDirectory) : m_path(configDirectory / kSettingsFileName) {}
+
+void SettingsFile::Read(SettingsTarget& target) const
+{
+    // The file is read afresh for every key, as the profile functions do; the object holds only the path.
+    const platform::IniFile ini(m_path.string());
+
+    // An empty directory leaves its list where it is; an empty file name selects nothing.
+    if (std::string dir = ini.ReadString(kSettings, kSourcePath, ""); !dir.empty())
+        target.SetSourceDirectory(dir);
+    if (std::string file = ini.ReadString(kSettings, kFileName, ""); !file.empty())
+        target.SelectSourceFile(file);
+    if (std::string dir = ini.ReadString(kSettings, kSaveDir, ""); !dir.empty())
+        target.SetSaveDirectory(dir);
+
+    target.SetColumns(ini.ReadBool(kSettings, kColumns, kColumnsDefault));
+    target.SetLines(ini.ReadBool(kSettings, kLines, kLinesDefault));
+    target.UpdateFormatControls();
+    target.SetSeparator(ini.ReadString(kSettings, kSeparator, kSeparatorDefault));
+
+    // The filter position comes first, so the mask read next wins over the filter entry.
+    target.SetExportFileFilter(ini.ReadInteger(kSettings, kExportFileFilter, kExportFileFilterDefault));
+    target.SetExportFileMask(ini.ReadString(kSettings, kExportFileMask, kExportFileMaskDefault));
+
+    if (std::string dir = ini.ReadString(kSettings, kExportDir, ""); !dir.empty())
+        target.SetExportDirectory(dir);
+    target.SetDestination(target.ExportDirectory());
+    // The stored destination replaces the directory just put there; an empty one empties the edit.
+    target.SetDestination(ini.ReadString(kSettings, kExportFile, ""));
+    target.SetFieldNames(ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault));
+}
+
+void SettingsFile::Write(const SettingsTarget& target) const
+{
+    platform::IniFile ini(m_path.string());
+    ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
+    ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
+    ini.WriteString(kSettings, kSaveDir, target.SaveDirectory());
+    ini.WriteBool(kSettings, kColumns, target.ColumnsChecked());
+    ini.WriteBool(kSettings, kLines, target.LinesChecked());
+    ini.WriteString(kSettings, kSeparator, target.Separator());
+    ini.WriteInteger(kSettings, kExportFileFilter, target.ExportFileFilter());
+    ini.WriteString(kSettings, kExportFileMask, target.ExportFileMask());
+    ini.WriteString(kSettings, kExportDir, target.ExportDirectory());
+    ini.WriteString(kSettings, kExportFile, target.Destination());
+    ini.WriteBool(kSettings, kFieldNames, target.FieldNamesChecked());
+}
+
+} // namespace tabwell::app
