@@ -3,8 +3,11 @@
 #include "data/Table.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Strings.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace tabwell::data {
 
@@ -23,6 +26,8 @@ thread_local Value t_value;
 
 const Value& Field::AsValue() const
 {
+    if (const Value* buffered = m_table.BufferValue(m_column))
+        return *buffered;
     const uint8_t* rec = m_table.CurrentRecord();
     if (!rec) {
         t_value.SetNull();
@@ -34,6 +39,8 @@ const Value& Field::AsValue() const
 
 bool Field::IsNull() const
 {
+    if (const Value* buffered = m_table.BufferValue(m_column))
+        return buffered->IsNull();
     const uint8_t* rec = m_table.CurrentRecord();
     if (!rec)
         return true;
@@ -42,6 +49,10 @@ bool Field::IsNull() const
 
 void Field::AppendText(std::string& out) const
 {
+    if (const Value* buffered = m_table.BufferValue(m_column)) [[unlikely]] {
+        AppendValueText(*buffered, m_def.kind, m_table.Format(), out);
+        return;
+    }
     const uint8_t* rec = m_table.CurrentRecord();
     if (!rec)
         return;
@@ -162,10 +173,154 @@ void Field::SetIndex(int position)
         order[i]->m_position = static_cast<int>(i);
 }
 
-// Writes need an open key buffer or an edited record; the engine's later layers route them there.
-void Field::SetValue(const Value&)
+namespace {
+
+std::string RangeError(int64_t value, const std::string& field, int64_t low, int64_t high)
 {
-    throw EngineError(msg::kNotInKeyEntry);
+    return std::to_string(value) + " ist kein gültiger Wert für Feld '" + field + "'. Erlaubter Bereich ist " +
+           std::to_string(low) + " bis " + std::to_string(high);
+}
+
+constexpr int64_t kMsPerDay = 86400000;
+
+} // namespace
+
+Value Field::ConvertValue(const Value& in) const
+{
+    const platform::FormatSettings& fs = m_table.Format();
+    Value out;
+    if (in.IsNull())
+        return out;
+    const bool text = in.type == ValueType::String || in.type == ValueType::Bytes;
+    if (text && in.text.empty())
+        return out; // an empty text leaves the field empty
+    switch (m_def.kind) {
+    case FieldKind::String:
+    case FieldKind::Memo: {
+        out.type = ValueType::String;
+        if (text)
+            out.text = in.text;
+        else
+            AppendValueText(in, m_def.kind, fs, out.text);
+        if (m_def.kind == FieldKind::String && m_def.size > 0)
+            out.text = std::string(platform::Utf8Left(out.text, m_def.size));
+        if (out.text.empty())
+            out.SetNull();
+        return out;
+    }
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Word: {
+        int64_t v = 0;
+        switch (in.type) {
+        case ValueType::String:
+        case ValueType::Bytes:
+            v = platform::TextToInteger(in.text);
+            // A whole number beyond 32 bits is no integer text at all.
+            if (v < INT32_MIN || v > INT32_MAX)
+                throw ConversionError(msg::NotAnInteger(in.text));
+            break;
+        case ValueType::Float: v = static_cast<int64_t>(std::llround(in.real)); break;
+        case ValueType::Date:
+        case ValueType::DateTime: v = in.dateTime.day; break;
+        case ValueType::Time: v = in.dateTime.ms; break;
+        default: v = in.integer; break;
+        }
+        int64_t low = INT32_MIN;
+        int64_t high = INT32_MAX;
+        if (m_def.kind == FieldKind::SmallInt) {
+            low = -32768;
+            high = 32767;
+        } else if (m_def.kind == FieldKind::Word) {
+            low = 0;
+            high = 65535;
+        }
+        if (v < low || v > high)
+            throw ConversionError(RangeError(v, m_def.name, low, high));
+        out.type = ValueType::Integer;
+        out.integer = v;
+        return out;
+    }
+    case FieldKind::Float:
+    case FieldKind::Currency:
+    case FieldKind::BCD:
+        out.type = ValueType::Float;
+        switch (in.type) {
+        case ValueType::String:
+        case ValueType::Bytes: out.real = platform::TextToFloat(in.text, fs); break;
+        case ValueType::Float: out.real = in.real; break;
+        case ValueType::Date:
+        case ValueType::Time:
+        case ValueType::DateTime:
+            out.real = in.dateTime.day + static_cast<double>(in.dateTime.ms) / kMsPerDay;
+            break;
+        default: out.real = static_cast<double>(in.integer); break;
+        }
+        return out;
+    case FieldKind::Boolean:
+        out.type = ValueType::Boolean;
+        if (text)
+            out.integer = platform::TextToBoolean(in.text) ? 1 : 0;
+        else if (in.type == ValueType::Float)
+            out.integer = in.real != 0.0 ? 1 : 0;
+        else
+            out.integer = in.integer != 0 ? 1 : 0;
+        return out;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+        platform::DateTime dt;
+        switch (in.type) {
+        case ValueType::String:
+        case ValueType::Bytes:
+            if (m_def.kind == FieldKind::Date)
+                dt.day = platform::TextToDate(in.text, fs);
+            else if (m_def.kind == FieldKind::Time)
+                dt.ms = platform::TextToTime(in.text, fs);
+            else
+                dt = platform::TextToDateTime(in.text, fs);
+            break;
+        case ValueType::Float:
+            dt.day = static_cast<int32_t>(std::floor(in.real));
+            dt.ms = static_cast<int32_t>(std::llround((in.real - dt.day) * kMsPerDay));
+            break;
+        case ValueType::Date:
+        case ValueType::Time:
+        case ValueType::DateTime: dt = in.dateTime; break;
+        default: dt.day = static_cast<int32_t>(in.integer); break;
+        }
+        if (m_def.kind == FieldKind::Date) {
+            out.type = ValueType::Date;
+            dt.ms = 0;
+        } else if (m_def.kind == FieldKind::Time) {
+            out.type = ValueType::Time;
+            dt.day = 0;
+        } else {
+            out.type = ValueType::DateTime;
+        }
+        out.dateTime = dt;
+        return out;
+    }
+    case FieldKind::Bytes:
+    case FieldKind::VarBytes:
+    case FieldKind::Blob:
+    case FieldKind::Graphic:
+    case FieldKind::Unknown:
+        if (text) {
+            out.type = ValueType::Bytes;
+            out.text = in.text;
+            return out;
+        }
+        return in;
+    }
+    return in;
+}
+
+// Writes go to the table's open buffer (a key buffer, later an edited record); the table refuses them
+// in browse state.
+void Field::SetValue(const Value& value)
+{
+    m_table.WriteFieldValue(*this, ConvertValue(value));
 }
 
 void Field::SetAsString(const std::string& text)

@@ -52,6 +52,9 @@ public:
     void SetAsDateTime(platform::DateTime value);
     void SetValue(const Value& value);
     void Clear();
+    // A value in this field's type: texts are read by the type (raising the platform's conversion messages),
+    // numbers are checked against the type's range, an empty text is an empty value.
+    Value ConvertValue(const Value& value) const;
 
     // Display attributes.
     const std::string& DisplayLabel() const { return m_displayLabel.empty() ? m_def.name : m_displayLabel; }

@@ -1,8 +1,9 @@
 #include "data/Table.h"
 
-#include "platform/CodePage.h"
-#include "platform/Collation.h"
+#include "data/DataLink.h"
+#include "data/DataSource.h"
 #include "platform/Error.h"
+#include "platform/MappedFile.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
@@ -14,8 +15,105 @@ namespace tabwell::data {
 
 namespace msg = platform::messages;
 
+namespace {
+
+constexpr const char* kRecordNotFound = "Datensatz nicht gefunden";
+constexpr const char* kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
+constexpr const char* kMasterFieldsTooMany = "Die Detailtabelle hat weniger Indexfelder als MasterFields nennt";
+
+std::string NotIndexed(const std::string& field)
+{
+    return "Feld '" + field + "' ist nicht indiziert und kann nicht verändert werden";
+}
+
+std::string StructureChanged(const std::string& file)
+{
+    return "Die Struktur der Tabelle " + file + " wurde geändert; bitte die Tabelle neu öffnen";
+}
+
+std::vector<std::string> SplitNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string name = platform::TrimBlanks(std::string_view(text).substr(start, end - start));
+        if (!name.empty())
+            names.push_back(std::move(name));
+        start = end + 1;
+    }
+    return names;
+}
+
+// Two table names stand for one file when they name the same existing file, or, for names without a file
+// behind them, when they are the same path.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    auto na = std::filesystem::absolute(a, ec).lexically_normal();
+    auto nb = std::filesystem::absolute(b, ec).lexically_normal();
+    return na == nb;
+}
+
+} // namespace
+
+// Follows the master table: every move of the master restricts this detail anew.
+class Table::MasterLink : public DataLink
+{
+public:
+    explicit MasterLink(Table& detail) : m_detail(detail) {}
+
+protected:
+    void ActiveChanged() override
+    {
+        if (Active())
+            m_detail.MasterChanged();
+        else
+            m_detail.MasterDisabled();
+    }
+    void RecordChanged(Field* field) override
+    {
+        // Key entry on the master shows its key buffer, not a record to follow.
+        if (DataSource()->State() == DataSetState::SetKey)
+            return;
+        if (field && !IsMasterField(*field))
+            return;
+        m_detail.MasterChanged();
+    }
+
+private:
+    bool IsMasterField(const Field& field) const
+    {
+        for (const auto& name : SplitNames(m_detail.m_masterFields)) {
+            if (platform::EqualsIgnoreAsciiCase(name, field.FieldName()))
+                return true;
+        }
+        return false;
+    }
+    Table& m_detail;
+};
+
 Table::Table() = default;
-Table::~Table() = default;
+
+Table::~Table()
+{
+    m_masterLink.reset();
+    // Closing here runs no hooks: the derived parts of this object are gone already.
+    CloseNow();
+    m_state = DataSetState::Inactive;
+    std::vector<DataSource*> sources = m_dataSources;
+    m_dataSources.clear();
+    for (DataSource* source : sources) {
+        source->m_dataSet = nullptr;
+        source->UpdateLinkStates();
+    }
+}
 
 void Table::SetTableName(const std::string& name)
 {
@@ -38,25 +136,61 @@ std::string Table::FilePath() const
     return (std::filesystem::path(m_databaseName) / m_tableName).string();
 }
 
+void Table::SetSourceOpener(SourceOpener opener)
+{
+    if (Active())
+        throw EngineError(msg::kDataSetOpen);
+    m_opener = std::move(opener);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening and closing
+
 void Table::SetActive(bool active)
 {
     if (active == Active())
         return;
     if (!active) {
-        m_fields.clear();
-        m_fieldOrder.clear();
-        m_order.clear();
-        m_useOrder = false;
-        m_activeIndex = nullptr;
-        m_source.reset();
-        m_record = nullptr;
-        m_position = -1;
-        m_count = 0;
-        m_eof = m_bof = true;
-        m_state = DataSetState::Inactive;
+        DoBeforeClose();
+        SetState(DataSetState::Inactive);
+        CloseNow();
+        DoAfterClose();
         return;
     }
-    std::unique_ptr<TableSource> source = OpenTableSource(FilePath(), m_options);
+    const std::string path = FilePath();
+    OpenWith([&] {
+        m_fileKnown = platform::MappedFile::Stat(path, m_fileTime, m_fileSize);
+        return m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
+    });
+}
+
+void Table::OpenSource(std::unique_ptr<TableSource> source)
+{
+    if (Active())
+        throw EngineError(msg::kDataSetOpen);
+    OpenWith([&] {
+        m_fileKnown = false;
+        return std::move(source);
+    });
+}
+
+void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()>& open)
+{
+    DoBeforeOpen();
+    try {
+        AttachSource(open());
+    } catch (...) {
+        CloseNow();
+        throw;
+    }
+    SetState(DataSetState::Browse);
+    DoAfterOpen();
+}
+
+void Table::AttachSource(std::unique_ptr<TableSource> source)
+{
+    if (!source)
+        throw EngineError(msg::TableNotFound(FilePath()));
     std::vector<std::unique_ptr<Field>> fields;
     const auto& defs = source->Fields();
     fields.reserve(defs.size());
@@ -67,14 +201,37 @@ void Table::SetActive(bool active)
     m_fieldOrder.clear();
     for (auto& f : m_fields)
         m_fieldOrder.push_back(f.get());
-    m_state = DataSetState::Browse;
-    try {
-        BuildOrder();
-    } catch (...) {
-        SetActive(false);
-        throw;
-    }
-    First();
+    m_lastCheck = std::chrono::steady_clock::now();
+    BuildOrder();
+    ClearKeyBuffers();
+    BuildView();
+    PositionOn(0);
+    m_bof = true;
+}
+
+void Table::CloseNow()
+{
+    m_buffer = nullptr;
+    m_modified = false;
+    m_fields.clear();
+    m_fieldOrder.clear();
+    m_order.clear();
+    m_useOrder = false;
+    m_activeIndex = nullptr;
+    m_source.reset();
+    m_record = nullptr;
+    m_position = -1;
+    m_total = 0;
+    m_viewBegin = 0;
+    m_count = 0;
+    m_eof = m_bof = true;
+    m_rangeActive = false;
+    m_masterRestricted = false;
+    for (auto& b : m_keyBuffers)
+        b = RecordBuffer{};
+    m_keySave = m_rangeStart = m_rangeEnd = RecordBuffer{};
+    m_fileKnown = false;
+    m_state = DataSetState::Inactive;
 }
 
 void Table::CheckActive() const
@@ -82,6 +239,19 @@ void Table::CheckActive() const
     if (!Active())
         throw EngineError(msg::kDataSetClosed);
 }
+
+void Table::SetState(DataSetState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    if (state != DataSetState::SetKey && state != DataSetState::Edit && state != DataSetState::Insert)
+        m_modified = false;
+    NotifyDataEvent(DataEvent::UpdateState, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Indexes and the order
 
 const std::vector<IndexDef>& Table::IndexDefs() const
 {
@@ -106,12 +276,19 @@ void Table::GetIndexNames(std::vector<std::string>& names) const
     }
 }
 
+const std::string& Table::IndexFieldNames() const
+{
+    static const std::string kEmpty;
+    return kEmpty;
+}
+
 void Table::SetIndexName(const std::string& name)
 {
     if (!Active()) {
         m_indexName = name;
         return;
     }
+    CheckBrowseMode();
     std::string previous = m_indexName;
     m_indexName = name;
     try {
@@ -121,43 +298,28 @@ void Table::SetIndexName(const std::string& name)
         BuildOrder();
         throw;
     }
+    ClearKeyBuffers();
+    m_rangeActive = false;
+    BuildView();
     First();
 }
-
-namespace {
-
-// One record's key, prepared for comparison.
-struct KeyPart
-{
-    ValueType type = ValueType::Null;
-    int64_t integer = 0;
-    double real = 0.0;
-    int64_t stamp = 0;
-    std::string text;
-};
-
-int CompareNumbers(double a, double b)
-{
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-} // namespace
 
 void Table::BuildOrder()
 {
     m_order.clear();
     m_useOrder = false;
     m_activeIndex = nullptr;
+    m_total = m_source->RecordCount();
     const auto& indexes = m_source->Indexes();
     if (m_indexName.empty()) {
         // The primary order: the natural order, which for a keyed Paradox table is already key order.
         for (const auto& def : indexes) {
             if (def.primary) {
                 m_activeIndex = &def;
+                m_comparator = KeyComparator(m_source->Info(), def);
                 break;
             }
         }
-        m_count = m_source->RecordCount();
         return;
     }
     const IndexDef* def = FindIndexDef(m_indexName);
@@ -166,68 +328,28 @@ void Table::BuildOrder()
     if (!def->computable)
         throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: der Schlüsselausdruck '" +
                           def->expression + "' wird nicht unterstützt");
-    m_activeIndex = def;
-    const uint32_t count = m_source->RecordCount();
+    const KeyComparator comparator(m_source->Info(), *def);
+    const uint32_t count = m_total;
     const size_t parts = def->fields.size();
-    const SortOrder sortOrder = m_source->Info().sortOrder;
-    const platform::CodePage* codePage = platform::CodePage::Find(m_source->Info().codePage);
     std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
     Value value;
     for (uint32_t r = 0; r < count; ++r) {
         const uint8_t* rec = m_source->Record(r);
         for (size_t p = 0; p < parts; ++p) {
             m_source->Read(rec, def->fields[p], value);
-            KeyPart& k = keys[static_cast<size_t>(r) * parts + p];
-            k.type = value.type;
-            switch (value.type) {
-            case ValueType::Null: break;
-            case ValueType::Integer:
-            case ValueType::Boolean: k.real = static_cast<double>(value.integer); break;
-            case ValueType::Float: k.real = value.real; break;
-            case ValueType::Date:
-            case ValueType::Time:
-            case ValueType::DateTime:
-                k.real = static_cast<double>(value.dateTime.day) * 86400000.0 + value.dateTime.ms;
-                break;
-            case ValueType::String:
-            case ValueType::Bytes:
-                if (value.type == ValueType::String && sortOrder == SortOrder::Binary && codePage) {
-                    // The binary order is the order of the table's own code page bytes.
-                    k.text = codePage->FromUtf8(value.text);
-                    if (def->caseInsensitive)
-                        k.text = platform::UpperAscii(k.text);
-                } else {
-                    k.text = value.text;
-                }
-                break;
-            }
+            comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
         }
     }
-    const bool intl = sortOrder == SortOrder::International;
-    const bool ci = def->caseInsensitive;
-    auto comparePart = [&](const KeyPart& a, const KeyPart& b) -> int {
-        if (a.type == ValueType::Null || b.type == ValueType::Null)
-            return (a.type == ValueType::Null ? 0 : 1) - (b.type == ValueType::Null ? 0 : 1);
-        if (a.type == ValueType::String || a.type == ValueType::Bytes) {
-            if (intl && a.type == ValueType::String)
-                return platform::CompareInternational(a.text, b.text, ci);
-            return platform::CompareBinary(a.text, b.text);
-        }
-        return CompareNumbers(a.real, b.real);
-    };
     m_order.resize(count);
     std::iota(m_order.begin(), m_order.end(), 0u);
-    const bool descending = def->descending;
+    // Stable, so records of equal keys stay in natural order: a search may rely on that as its tie-break.
     std::stable_sort(m_order.begin(), m_order.end(), [&](uint32_t x, uint32_t y) {
-        for (size_t p = 0; p < parts; ++p) {
-            int c = comparePart(keys[static_cast<size_t>(x) * parts + p], keys[static_cast<size_t>(y) * parts + p]);
-            if (c != 0)
-                return descending ? c > 0 : c < 0;
-        }
-        return false;
+        return comparator.CompareKeys(&keys[static_cast<size_t>(x) * parts], &keys[static_cast<size_t>(y) * parts],
+                                      parts) < 0;
     });
+    m_activeIndex = def;
+    m_comparator = comparator;
     m_useOrder = true;
-    m_count = count;
 }
 
 int Table::IndexFieldCount() const
@@ -239,15 +361,23 @@ Field& Table::IndexField(int keyPosition)
 {
     CheckActive();
     if (!m_activeIndex || keyPosition < 0 || keyPosition >= IndexFieldCount())
-        throw EngineError("Feldindex außerhalb des gültigen Bereichs");
+        throw EngineError(kFieldIndexOutOfRange);
     return *m_fields[static_cast<size_t>(m_activeIndex->fields[static_cast<size_t>(keyPosition)])];
+}
+
+bool Table::IsIndexField(const Field& field) const
+{
+    if (!m_activeIndex)
+        return false;
+    return std::find(m_activeIndex->fields.begin(), m_activeIndex->fields.end(), field.Column()) !=
+           m_activeIndex->fields.end();
 }
 
 Field& Table::Fields(int position)
 {
     CheckActive();
     if (position < 0 || position >= FieldCount())
-        throw EngineError("Feldindex außerhalb des gültigen Bereichs");
+        throw EngineError(kFieldIndexOutOfRange);
     return *m_fieldOrder[static_cast<size_t>(position)];
 }
 
@@ -268,6 +398,161 @@ Field& Table::FieldByName(const std::string& name)
     return *f;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Key searches over the order
+
+uint32_t Table::RecordAt(int64_t absolute) const
+{
+    return m_useOrder ? m_order[static_cast<size_t>(absolute)] : static_cast<uint32_t>(absolute);
+}
+
+void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart>& out)
+{
+    const auto& fields = m_activeIndex->fields;
+    out.resize(fields.size());
+    const uint8_t* rec = m_source->Record(record);
+    for (size_t p = 0; p < fields.size(); ++p) {
+        m_source->Read(rec, fields[p], m_probeValue);
+        m_comparator.Prepare(m_probeValue, out[p]);
+    }
+}
+
+void Table::PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned,
+                             std::vector<KeyPart>& out) const
+{
+    const auto& fields = m_activeIndex->fields;
+    out.resize(fields.size());
+    for (size_t p = 0; p < fields.size(); ++p) {
+        const auto column = static_cast<size_t>(fields[p]);
+        if (column < buffer.assigned.size() && buffer.assigned[column]) {
+            m_comparator.Prepare(buffer.values[column], out[p]);
+        } else {
+            out[p] = KeyPart{};
+            out[p].kind = unassigned;
+        }
+    }
+}
+
+int64_t Table::LowerBound(const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after)
+{
+    int64_t lo = begin;
+    int64_t hi = end;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        ReadKeyOfRecord(RecordAt(mid), m_probe);
+        const int c = m_comparator.CompareKeys(m_probe.data(), key.data(), key.size());
+        if (c < 0 || (after && c == 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int64_t Table::FindRecord(uint32_t record)
+{
+    if (record >= m_total)
+        return -1;
+    int64_t absolute = record;
+    if (m_useOrder) {
+        // Equal keys are in natural order, so the key and then the record number find the one position.
+        std::vector<KeyPart> key;
+        ReadKeyOfRecord(record, key);
+        int64_t lo = m_viewBegin;
+        int64_t hi = m_viewBegin + m_count;
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            const uint32_t at = RecordAt(mid);
+            ReadKeyOfRecord(at, m_probe);
+            int c = m_comparator.CompareKeys(m_probe.data(), key.data(), key.size());
+            if (c == 0)
+                c = at < record ? -1 : (at > record ? 1 : 0);
+            if (c < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        RestoreCurrentRecord();
+        if (lo >= m_viewBegin + m_count || RecordAt(lo) != record)
+            return -1;
+        absolute = lo;
+    }
+    if (absolute < m_viewBegin || absolute >= m_viewBegin + m_count)
+        return -1;
+    return absolute - m_viewBegin;
+}
+
+void Table::RestoreCurrentRecord()
+{
+    if (m_record && m_position >= 0 && m_position < m_count)
+        m_record = m_source->Record(RecordAt(m_viewBegin + m_position));
+}
+
+void Table::BuildView()
+{
+    try {
+        BuildViewUnguarded();
+    } catch (...) {
+        // A failed search may have moved the reader's record; the cursor keeps its own.
+        RestoreCurrentRecord();
+        throw;
+    }
+}
+
+void Table::BuildViewUnguarded()
+{
+    int64_t begin = 0;
+    int64_t end = m_total;
+    bool restricted = false;
+    if (m_masterLink && m_masterLink->Active() && !SplitNames(m_masterFields).empty()) {
+        const std::vector<std::string> names = SplitNames(m_masterFields);
+        if (!m_activeIndex)
+            throw EngineError(msg::kNoIndex);
+        if (names.size() > m_activeIndex->fields.size())
+            throw EngineError(kMasterFieldsTooMany);
+        Table& master = *m_masterLink->DataSet();
+        RecordBuffer key;
+        InitBuffer(key);
+        for (size_t p = 0; p < names.size(); ++p) {
+            Field& detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
+            const auto column = static_cast<size_t>(detailField.Column());
+            key.values[column] = detailField.ConvertValue(master.FieldByName(names[p]).AsValue());
+            key.assigned[column] = 1;
+        }
+        std::vector<KeyPart> low;
+        std::vector<KeyPart> high;
+        PrepareBufferKey(key, KeyPart::Class::Lowest, low);
+        PrepareBufferKey(key, KeyPart::Class::Highest, high);
+        // Only the master's fields take part; the detail's further key fields range over everything.
+        for (size_t p = names.size(); p < low.size(); ++p) {
+            low[p].kind = KeyPart::Class::Lowest;
+            high[p].kind = KeyPart::Class::Highest;
+        }
+        begin = LowerBound(low, 0, m_total, false);
+        end = std::max(begin, LowerBound(high, begin, m_total, true));
+        restricted = true;
+    }
+    if (m_rangeActive && m_activeIndex) {
+        std::vector<KeyPart> low;
+        std::vector<KeyPart> high;
+        PrepareBufferKey(m_rangeStart, KeyPart::Class::Lowest, low);
+        PrepareBufferKey(m_rangeEnd, KeyPart::Class::Highest, high);
+        const int64_t from = LowerBound(low, begin, end, false);
+        const int64_t to = LowerBound(high, begin, end, true);
+        begin = from;
+        end = std::max(from, to);
+    }
+    m_masterRestricted = restricted;
+    m_viewBegin = begin;
+    m_count = end - begin;
+    if (m_position >= m_count)
+        m_position = -1;
+    m_record = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Navigation
+
 void Table::MoveTo(int64_t position)
 {
     if (position < 0 || position >= m_count) {
@@ -275,58 +560,79 @@ void Table::MoveTo(int64_t position)
         return;
     }
     m_position = position;
-    uint32_t recNo = m_useOrder ? m_order[static_cast<size_t>(position)] : static_cast<uint32_t>(position);
-    m_record = m_source->Record(recNo);
+    m_record = m_source->Record(RecordAt(m_viewBegin + position));
+}
+
+void Table::PositionOn(int64_t position)
+{
+    if (m_count == 0) {
+        m_eof = m_bof = true;
+        m_position = -1;
+        m_record = nullptr;
+        return;
+    }
+    m_eof = m_bof = false;
+    MoveTo(std::clamp<int64_t>(position, 0, m_count - 1));
 }
 
 void Table::First()
 {
     CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    PositionOn(0);
     m_bof = true;
-    if (m_count == 0) {
-        m_eof = true;
-        m_position = -1;
-        m_record = nullptr;
-        return;
-    }
-    m_eof = false;
-    MoveTo(0);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterScroll();
 }
 
 void Table::Last()
 {
     CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    PositionOn(m_count - 1);
     m_eof = true;
-    if (m_count == 0) {
-        m_bof = true;
-        m_position = -1;
-        m_record = nullptr;
-        return;
-    }
-    m_bof = false;
-    MoveTo(m_count - 1);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterScroll();
 }
 
 void Table::Next()
 {
     CheckActive();
-    if (m_count == 0 || m_position + 1 >= m_count) {
-        m_eof = true;
+    CheckBrowseMode();
+    DoBeforeScroll();
+    if (m_eof)
         return;
+    int64_t distance = 0;
+    if (m_record && m_position + 1 < m_count) {
+        m_bof = false;
+        MoveTo(m_position + 1);
+        distance = 1;
+    } else {
+        m_eof = true;
     }
-    m_bof = false;
-    MoveTo(m_position + 1);
+    NotifyDataEvent(DataEvent::DataSetScroll, distance);
+    DoAfterScroll();
 }
 
 void Table::Prior()
 {
     CheckActive();
-    if (m_count == 0 || m_position <= 0) {
-        m_bof = true;
+    CheckBrowseMode();
+    DoBeforeScroll();
+    if (m_bof)
         return;
+    int64_t distance = 0;
+    if (m_record && m_position > 0) {
+        m_eof = false;
+        MoveTo(m_position - 1);
+        distance = -1;
+    } else {
+        m_bof = true;
     }
-    m_eof = false;
-    MoveTo(m_position - 1);
+    NotifyDataEvent(DataEvent::DataSetScroll, distance);
+    DoAfterScroll();
 }
 
 int32_t Table::RecordCount() const
@@ -338,6 +644,11 @@ int32_t Table::RecordCount() const
 int64_t Table::RecNo() const
 {
     return m_record ? m_position : -1;
+}
+
+int64_t Table::RecordNumber() const
+{
+    return m_record ? static_cast<int64_t>(RecordAt(m_viewBegin + m_position)) : -1;
 }
 
 TableSource& Table::Source()
@@ -352,9 +663,553 @@ const TableInfo& Table::Info() const
     return m_source->Info();
 }
 
-const uint8_t* Table::CurrentRecord()
+// ---------------------------------------------------------------------------------------------------------
+// States and key buffers
+
+void Table::CheckBrowseMode()
 {
-    return m_record;
+    CheckActive();
+    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
+    switch (m_state) {
+    case DataSetState::SetKey: Post(); break;
+    case DataSetState::Edit:
+    case DataSetState::Insert:
+        NotifyDataEvent(DataEvent::UpdateRecord, 0);
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+        break;
+    case DataSetState::Inactive:
+    case DataSetState::Browse: break;
+    }
+}
+
+void Table::Post()
+{
+    if (m_state == DataSetState::SetKey) {
+        PostKeyBuffer(true);
+        return;
+    }
+    throw EngineError(msg::kNotInKeyEntry);
+}
+
+void Table::Cancel()
+{
+    if (m_state == DataSetState::SetKey)
+        PostKeyBuffer(false);
+}
+
+void Table::InitBuffer(RecordBuffer& buffer) const
+{
+    buffer.values.assign(m_fields.size(), Value{});
+    buffer.assigned.assign(m_fields.size(), 0);
+    buffer.modified = false;
+}
+
+void Table::ClearKeyBuffers()
+{
+    for (auto& b : m_keyBuffers)
+        InitBuffer(b);
+    InitBuffer(m_keySave);
+    InitBuffer(m_rangeStart);
+    InitBuffer(m_rangeEnd);
+}
+
+void Table::CheckKeyIndex() const
+{
+    CheckActive();
+    if (!m_activeIndex || m_activeIndex->fields.empty())
+        throw EngineError(msg::kNoIndex);
+}
+
+void Table::StartKeyEntry(KeyBufferKind kind, bool clear)
+{
+    CheckKeyIndex();
+    CheckBrowseMode();
+    RecordBuffer& buffer = m_keyBuffers[static_cast<int>(kind)];
+    m_keySave = buffer;
+    if (clear)
+        InitBuffer(buffer);
+    m_buffer = &buffer;
+    SetState(DataSetState::SetKey);
+    m_modified = buffer.modified;
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+}
+
+void Table::PostKeyBuffer(bool commit)
+{
+    if (commit)
+        m_buffer->modified = m_buffer->modified || m_modified;
+    else
+        *m_buffer = m_keySave;
+    m_buffer = nullptr;
+    SetState(DataSetState::Browse);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+}
+
+void Table::SetKey()
+{
+    StartKeyEntry(KeyBufferKind::SearchKey, true);
+}
+
+void Table::EditKey()
+{
+    StartKeyEntry(KeyBufferKind::SearchKey, false);
+}
+
+void Table::SetRangeStart()
+{
+    StartKeyEntry(KeyBufferKind::RangeStart, true);
+}
+
+void Table::SetRangeEnd()
+{
+    StartKeyEntry(KeyBufferKind::RangeEnd, true);
+}
+
+void Table::EditRangeStart()
+{
+    StartKeyEntry(KeyBufferKind::RangeStart, false);
+}
+
+void Table::EditRangeEnd()
+{
+    StartKeyEntry(KeyBufferKind::RangeEnd, false);
+}
+
+void Table::WriteFieldValue(Field& field, const Value& value)
+{
+    if (m_state != DataSetState::SetKey || !m_buffer)
+        throw EngineError(msg::kNotInKeyEntry);
+    if (!IsIndexField(field))
+        throw EngineError(NotIndexed(field.FieldName()));
+    const auto column = static_cast<size_t>(field.Column());
+    m_buffer->values[column] = value;
+    m_buffer->assigned[column] = 1;
+    m_buffer->modified = true;
+    m_modified = true;
+    NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
+}
+
+void Table::ApplyRange()
+{
+    CheckKeyIndex();
+    CheckBrowseMode();
+    m_rangeStart = m_keyBuffers[static_cast<int>(KeyBufferKind::RangeStart)];
+    m_rangeEnd = m_keyBuffers[static_cast<int>(KeyBufferKind::RangeEnd)];
+    m_rangeActive = true;
+    BuildView();
+    First();
+}
+
+void Table::CancelRange()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!m_rangeActive)
+        return;
+    const int64_t record = RecordNumber();
+    m_rangeActive = false;
+    BuildView();
+    const int64_t position = record >= 0 ? FindRecord(static_cast<uint32_t>(record)) : -1;
+    PositionOn(position >= 0 ? position : 0);
+    if (position < 0)
+        m_bof = true;
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+}
+
+bool Table::GotoKey()
+{
+    CheckKeyIndex();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    const RecordBuffer& buffer = m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)];
+    std::vector<KeyPart> key;
+    PrepareBufferKey(buffer, KeyPart::Class::Lowest, key);
+    const int64_t end = m_viewBegin + m_count;
+    const int64_t at = LowerBound(key, m_viewBegin, end, false);
+    bool found = false;
+    if (at < end) {
+        ReadKeyOfRecord(RecordAt(at), m_probe);
+        found = true;
+        for (size_t p = 0; p < key.size(); ++p) {
+            if (key[p].kind != KeyPart::Class::Lowest && m_comparator.ComparePart(m_probe[p], key[p]) != 0) {
+                found = false;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        RestoreCurrentRecord();
+        return false;
+    }
+    PositionOn(at - m_viewBegin);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterScroll();
+    return true;
+}
+
+void Table::GotoNearest()
+{
+    CheckKeyIndex();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    std::vector<KeyPart> key;
+    PrepareBufferKey(m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)], KeyPart::Class::Lowest, key);
+    const int64_t at = LowerBound(key, m_viewBegin, m_viewBegin + m_count, false);
+    // Past the last key the cursor stands on the last record, as the engine always did.
+    PositionOn(at - m_viewBegin);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterScroll();
+}
+
+void Table::GotoCurrent(Table& other)
+{
+    CheckActive();
+    other.CheckActive();
+    if (!SameFile(FilePath(), other.FilePath()))
+        throw EngineError(msg::kIncompatibleTables);
+    other.CheckBrowseMode();
+    CheckBrowseMode();
+    const int64_t record = other.RecordNumber();
+    if (record < 0)
+        return;
+    DoBeforeScroll();
+    const int64_t position = FindRecord(static_cast<uint32_t>(record));
+    if (position < 0)
+        throw EngineError(kRecordNotFound);
+    PositionOn(position);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterScroll();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Bookmarks
+
+Bookmark Table::GetBookmark() const
+{
+    return Bookmark{RecordNumber()};
+}
+
+bool Table::BookmarkValid(const Bookmark& bookmark) const
+{
+    if (!Active() || !bookmark.IsValid())
+        return false;
+    return const_cast<Table*>(this)->FindRecord(static_cast<uint32_t>(bookmark.record)) >= 0;
+}
+
+void Table::GotoBookmark(const Bookmark& bookmark)
+{
+    CheckActive();
+    if (!bookmark.IsValid())
+        return;
+    CheckBrowseMode();
+    DoBeforeScroll();
+    const int64_t position = bookmark.record > UINT32_MAX ? -1 : FindRecord(static_cast<uint32_t>(bookmark.record));
+    if (position < 0)
+        throw EngineError(kRecordNotFound);
+    PositionOn(position);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterScroll();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Data sources and notifications
+
+void Table::AddDataSource(DataSource* source)
+{
+    if (std::find(m_dataSources.begin(), m_dataSources.end(), source) == m_dataSources.end())
+        m_dataSources.push_back(source);
+}
+
+void Table::RemoveDataSource(DataSource* source)
+{
+    m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), source), m_dataSources.end());
+}
+
+void Table::NotifyDataEvent(DataEvent event, int64_t info)
+{
+    if (m_disableCount == 0) {
+        if (!m_dataSources.empty()) {
+            std::vector<DataSource*> sources = m_dataSources;
+            for (DataSource* source : sources) {
+                if (std::find(m_dataSources.begin(), m_dataSources.end(), source) != m_dataSources.end())
+                    source->NotifyDataEvent(event, info);
+            }
+        }
+    } else if ((event == DataEvent::UpdateState && m_state == DataSetState::Inactive) ||
+               event == DataEvent::LayoutChange) {
+        m_enableEvent = DataEvent::LayoutChange;
+    } else if (m_enableEvent != DataEvent::LayoutChange) {
+        m_enableEvent = DataEvent::DataSetChange;
+    }
+    if (m_onDataEvent)
+        m_onDataEvent(*this, event, info);
+}
+
+void Table::DisableControls()
+{
+    if (m_disableCount == 0) {
+        m_disableState = m_state;
+        m_enableEvent = DataEvent::DataSetChange;
+    }
+    ++m_disableCount;
+}
+
+void Table::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    if (m_disableState != m_state)
+        NotifyDataEvent(DataEvent::UpdateState, 0);
+    if (m_disableState != DataSetState::Inactive && m_state != DataSetState::Inactive)
+        NotifyDataEvent(m_enableEvent, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Master/detail
+
+DataSource* Table::MasterSource() const
+{
+    return m_masterLink ? m_masterLink->DataSource() : nullptr;
+}
+
+void Table::SetMasterSource(DataSource* source)
+{
+    if (source && source->DataSet() == this)
+        throw EngineError("Zirkuläre Datenverknüpfungen sind nicht erlaubt");
+    if (!source) {
+        if (m_masterLink) {
+            m_masterLink->SetDataSource(nullptr);
+            m_masterLink.reset();
+        }
+        return;
+    }
+    if (!m_masterLink)
+        m_masterLink = std::make_unique<MasterLink>(*this);
+    if (m_masterLink->DataSource() == source) {
+        // Assigned again: the restriction is rebuilt on the current index.
+        if (m_masterLink->Active())
+            MasterChanged();
+        return;
+    }
+    m_masterLink->SetDataSource(source);
+}
+
+void Table::SetMasterFields(const std::string& fields)
+{
+    m_masterFields = fields;
+    if (Active() && m_masterLink && m_masterLink->Active())
+        MasterChanged();
+}
+
+void Table::MasterChanged()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    BuildView();
+    First();
+}
+
+void Table::MasterDisabled()
+{
+    if (!Active() || !m_masterRestricted)
+        return;
+    CheckBrowseMode();
+    const int64_t record = RecordNumber();
+    BuildView();
+    const int64_t position = record >= 0 ? FindRecord(static_cast<uint32_t>(record)) : -1;
+    PositionOn(position >= 0 ? position : 0);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Refresh
+
+bool Table::FileChanged()
+{
+    if (!m_fileKnown)
+        return false;
+    int64_t time = 0;
+    uint64_t size = 0;
+    if (!platform::MappedFile::Stat(FilePath(), time, size))
+        return false; // gone or unreadable: keep showing what was read
+    return time != m_fileTime || size != m_fileSize;
+}
+
+void Table::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastCheck >= m_checkInterval) {
+        m_lastCheck = now;
+        if (FileChanged())
+            ReloadSource();
+    }
+    RestoreCurrentRecord();
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+}
+
+void Table::Resync()
+{
+    CheckActive();
+    CheckBrowseMode();
+    m_lastCheck = std::chrono::steady_clock::now();
+    if (FileChanged())
+        ReloadSource();
+    RestoreCurrentRecord();
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+}
+
+void Table::ReloadSource()
+{
+    const std::string path = FilePath();
+    int64_t time = 0;
+    uint64_t size = 0;
+    platform::MappedFile::Stat(path, time, size);
+    std::unique_ptr<TableSource> fresh = m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
+    if (!fresh)
+        throw EngineError(msg::TableNotFound(path));
+    const auto& defs = fresh->Fields();
+    bool same = defs.size() == m_fields.size();
+    for (size_t i = 0; same && i < defs.size(); ++i)
+        same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
+    // Field objects are held by callers; a changed structure cannot be swapped in under them.
+    if (!same)
+        throw EngineError(StructureChanged(path));
+
+    // Where the cursor stands: the record's key in the active index, and its number.
+    const int64_t record = RecordNumber();
+    std::vector<Value> key;
+    if (m_record && m_activeIndex) {
+        for (int p = 0; p < IndexFieldCount(); ++p)
+            key.push_back(IndexField(p).AsValue());
+    }
+
+    std::unique_ptr<TableSource> old = std::move(m_source);
+    std::vector<FieldDef> oldDefs;
+    for (auto& f : m_fields)
+        oldDefs.push_back(f->m_def);
+    m_source = std::move(fresh);
+    try {
+        for (size_t i = 0; i < defs.size(); ++i)
+            m_fields[i]->m_def = defs[i];
+        BuildOrder();
+        BuildView();
+    } catch (...) {
+        m_source = std::move(old);
+        for (size_t i = 0; i < oldDefs.size(); ++i)
+            m_fields[i]->m_def = oldDefs[i];
+        BuildOrder();
+        BuildView();
+        PositionOn(0);
+        throw;
+    }
+    m_fileTime = time;
+    m_fileSize = size;
+
+    int64_t position = 0;
+    if (record >= 0 && m_activeIndex && key.size() == m_activeIndex->fields.size()) {
+        RecordBuffer buffer;
+        InitBuffer(buffer);
+        for (size_t p = 0; p < key.size(); ++p) {
+            const auto column = static_cast<size_t>(m_activeIndex->fields[p]);
+            buffer.values[column] = key[p];
+            buffer.assigned[column] = 1;
+        }
+        std::vector<KeyPart> parts;
+        PrepareBufferKey(buffer, KeyPart::Class::Lowest, parts);
+        position = LowerBound(parts, m_viewBegin, m_viewBegin + m_count, false) - m_viewBegin;
+        // Among equal keys, the same record number if it is still there.
+        const int64_t exact = FindRecord(static_cast<uint32_t>(std::min<int64_t>(record, UINT32_MAX)));
+        if (exact >= 0) {
+            ReadKeyOfRecord(RecordAt(m_viewBegin + exact), m_probe);
+            if (m_comparator.CompareKeys(m_probe.data(), parts.data(), parts.size()) == 0)
+                position = exact;
+        }
+    } else if (record >= 0) {
+        position = record - m_viewBegin;
+    }
+    PositionOn(position);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lifecycle events
+
+void Table::DoBeforeOpen()
+{
+    if (m_beforeOpen)
+        m_beforeOpen(*this);
+}
+void Table::DoAfterOpen()
+{
+    if (m_afterOpen)
+        m_afterOpen(*this);
+}
+void Table::DoBeforeClose()
+{
+    if (m_beforeClose)
+        m_beforeClose(*this);
+}
+void Table::DoAfterClose()
+{
+    if (m_afterClose)
+        m_afterClose(*this);
+}
+void Table::DoBeforeScroll()
+{
+    if (m_beforeScroll)
+        m_beforeScroll(*this);
+}
+void Table::DoAfterScroll()
+{
+    if (m_afterScroll)
+        m_afterScroll(*this);
+}
+void Table::DoBeforeEdit()
+{
+    if (m_beforeEdit)
+        m_beforeEdit(*this);
+}
+void Table::DoAfterEdit()
+{
+    if (m_afterEdit)
+        m_afterEdit(*this);
+}
+void Table::DoBeforeInsert()
+{
+    if (m_beforeInsert)
+        m_beforeInsert(*this);
+}
+void Table::DoAfterInsert()
+{
+    if (m_afterInsert)
+        m_afterInsert(*this);
+}
+void Table::DoBeforePost()
+{
+    if (m_beforePost)
+        m_beforePost(*this);
+}
+void Table::DoAfterPost()
+{
+    if (m_afterPost)
+        m_afterPost(*this);
+}
+void Table::DoBeforeCancel()
+{
+    if (m_beforeCancel)
+        m_beforeCancel(*this);
+}
+void Table::DoAfterCancel()
+{
+    if (m_afterCancel)
+        m_afterCancel(*this);
 }
 
 } // namespace tabwell::data

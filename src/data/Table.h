@@ -1,15 +1,22 @@
 #pragma once
 
+#include "data/DataEvent.h"
 #include "data/Field.h"
+#include "data/KeyComparator.h"
 #include "data/TableSource.h"
 #include "platform/FormatSettings.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tabwell::data {
+
+class DataLink;
+class DataSource;
 
 enum class DataSetState
 {
@@ -20,8 +27,30 @@ enum class DataSetState
     SetKey,
 };
 
+// The three key buffers of a table.
+enum class KeyBufferKind
+{
+    SearchKey,
+    RangeStart,
+    RangeEnd,
+};
+
+// A remembered record: its record number in the table's natural order, whatever index is active.
+struct Bookmark
+{
+    int64_t record = -1;
+    bool IsValid() const { return record >= 0; }
+};
+
+class Table;
+using TableEvent = std::function<void(Table&)>;
+using DataEventHook = std::function<void(Table&, DataEvent event, int64_t info)>;
+// Opens the reader for a table file; the default is OpenTableSource (the extension selects the reader).
+using SourceOpener = std::function<std::unique_ptr<TableSource>(const std::string& path, const OpenOptions&)>;
+
 // The table interface the program works with: open a table file, choose an index, walk its records and read
-// its fields. Key buffers, ranges, bookmarks and master/detail links build on this class.
+// its fields; key buffers, ranges and key searches over the index order, bookmarks, data sources and
+// master/detail links, and the lifecycle events around all of it.
 class Table
 {
 public:
@@ -38,21 +67,36 @@ public:
     // The file the table name and database name give together.
     std::string FilePath() const;
 
+    // The component name (for messages, memories and bound controls) and the owning form, opaque here.
+    const std::string& Name() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    void* Owner() const { return m_owner; }
+    void SetOwner(void* owner) { m_owner = owner; }
+
     const OpenOptions& Options() const { return m_options; }
     void SetOptions(OpenOptions options) { m_options = std::move(options); }
     const platform::FormatSettings& Format() const { return m_format; }
     void SetFormat(const platform::FormatSettings& format) { m_format = format; }
+    // How SetActive(true) opens the file; tests and tools may put another reader in.
+    void SetSourceOpener(SourceOpener opener);
 
     bool Active() const { return m_source != nullptr; }
-    // true opens (raising on any failure, the table stays closed), false closes (always works).
+    // true opens (raising on any failure, the table stays closed), false closes. The before-hooks may stop
+    // either with Abort, which passes on to the caller.
     void SetActive(bool active);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
+    // Opens the table over a reader that is already open (an in-memory table, a reader made elsewhere);
+    // the table name stays as it is and names the file for GotoCurrent and the change check of Refresh.
+    void OpenSource(std::unique_ptr<TableSource> source);
     DataSetState State() const { return m_state; }
 
-    // Empty is the primary order; an open table re-orders at once; a name the table lacks raises.
+    // Empty is the primary order; an open table re-orders at once; a name the table lacks raises. Choosing an
+    // index ends key entry, removes the range and clears the key buffers.
     const std::string& IndexName() const { return m_indexName; }
     void SetIndexName(const std::string& name);
+    // Empty while an index is chosen by name (the engine has no choice by field names).
+    const std::string& IndexFieldNames() const;
     // Appends the names of the table's indexes, empty names left out.
     void GetIndexNames(std::vector<std::string>& names) const;
     const std::vector<IndexDef>& IndexDefs() const;
@@ -60,12 +104,14 @@ public:
     const IndexDef* ActiveIndex() const { return m_activeIndex; }
     int IndexFieldCount() const;
     Field& IndexField(int keyPosition);
+    bool IsIndexField(const Field& field) const;
 
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     Field& Fields(int position);
     Field& FieldByName(const std::string& name); // raises "Feld '%s' nicht gefunden"
     Field* FindField(const std::string& name);   // nullptr when missing; without regard to case
 
+    // Navigation in the active order, within the range and the master's restriction.
     void First();
     void Next();
     void Prior();
@@ -73,41 +119,236 @@ public:
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
     int32_t RecordCount() const;
-    // Position of the current record in the active order, 0-based; -1 when there is none.
+    // Position of the current record in the visible order, 0-based; -1 when there is none.
     int64_t RecNo() const;
+    // The current record's number in the natural order; -1 when there is none.
+    int64_t RecordNumber() const;
+
+    // Ends key entry (committing the key buffer) before an operation that leaves the current state;
+    // editing (later) posts or cancels its record here.
+    void CheckBrowseMode();
+    // In key entry: Post keeps the key buffer, Cancel restores what it held before it was opened.
+    virtual void Post();
+    virtual void Cancel();
+    bool Modified() const { return m_modified; }
+
+    // Key buffers. Set* clears the buffer, Edit* reopens it with its contents; either puts the table into key
+    // entry on it, where the key fields read and write the buffer. A field left unassigned in a range start
+    // stands for the start of the order, in a range end for its end; in the search key for the start.
+    void SetKey();
+    void EditKey();
+    void SetRangeStart();
+    void SetRangeEnd();
+    void EditRangeStart();
+    void EditRangeEnd();
+    // Keeps the records from range start to range end (both included) in the index order; moves to the first.
+    void ApplyRange();
+    // Removes the range; the current record stays current.
+    void CancelRange();
+    bool RangeActive() const { return m_rangeActive; }
+    // Moves to the record whose key equals the search key (its assigned fields); false leaves the cursor.
+    bool GotoKey();
+    // Moves to the first record whose key is equal to or after the search key in the index order; past the
+    // last key, to the last record.
+    void GotoNearest();
+    // Moves to the record that is current in `other`, which must be open on the same file.
+    void GotoCurrent(Table& other);
+
+    Bookmark GetBookmark() const;
+    // Raises "Datensatz nicht gefunden" when the record is not in the visible records.
+    void GotoBookmark(const Bookmark& bookmark);
+    void FreeBookmark(Bookmark& bookmark) { bookmark.record = -1; }
+    bool BookmarkValid(const Bookmark& bookmark) const;
+
+    // Bound controls stop following the table until as many EnableControls have come; then one data set
+    // change is sent.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Re-read the current record. A file that changed on disk (time or size) is opened again, keeping the
+    // current record by its key or number. Refresh looks at the file at most once per check interval, so a
+    // refresh after every move stays cheap; Resync always looks.
+    void Refresh();
+    void Resync();
+    void SetChangeCheckInterval(std::chrono::milliseconds interval) { m_checkInterval = interval; }
+
+    // Master/detail: the detail shows only the records whose leading fields of its active index equal the
+    // master's current values of MasterFields (";"-separated). Setting the master source again rebuilds it.
+    DataSource* MasterSource() const;
+    void SetMasterSource(DataSource* source);
+    const std::string& MasterFields() const { return m_masterFields; }
+    void SetMasterFields(const std::string& fields);
+
+    // Data sources on this table (maintained by DataSource::SetDataSet).
+    const std::vector<DataSource*>& DataSources() const { return m_dataSources; }
+
+    // Lifecycle events. A before-hook may throw Abort to stop the operation before it changes anything.
+    const TableEvent& BeforeOpen() const { return m_beforeOpen; }
+    void SetBeforeOpen(TableEvent hook) { m_beforeOpen = std::move(hook); }
+    const TableEvent& AfterOpen() const { return m_afterOpen; }
+    void SetAfterOpen(TableEvent hook) { m_afterOpen = std::move(hook); }
+    const TableEvent& BeforeClose() const { return m_beforeClose; }
+    void SetBeforeClose(TableEvent hook) { m_beforeClose = std::move(hook); }
+    const TableEvent& AfterClose() const { return m_afterClose; }
+    void SetAfterClose(TableEvent hook) { m_afterClose = std::move(hook); }
+    const TableEvent& BeforeScroll() const { return m_beforeScroll; }
+    void SetBeforeScroll(TableEvent hook) { m_beforeScroll = std::move(hook); }
+    const TableEvent& AfterScroll() const { return m_afterScroll; }
+    void SetAfterScroll(TableEvent hook) { m_afterScroll = std::move(hook); }
+    const TableEvent& BeforeEdit() const { return m_beforeEdit; }
+    void SetBeforeEdit(TableEvent hook) { m_beforeEdit = std::move(hook); }
+    const TableEvent& AfterEdit() const { return m_afterEdit; }
+    void SetAfterEdit(TableEvent hook) { m_afterEdit = std::move(hook); }
+    const TableEvent& BeforeInsert() const { return m_beforeInsert; }
+    void SetBeforeInsert(TableEvent hook) { m_beforeInsert = std::move(hook); }
+    const TableEvent& AfterInsert() const { return m_afterInsert; }
+    void SetAfterInsert(TableEvent hook) { m_afterInsert = std::move(hook); }
+    const TableEvent& BeforePost() const { return m_beforePost; }
+    void SetBeforePost(TableEvent hook) { m_beforePost = std::move(hook); }
+    const TableEvent& AfterPost() const { return m_afterPost; }
+    void SetAfterPost(TableEvent hook) { m_afterPost = std::move(hook); }
+    const TableEvent& BeforeCancel() const { return m_beforeCancel; }
+    void SetBeforeCancel(TableEvent hook) { m_beforeCancel = std::move(hook); }
+    const TableEvent& AfterCancel() const { return m_afterCancel; }
+    void SetAfterCancel(TableEvent hook) { m_afterCancel = std::move(hook); }
+    // Runs after the table has passed an event to its data sources (also while controls are disabled).
+    const DataEventHook& OnDataEvent() const { return m_onDataEvent; }
+    void SetOnDataEvent(DataEventHook hook) { m_onDataEvent = std::move(hook); }
 
     TableSource& Source();
     const TableInfo& Info() const;
 
     // The raw bytes of the current record, for the fields' decoding; nullptr when there is none.
-    const uint8_t* CurrentRecord();
+    const uint8_t* CurrentRecord() const { return m_record; }
+    // While a key buffer (or, later, an edited record) is open, the fields read its values instead.
+    const Value* BufferValue(int column) const
+    {
+        return m_buffer ? &m_buffer->values[static_cast<size_t>(column)] : nullptr;
+    }
 
 protected:
+    // The data-event notification: passes the event to the data sources unless controls are disabled, then
+    // runs the OnDataEvent hook. A derived table extends it by calling this first.
+    virtual void NotifyDataEvent(DataEvent event, int64_t info);
+    virtual void DoBeforeOpen();
+    virtual void DoAfterOpen();
+    virtual void DoBeforeClose();
+    virtual void DoAfterClose();
+    virtual void DoBeforeScroll();
+    virtual void DoAfterScroll();
+    virtual void DoBeforeEdit();
+    virtual void DoAfterEdit();
+    virtual void DoBeforeInsert();
+    virtual void DoAfterInsert();
+    virtual void DoBeforePost();
+    virtual void DoAfterPost();
+    virtual void DoBeforeCancel();
+    virtual void DoAfterCancel();
+
+    // Stores a value (already converted to the field's type) into the open buffer; raises outside key entry.
+    virtual void WriteFieldValue(Field& field, const Value& value);
+    void SetState(DataSetState state);
     void CheckActive() const;
     void BuildOrder();
     void MoveTo(int64_t position);
 
+    // The values of one record or key buffer, one per field column.
+    struct RecordBuffer
+    {
+        std::vector<Value> values;
+        std::vector<uint8_t> assigned;
+        bool modified = false;
+    };
+    RecordBuffer* m_buffer = nullptr;
+    bool m_modified = false;
+
 private:
     friend class Field;
+    friend class DataSource;
+    class MasterLink;
+
+    void CloseNow();
+    void AttachSource(std::unique_ptr<TableSource> source);
+    void OpenWith(const std::function<std::unique_ptr<TableSource>()>& open);
+    void ClearKeyBuffers();
+    void InitBuffer(RecordBuffer& buffer) const;
+    void StartKeyEntry(KeyBufferKind kind, bool clear);
+    void PostKeyBuffer(bool commit);
+    void CheckKeyIndex() const;
+    // The visible window of the order: the master's restriction, then the range.
+    void BuildView();
+    void BuildViewUnguarded();
+    uint32_t RecordAt(int64_t absolute) const;
+    void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart>& out);
+    void PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned, std::vector<KeyPart>& out) const;
+    // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
+    int64_t LowerBound(const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after);
+    // The visible position of a record, or -1 when it is not among the visible records.
+    int64_t FindRecord(uint32_t record);
+    void RestoreCurrentRecord();
+    void PositionOn(int64_t position);
+    void MasterChanged();
+    void MasterDisabled();
+    bool FileChanged();
+    void ReloadSource();
+    void AddDataSource(DataSource* source);
+    void RemoveDataSource(DataSource* source);
 
     std::string m_tableName;
     std::string m_databaseName;
     std::string m_indexName;
+    std::string m_name;
+    void* m_owner = nullptr;
     OpenOptions m_options;
     platform::FormatSettings m_format;
+    SourceOpener m_opener;
     std::unique_ptr<TableSource> m_source;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Field*> m_fieldOrder;
     const IndexDef* m_activeIndex = nullptr;
+    KeyComparator m_comparator;
     // The active order: record numbers of the source in index order; empty while the natural order is used.
     std::vector<uint32_t> m_order;
     bool m_useOrder = false;
-    int64_t m_position = -1;
+    uint32_t m_total = 0;      // records in the whole order
+    int64_t m_viewBegin = 0;   // the visible window [m_viewBegin, m_viewBegin + m_count) of the order
+    int64_t m_position = -1;   // visible position of the current record
     int64_t m_count = 0;
     const uint8_t* m_record = nullptr;
     bool m_eof = true;
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;
+
+    RecordBuffer m_keyBuffers[3];
+    RecordBuffer m_keySave;
+    RecordBuffer m_rangeStart; // the applied range
+    RecordBuffer m_rangeEnd;
+    bool m_rangeActive = false;
+    // Scratch for key searches, kept to spare allocations.
+    std::vector<KeyPart> m_probe;
+    Value m_probeValue;
+
+    int m_disableCount = 0;
+    DataSetState m_disableState = DataSetState::Inactive;
+    DataEvent m_enableEvent = DataEvent::DataSetChange;
+
+    std::vector<DataSource*> m_dataSources;
+    std::unique_ptr<MasterLink> m_masterLink;
+    std::string m_masterFields;
+    bool m_masterRestricted = false;
+    std::vector<Value> m_masterValues;
+
+    int64_t m_fileTime = 0;
+    uint64_t m_fileSize = 0;
+    bool m_fileKnown = false;
+    std::chrono::milliseconds m_checkInterval{100};
+    std::chrono::steady_clock::time_point m_lastCheck;
+
+    TableEvent m_beforeOpen, m_afterOpen, m_beforeClose, m_afterClose, m_beforeScroll, m_afterScroll;
+    TableEvent m_beforeEdit, m_afterEdit, m_beforeInsert, m_afterInsert, m_beforePost, m_afterPost;
+    TableEvent m_beforeCancel, m_afterCancel;
+    DataEventHook m_onDataEvent;
 };
 
 } // namespace tabwell::data

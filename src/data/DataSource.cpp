@@ -1,0 +1,80 @@
+#include "data/DataSource.h"
+
+#include "data/DataLink.h"
+
+#include <algorithm>
+
+namespace tabwell::data {
+
+DataSource::DataSource(void* owner) : m_owner(owner) {}
+
+DataSource::~DataSource()
+{
+    if (m_dataSet)
+        m_dataSet->RemoveDataSource(this);
+    m_dataSet = nullptr;
+    // Links outlive their data source in many forms; they become inactive and forget it.
+    std::vector<DataLink*> links = m_links;
+    m_links.clear();
+    for (DataLink* link : links) {
+        link->m_dataSource = nullptr;
+        link->UpdateState();
+    }
+}
+
+void DataSource::SetDataSet(Table* table)
+{
+    if (table == m_dataSet)
+        return;
+    if (m_dataSet)
+        m_dataSet->RemoveDataSource(this);
+    m_dataSet = table;
+    if (m_dataSet)
+        m_dataSet->AddDataSource(this);
+    UpdateLinkStates();
+}
+
+DataSetState DataSource::State() const
+{
+    if (!m_dataSet || !m_enabled)
+        return DataSetState::Inactive;
+    return m_dataSet->State();
+}
+
+void DataSource::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    UpdateLinkStates();
+}
+
+void DataSource::AddLink(DataLink* link)
+{
+    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
+        m_links.push_back(link);
+}
+
+void DataSource::RemoveLink(DataLink* link)
+{
+    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+}
+
+void DataSource::UpdateLinkStates()
+{
+    NotifyDataEvent(DataEvent::UpdateState, 0);
+}
+
+void DataSource::NotifyDataEvent(DataEvent event, int64_t info)
+{
+    if (!m_enabled && event != DataEvent::UpdateState)
+        return;
+    // A link may leave (or a control be destroyed) while the others are told, so each one is looked up again.
+    std::vector<DataLink*> links = m_links;
+    for (DataLink* link : links) {
+        if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
+            link->NotifyDataEvent(event, info);
+    }
+}
+
+} // namespace tabwell::data
