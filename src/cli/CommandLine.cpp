@@ -1,0 +1,208 @@
+#include "cli/CommandLine.h"
+
+#include "platform/Strings.h"
+
+#include <charconv>
+#include <filesystem>
+
+namespace tabwell::cli {
+
+namespace {
+
+std::pair<std::string, std::string> SplitAtEquals(const std::string& option, const std::string& text)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw UsageError(option + " takes NAME=TEXT, not '" + text + "'");
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+std::vector<FieldChoice> ParseFields(const std::string& list)
+{
+    std::vector<FieldChoice> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty())
+            throw UsageError("--fields: empty field name in '" + list + "'");
+        FieldChoice choice;
+        // A field name may itself hold a colon; the Size is what follows the last one.
+        const size_t colon = item.rfind(':');
+        if (colon == std::string::npos) {
+            choice.name = item;
+        } else {
+            choice.name = item.substr(0, colon);
+            choice.size = item.substr(colon + 1);
+            if (choice.name.empty())
+                throw UsageError("--fields: empty field name in '" + list + "'");
+        }
+        fields.push_back(std::move(choice));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+int ParseCodePage(const std::string& text)
+{
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
+        throw UsageError("--codepage takes a code page number such as 850 or 1252, not '" + text + "'");
+    return value;
+}
+
+bool IsExportSet(const std::string& path)
+{
+    return platform::UpperAscii(std::filesystem::path(path).extension().string()) == ".EXP";
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine cl;
+    bool info = false;
+    bool help = false;
+    bool version = false;
+    bool exportOptions = false; // an option that only an export of one table reads
+    std::vector<std::string> positional;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= args.size())
+                throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg == "--info") {
+            info = true;
+        } else if (arg == "-o" || arg == "--output") {
+            cl.output = value();
+        } else if (arg == "--fields") {
+            cl.fields = ParseFields(value());
+            exportOptions = true;
+        } else if (arg == "--layout") {
+            const std::string layout = platform::UpperAscii(value());
+            if (layout == "COLUMNS")
+                cl.layout = exporting::ExportLayout::Columns;
+            else if (layout == "LINES")
+                cl.layout = exporting::ExportLayout::Lines;
+            else
+                throw UsageError("--layout takes columns or lines");
+            exportOptions = true;
+        } else if (arg == "--separator") {
+            std::string text = value();
+            // "TAB" and a tab typed as such stand for the combo's "<TAB>"; everything else is the combo's
+            // text as it stands.
+            if (text == "TAB" || text == "\t")
+                text = "<TAB>";
+            cl.separator = text;
+            exportOptions = true;
+        } else if (arg == "--header") {
+            cl.header = true;
+            exportOptions = true;
+        } else if (arg == "--no-header") {
+            cl.header = false;
+            exportOptions = true;
+        } else if (arg == "--index") {
+            cl.indexName = value();
+            exportOptions = true;
+        } else if (arg == "--from") {
+            cl.fromBounds.push_back(SplitAtEquals(arg, value()));
+            exportOptions = true;
+        } else if (arg == "--to") {
+            cl.toBounds.push_back(SplitAtEquals(arg, value()));
+            exportOptions = true;
+        } else if (arg == "--range-from" || arg == "--range-to") {
+            auto& texts = arg == "--range-from" ? cl.rangeFrom : cl.rangeTo;
+            if (texts.size() == 2)
+                throw UsageError(arg + " is given once per key field, for at most two key fields");
+            texts.push_back(value());
+            exportOptions = true;
+        } else if (arg == "--codepage") {
+            cl.codePage = ParseCodePage(value());
+        } else if (arg == "--password") {
+            cl.password = value();
+        } else if (arg == "--password-file") {
+            cl.passwordFile = value();
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            throw UsageError("unknown option " + arg + " (see --help)");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+
+    if (help) {
+        cl.command = Command::Help;
+        return cl;
+    }
+    if (version) {
+        cl.command = Command::Version;
+        return cl;
+    }
+    if (positional.empty())
+        throw UsageError(info ? "--info needs a table file" : "no table given (see --help)");
+    if (positional.size() > 1)
+        throw UsageError("one table at a time, not '" + positional[0] + "' and '" + positional[1] + "'");
+    cl.table = positional[0];
+    if (cl.password && cl.passwordFile)
+        throw UsageError("give either --password or --password-file");
+    if (info) {
+        if (cl.output)
+            throw UsageError("--info prints to standard output and takes no -o");
+        cl.command = Command::Info;
+    } else if (IsExportSet(cl.table)) {
+        if (exportOptions)
+            throw UsageError("an export set brings its own choices; only -o may be given with it");
+        cl.command = Command::ExportSet;
+    } else {
+        cl.command = Command::Export;
+    }
+    return cl;
+}
+
+std::string UsageText()
+{
+    return "Usage:\n"
+           "  tabwell-export --info TABLE\n"
+           "  tabwell-export TABLE [-o FILE] [options]\n"
+           "  tabwell-export SET.EXP [-o FILE]\n"
+           "\n"
+           "Writes the records of a Paradox (.DB) or dBASE (.DBF) table into a text file.\n"
+           "\n"
+           "  -o, --output FILE        destination, created anew (standard output when missing or -)\n"
+           "  --fields LIST            fields to write in this order: NAME or NAME:SIZE, comma-separated\n"
+           "                           (SIZE cuts string fields to that many characters)\n"
+           "  --layout columns|lines   one record per line, or one value per line (default columns)\n"
+           "  --separator TEXT         ;  ,  <TAB> (also TAB); anything else gives a blank (default <TAB>)\n"
+           "  --header, --no-header    first line of field names, Columns only (default --header)\n"
+           "  --from NAME=TEXT         lower bound of a field (repeatable)\n"
+           "  --to NAME=TEXT           upper bound of a field (repeatable)\n"
+           "  --index NAME             read the records in the order of this index\n"
+           "  --codepage N             decode the table's texts from code page N\n"
+           "  --password TEXT          password of an encrypted Paradox table\n"
+           "  --password-file FILE     the same, read from the first line of FILE\n"
+           "  --info                   print the table's fields, record count, code page and indexes\n"
+           "  -h, --help, --version\n"
+           "\n"
+           "Exit status 0 on success; otherwise one line on standard error and a non-zero status.\n";
+}
+
+} // namespace tabwell::cli

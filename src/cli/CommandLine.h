@@ -1,0 +1,62 @@
+#pragma once
+
+#include "export/ExportOptions.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tabwell::cli {
+
+// A command line that cannot be run as given; the message says what is wrong.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Command
+{
+    Help,
+    Version,
+    Info,      // --info TABLE
+    Export,    // TABLE [options]
+    ExportSet, // SET.EXP [-o FILE]
+};
+
+// One --fields entry: the field and, when given, the text of its Size cell.
+struct FieldChoice
+{
+    std::string name;
+    std::optional<std::string> size;
+};
+
+// The choices of one call of tabwell-export.
+struct CommandLine
+{
+    Command command = Command::Help;
+    std::string table;                      // the table file, or the export set file
+    std::optional<std::string> output;      // -o FILE; standard output when absent or "-"
+    std::vector<FieldChoice> fields;        // empty: every field in table order with its own size
+    exporting::ExportLayout layout = exporting::ExportLayout::Columns;
+    std::string separator = "<TAB>";        // the separator combo's text
+    bool header = true;
+    std::string indexName;
+    std::vector<std::pair<std::string, std::string>> fromBounds; // field, text of its From cell
+    std::vector<std::pair<std::string, std::string>> toBounds;
+    std::vector<std::string> rangeFrom;     // key range start, one text per key field (at most two)
+    std::vector<std::string> rangeTo;
+    int codePage = 0;
+    std::optional<std::string> password;     // never printed
+    std::optional<std::string> passwordFile;
+};
+
+// Reads argv; raises UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string UsageText();
+
+} // namespace tabwell::cli

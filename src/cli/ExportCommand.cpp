@@ -1,0 +1,201 @@
+#include "cli/ExportCommand.h"
+
+#include "cli/CollectedMessages.h"
+#include "cli/InfoReport.h"
+#include "cli/TerminalProgress.h"
+#include "data/Table.h"
+#include "export/ExportRun.h"
+#include "export/FieldGrid.h"
+#include "export/OutputFile.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "platform/Strings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tabwell::cli {
+
+namespace {
+
+using exporting::GridColumn;
+
+std::optional<std::string> ReadPasswordFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Error("cannot read the password file " + path);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// Asks on the terminal without echo; nothing when there is no terminal to ask on.
+std::optional<std::string> AskPassword(const std::string& tablePath)
+{
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+        return std::nullopt;
+    std::fprintf(stderr, "Password for %s: ", tablePath.c_str());
+    std::fflush(stderr);
+    termios saved{};
+    const bool haveTerm = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (haveTerm) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string password;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        password.push_back(static_cast<char>(c));
+    if (haveTerm)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputc('\n', stderr);
+    return password;
+}
+
+void OpenTable(const CommandLine& cl, data::Table& table)
+{
+    data::OpenOptions options;
+    options.codePageOverride = cl.codePage;
+    if (cl.password) {
+        const std::string password = *cl.password;
+        options.passwords = [password](const std::string&) { return std::optional<std::string>(password); };
+    } else if (cl.passwordFile) {
+        const std::optional<std::string> password = ReadPasswordFile(*cl.passwordFile);
+        options.passwords = [password](const std::string&) { return password; };
+    } else {
+        options.passwords = AskPassword;
+    }
+    table.SetTableName(cl.table);
+    table.SetOptions(std::move(options));
+    table.Open();
+}
+
+void SetRow(exporting::FieldGrid& grid, int row, const data::Field& field, bool marked, const std::string& size)
+{
+    if (row >= grid.RowCount())
+        grid.SetRowCount(row + 1);
+    grid.SetCell(GridColumn::Export, row, marked ? exporting::FieldGrid::kMarked : "");
+    grid.SetCell(GridColumn::Fieldname, row, field.FieldName());
+    grid.SetCell(GridColumn::Type, row, std::string(data::TypeCode(field.Kind())));
+    grid.SetCell(GridColumn::Size, row, size);
+}
+
+// The grid the window would hold for these choices: the chosen fields first, marked, in the order given,
+// then every other field unmarked, so bounds can name any field of the table.
+void BuildGrid(const CommandLine& cl, data::Table& table, exporting::FieldGrid& grid)
+{
+    grid.ClearFieldList();
+    if (cl.fields.empty()) {
+        grid.LoadFromTable(table);
+        for (int r = 1; r < grid.RowCount(); ++r) {
+            if (!grid.Cell(GridColumn::Fieldname, r).empty())
+                grid.SetCell(GridColumn::Export, r, exporting::FieldGrid::kMarked);
+        }
+    } else {
+        std::vector<bool> listed(static_cast<size_t>(table.FieldCount()), false);
+        int row = 1;
+        for (const FieldChoice& choice : cl.fields) {
+            data::Field* field = table.FindField(choice.name);
+            if (!field)
+                throw EngineError(platform::messages::FieldNotFound(choice.name));
+            listed[static_cast<size_t>(field->Index())] = true;
+            SetRow(grid, row++, *field, true, choice.size ? *choice.size : std::to_string(field->Size()));
+        }
+        for (int p = 0; p < table.FieldCount(); ++p) {
+            if (!listed[static_cast<size_t>(p)]) {
+                data::Field& field = table.Fields(p);
+                SetRow(grid, row++, field, false, std::to_string(field.Size()));
+            }
+        }
+    }
+    auto setBound = [&](GridColumn column, const std::pair<std::string, std::string>& bound) {
+        for (int r = 1; r < grid.RowCount(); ++r) {
+            if (platform::EqualsIgnoreAsciiCase(grid.Cell(GridColumn::Fieldname, r), bound.first)) {
+                grid.SetCell(column, r, bound.second);
+                return;
+            }
+        }
+        throw EngineError(platform::messages::FieldNotFound(bound.first));
+    };
+    for (const auto& bound : cl.fromBounds)
+        setBound(GridColumn::From, bound);
+    for (const auto& bound : cl.toBounds)
+        setBound(GridColumn::To, bound);
+}
+
+// Every box the window would have shown, in order, and the error's own text where the boxes leave it out.
+std::string ReportLine(const exporting::ExportResult& result)
+{
+    std::string line;
+    for (const std::string& text : result.messages)
+        line += (line.empty() ? "" : "; ") + text;
+    if (!result.errorText.empty() && line.find(result.errorText) == std::string::npos)
+        line += " (" + result.errorText + ")";
+    return line;
+}
+
+} // namespace
+
+CommandResult RunInfo(const CommandLine& cl)
+{
+    data::Table table;
+    OpenTable(cl, table);
+    const std::string report = InfoReport(table);
+    if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
+        return {kExitFailed, platform::messages::CannotWriteTo("standard output")};
+    return {};
+}
+
+CommandResult RunExport(const CommandLine& cl)
+{
+    if (!cl.rangeFrom.empty() || !cl.rangeTo.empty())
+        return {kExitUsage, "--range-from and --range-to are not available yet"};
+
+    data::Table table;
+    OpenTable(cl, table);
+    if (!cl.indexName.empty())
+        table.SetIndexName(cl.indexName);
+    exporting::FieldGrid grid;
+    BuildGrid(cl, table, grid);
+
+    exporting::ExportOptions options;
+    options.layout = cl.layout;
+    options.separator = cl.separator;
+    options.fieldNames = cl.header;
+    const bool toStdout = !cl.output || *cl.output == "-";
+    // The progress line would run into the exported text on a terminal that shows both.
+    const bool showProgress = ::isatty(STDERR_FILENO) && !(toStdout && ::isatty(STDOUT_FILENO));
+
+    CollectedMessages messages;
+    TerminalProgress progress(showProgress);
+    exporting::ExportRun run(grid, table, messages, progress);
+    exporting::ExportResult result;
+    if (toStdout) {
+        exporting::OutputFile out;
+        out.Attach(STDOUT_FILENO, "standard output");
+        result = run.Run(options, out);
+    } else {
+        options.destination = *cl.output;
+        result = run.Run(options);
+    }
+    switch (result.status) {
+    case exporting::ExportStatus::Finished: return {};
+    case exporting::ExportStatus::Canceled: return {kExitInterrupted, exporting::kExportCanceled};
+    case exporting::ExportStatus::Failed: break;
+    }
+    return {kExitFailed, ReportLine(result)};
+}
+
+CommandResult RunExportSet(const CommandLine& cl)
+{
+    // Export sets are read by the settings layer, which this program does not have yet.
+    return {kExitUsage, "export sets are not available yet: " + cl.table};
+}
+
+} // namespace tabwell::cli
