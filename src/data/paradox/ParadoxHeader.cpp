@@ -115,8 +115,8 @@ void ReadTrailingItems(const ByteView& file, ParadoxHeader& header, uint64_t sta
         bool valid = true;
         for (uint64_t i = 0; i < n; ++i) {
             numbers[i] = LoadU16(file.Data() + at + 2 * i);
-            const unsigned field = numbers[i] & 0x00FF;
-            if (field == 0 || (!indexTable && numbers[i] != i + 1))
+            // Field identifiers of a table need not be 1..n: a restructure keeps the old ones.
+            if ((numbers[i] & 0x7FFF) == 0)
                 valid = false;
         }
         if (!valid)

@@ -1,0 +1,488 @@
+#include "data/paradox/ParadoxReader.h"
+#include "data/paradox/ParadoxTable.h"
+#include "data/paradox/Scrambler.h"
+#include "platform/CodePage.h"
+#include "platform/Error.h"
+#include "platform/FormatSettings.h"
+#include "platform/Messages.h"
+#include "platform/Strings.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tabwell::data::paradox {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixturePath;
+
+std::string Px(const std::string& name)
+{
+    return FixturePath("paradox/" + name).string();
+}
+
+std::unique_ptr<TableSource> Open(const std::string& name, OpenOptions options = {})
+{
+    return OpenParadoxTable(Px(name), options);
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        out += buf;
+    }
+    return out;
+}
+
+std::string DayText(int32_t day)
+{
+    int y = 0, m = 0, d = 0;
+    if (!platform::DecodeDay(day, y, m, d))
+        return "day " + std::to_string(day);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+std::string MsText(int32_t ms)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return buf;
+}
+
+// A compact, unambiguous form of a decoded value: its type and contents.
+std::string Show(const Value& v)
+{
+    switch (v.type) {
+    case ValueType::Null: return "null";
+    case ValueType::Integer: return "int " + std::to_string(v.integer);
+    case ValueType::Float: {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.real);
+        return "float " + std::string(buf, r.ptr);
+    }
+    case ValueType::Boolean: return v.integer ? "bool true" : "bool false";
+    case ValueType::Date: return "date " + DayText(v.dateTime.day);
+    case ValueType::Time: return "time " + MsText(v.dateTime.ms);
+    case ValueType::DateTime: return "datetime " + DayText(v.dateTime.day) + " " + MsText(v.dateTime.ms);
+    case ValueType::String: return "text " + v.text;
+    case ValueType::Bytes: return "bytes " + Hex(v.text);
+    }
+    return "?";
+}
+
+std::string ReadShown(TableSource& t, uint32_t record, const std::string& field)
+{
+    const auto& fields = t.Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == field) {
+            Value v;
+            t.Read(t.Record(record), static_cast<int>(i), v);
+            return Show(v);
+        }
+    }
+    return "no field " + field;
+}
+
+int FieldIndex(TableSource& t, const std::string& name)
+{
+    for (size_t i = 0; i < t.Fields().size(); ++i) {
+        if (t.Fields()[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string Pattern(size_t size, char base)
+{
+    std::string s;
+    for (size_t i = 0; i < size; ++i)
+        s.push_back(static_cast<char>(base + i % 26));
+    return s;
+}
+
+// --- field definitions and values of every type pxlib writes ---
+
+TEST(ParadoxReader, FieldClassesAndSizesFollowTheFieldTypes)
+{
+    auto t = Open("types.db");
+    struct Row
+    {
+        const char* name;
+        FieldKind kind;
+        uint16_t size;
+        char type;
+    };
+    const Row rows[] = {
+        {"Name", FieldKind::String, 20, 'A'},   {"Datum", FieldKind::Date, 0, 'D'},
+        {"Kurz", FieldKind::SmallInt, 0, 'S'},  {"Lang", FieldKind::Integer, 0, 'I'},
+        {"Betrag", FieldKind::Currency, 0, '$'}, {"Zahl", FieldKind::Float, 0, 'N'},
+        {"Ja", FieldKind::Boolean, 0, 'L'},     {"Notiz", FieldKind::Memo, 10, 'M'},
+        {"Daten", FieldKind::Blob, 4, 'B'},     {"Format", FieldKind::Blob, 2, 'F'},
+        {"Objekt", FieldKind::Blob, 0, 'O'},    {"Bild", FieldKind::Graphic, 0, 'G'},
+        {"Zeit", FieldKind::Time, 0, 'T'},      {"Stempel", FieldKind::DateTime, 0, '@'},
+        {"Nr", FieldKind::Integer, 0, '+'},     {"Preis", FieldKind::BCD, 2, '#'},
+        {"Roh", FieldKind::Bytes, 6, 'Y'},
+    };
+    ASSERT_EQ(t->Fields().size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const FieldDef& f = t->Fields()[i];
+        EXPECT_EQ(f.name, rows[i].name);
+        EXPECT_EQ(f.kind, rows[i].kind);
+        EXPECT_EQ(f.size, rows[i].size);
+        EXPECT_EQ(f.typeChar, rows[i].type);
+        EXPECT_EQ(f.fieldNo, static_cast<int>(i) + 1);
+    }
+    const TableInfo& info = t->Info();
+    EXPECT_EQ(info.format, "Paradox");
+    EXPECT_EQ(info.version, "7");
+    EXPECT_EQ(info.codePage, 1252);
+    EXPECT_EQ(info.sortOrderName, "ANSIINTL");
+    EXPECT_EQ(info.sortOrder, SortOrder::International);
+    EXPECT_FALSE(info.keyed);
+    EXPECT_EQ(t->RecordCount(), 4u);
+    EXPECT_TRUE(t->Indexes().empty());
+}
+
+TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
+{
+    auto t = Open("types.db");
+    const std::string picture = "424d" + Hex(std::string("\x0e\x15\x1c", 3)); // "BM" and the pattern's start
+    struct Row
+    {
+        uint32_t record;
+        const char* field;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {0, "Name", "text Grüße € 5"},
+        {0, "Datum", "date 1996-05-04"},
+        {0, "Kurz", "int -2"},
+        {0, "Lang", "int 123456"},
+        {0, "Betrag", "float 12.5"},
+        {0, "Zahl", "float -0.1"},
+        {0, "Ja", "bool true"},
+        {0, "Notiz", "text kurz"},
+        {0, "Daten", "bytes 01020300ff"},
+        {0, "Format", "bytes " + Hex("formatiert")},
+        {0, "Objekt", "bytes " + Hex("OLE-Daten")},
+        {0, "Zeit", "time 13:45:30.250"},
+        {0, "Stempel", "datetime 2020-02-01 01:00:01.000"},
+        {0, "Nr", "int 1"},
+        {0, "Preis", "float -1234.56"},
+        {0, "Roh", "bytes 0100ff414200"},
+        // Zero is a value, not a blank.
+        {1, "Datum", "date 0001-01-01"},
+        {1, "Kurz", "int 0"},
+        {1, "Lang", "int -1"},
+        {1, "Betrag", "float -1234.56"},
+        {1, "Zahl", "float 0"},
+        {1, "Ja", "bool false"},
+        {1, "Notiz", "text Umlaute äöü: " + Pattern(600, 'a').substr(13)},
+        {1, "Daten", "bytes " + Hex(Pattern(3000, 'A'))},
+        {1, "Bild", "null"},
+        {1, "Zeit", "time 00:00:00.000"},
+        {1, "Stempel", "datetime 1970-01-01 00:00:00.000"},
+        {1, "Preis", "float 0.01"},
+        {1, "Roh", "null"},
+        // The limits: a full-width alpha has no terminator.
+        {3, "Name", "text ABCDEFGHIJKLMNOPQRST"},
+        {3, "Datum", "date 9999-12-31"},
+        {3, "Kurz", "int 32767"},
+        {3, "Lang", "int -2147483647"},
+        {3, "Betrag", "float 1e+15"},
+        {3, "Zahl", "float 1e+300"},
+        {3, "Ja", "null"},
+        {3, "Zeit", "time 23:59:59.999"},
+        {3, "Stempel", "datetime 1899-12-30 23:59:59.999"},
+        {3, "Preis", "float 99999999.99"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.record) + " " + row.field);
+        EXPECT_EQ(ReadShown(*t, row.record, row.field), row.expected);
+    }
+    // The graphic's 8-byte prefix is not part of the picture.
+    Value v;
+    t->Read(t->Record(0), FieldIndex(*t, "Bild"), v);
+    ASSERT_EQ(v.type, ValueType::Bytes);
+    EXPECT_EQ(v.text.size(), 300u);
+    EXPECT_EQ(Hex(v.text.substr(0, 5)), picture);
+    // Every field of the blank record is NULL, by Read and by IsNull.
+    for (size_t f = 0; f < t->Fields().size(); ++f) {
+        SCOPED_TRACE(t->Fields()[f].name);
+        t->Read(t->Record(2), static_cast<int>(f), v);
+        EXPECT_TRUE(v.IsNull());
+        EXPECT_TRUE(t->IsNull(t->Record(2), static_cast<int>(f)));
+        EXPECT_FALSE(t->IsNull(t->Record(0), static_cast<int>(f)) && f != 9 && f != 10 && f != 11)
+            << "record 0 holds a value in every field";
+    }
+}
+
+// The fast text path must give exactly what decoding and the generic text form give.
+TEST(ParadoxReader, AppendTextMatchesTheGenericTextOfTheDecodedValue)
+{
+    const auto& fs = platform::FormatSettings::German();
+    for (const char* table : {"types.db", "cp850.db", "keyed.db"}) {
+        SCOPED_TRACE(table);
+        auto t = Open(table);
+        Value v;
+        for (uint32_t r = 0; r < t->RecordCount(); ++r) {
+            for (size_t f = 0; f < t->Fields().size(); ++f) {
+                const uint8_t* record = t->Record(r);
+                t->Read(record, static_cast<int>(f), v);
+                std::string expected = "prefix";
+                AppendValueText(v, t->Fields()[f].kind, fs, expected);
+                std::string fast = "prefix";
+                t->AppendText(record, static_cast<int>(f), fs, fast);
+                EXPECT_EQ(fast, expected) << "record " << r << " field " << t->Fields()[f].name;
+                EXPECT_EQ(t->IsNull(record, static_cast<int>(f)), v.IsNull());
+            }
+        }
+    }
+    // A long memo's text is cut at 255 characters, counted as characters.
+    auto t = Open("types.db");
+    std::string text;
+    t->AppendText(t->Record(1), FieldIndex(*t, "Notiz"), fs, text);
+    EXPECT_EQ(platform::Utf8Length(text), 255u);
+    EXPECT_EQ(text.substr(0, 16), "Umlaute äöü: ");
+}
+
+TEST(ParadoxReader, TextIsDecodedFromTheTableCodePageOrTheOverride)
+{
+    auto t = Open("cp850.db");
+    EXPECT_EQ(t->Info().codePage, 850);
+    EXPECT_EQ(t->Fields()[0].name, "Straße");
+    EXPECT_EQ(ReadShown(*t, 0, "Straße"), "text Äöü ß £");
+    EXPECT_EQ(ReadShown(*t, 0, "Text"), "text Grüße aus München, ähnlich wie in Köln.");
+
+    OpenOptions options;
+    options.codePageOverride = 1252;
+    auto overridden = Open("cp850.db", options);
+    EXPECT_EQ(overridden->Info().codePage, 1252);
+    const std::string raw("\x8E\x94\x81 \xE1 \x9C");
+    EXPECT_EQ(overridden->Fields()[0].name, "Straáe");
+    EXPECT_EQ(ReadShown(*overridden, 0, "Straáe"), "text " + platform::CodePage::Find(1252)->ToUtf8(raw));
+}
+
+// --- block chain, key order, indexes ---
+
+TEST(ParadoxReader, KeyedTableReadsInChainOrderAcrossBlocks)
+{
+    for (const char* table : {"keyed.db", "reordered.db"}) {
+        SCOPED_TRACE(table);
+        auto t = Open(table);
+        ASSERT_EQ(t->RecordCount(), 200u);
+        EXPECT_TRUE(t->Info().keyed);
+        // Sequential, then jumping back and forth between blocks.
+        for (uint32_t r = 0; r < 200; ++r)
+            ASSERT_EQ(ReadShown(*t, r, "Nr"), "int " + std::to_string((r + 1) * 10));
+        for (uint32_t r : {199u, 0u, 130u, 59u, 60u, 119u, 120u, 7u})
+            EXPECT_EQ(ReadShown(*t, r, "Name"), "text Satz " + std::to_string((r + 1) * 10));
+        EXPECT_EQ(t->Record(200), nullptr);
+    }
+}
+
+TEST(ParadoxReader, IndexDefinitionsComeFromTheHeaderAndTheIndexFiles)
+{
+    auto t = Open("keyed.db");
+    const auto& indexes = t->Indexes();
+    ASSERT_EQ(indexes.size(), 3u);
+    EXPECT_TRUE(indexes[0].primary);
+    EXPECT_EQ(indexes[0].name, "");
+    EXPECT_EQ(indexes[0].fields, std::vector<int>{0});
+    EXPECT_EQ(indexes[0].fieldNames, "Nr");
+
+    // A single-field index is named after its field; a composite-style index by its stored name.
+    EXPECT_EQ(indexes[1].name, "Name");
+    EXPECT_EQ(indexes[1].fields, std::vector<int>{1});
+    EXPECT_FALSE(indexes[1].descending);
+    EXPECT_FALSE(indexes[1].caseInsensitive);
+    EXPECT_EQ(fs::path(indexes[1].file).filename(), "keyed.X02");
+
+    EXPECT_EQ(indexes[2].name, "byname");
+    EXPECT_EQ(indexes[2].fieldNames, "Name");
+    EXPECT_TRUE(indexes[2].descending);
+    EXPECT_TRUE(indexes[2].caseInsensitive);
+    EXPECT_FALSE(indexes[2].primary);
+}
+
+TEST(ParadoxReader, DamagedOrMissingIndexFileIsLeftOutAndTheTableOpens)
+{
+    test::TempDir dir;
+    fs::copy_file(Px("keyed.db"), dir / "KEYED.DB");
+    // A cut .X02 and an .XG0 under a lower-case name: the first is left out, the second still found.
+    test::WriteFileBytes(dir / "KEYED.X02", test::ReadFileBytes(Px("keyed.X02")).substr(0, 100));
+    fs::copy_file(Px("keyed.XG0"), dir / "keyed.xg0");
+    auto t = OpenParadoxTable((dir / "KEYED.DB").string(), {});
+    ASSERT_EQ(t->Indexes().size(), 2u);
+    EXPECT_TRUE(t->Indexes()[0].primary);
+    EXPECT_EQ(t->Indexes()[1].name, "byname");
+    EXPECT_EQ(t->RecordCount(), 200u);
+}
+
+TEST(ParadoxReader, EmptyTableHasNoRecords)
+{
+    auto t = Open("empty.db");
+    EXPECT_EQ(t->RecordCount(), 0u);
+    EXPECT_EQ(t->Record(0), nullptr);
+    EXPECT_EQ(t->Fields().size(), 1u);
+}
+
+// --- protected tables ---
+
+TEST(ParadoxReader, ProtectedTableOpensOnlyWithItsPassword)
+{
+    const std::string path = Px("secret.db");
+    auto withPassword = [](std::optional<std::string> password) {
+        OpenOptions options;
+        options.passwords = [password](const std::string&) { return password; };
+        return options;
+    };
+    struct Case
+    {
+        const char* what;
+        OpenOptions options;
+        std::string message;
+    };
+    const Case refused[] = {
+        {"no provider", OpenOptions{}, platform::messages::PasswordRequired(path)},
+        {"no password given", withPassword(std::nullopt), platform::messages::PasswordRequired(path)},
+        {"wrong password", withPassword("Geheim"), platform::messages::WrongPassword(path)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        try {
+            OpenParadoxTable(path, c.options);
+            ADD_FAILURE() << "opened";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+        }
+    }
+
+    auto t = OpenParadoxTable(path, withPassword("geheim"));
+    EXPECT_TRUE(t->Info().encrypted);
+    ASSERT_EQ(t->RecordCount(), 3u);
+    EXPECT_EQ(ReadShown(*t, 0, "Geheim"), "text Erster");
+    EXPECT_EQ(ReadShown(*t, 2, "Geheim"), "text Dritter");
+    EXPECT_EQ(ReadShown(*t, 2, "Nr"), "int 3");
+}
+
+TEST(ParadoxReader, PasswordChecksumIsTheOneTheHeaderStores)
+{
+    // The corpus's protected table carries 0x0A25E09A for the password "123".
+    EXPECT_EQ(Scrambler::PasswordChecksum("123"), 0x0A25E09Au);
+    EXPECT_EQ(Scrambler::PasswordChecksum(""), 0u);
+    EXPECT_NE(Scrambler::PasswordChecksum("124"), 0x0A25E09Au);
+}
+
+// --- damaged files ---
+
+TEST(ParadoxReader, DamagedTablesRaiseFormatErrorsNamingFileAndFault)
+{
+    struct Case
+    {
+        const char* file;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"header_cut.db", "zu kurz"},
+        {"truncated.db", "abgeschnitten"},
+        {"first_block_outside.db", "Block 9 liegt außerhalb der Datei"},
+        {"next_block_outside.db", "Block 77 liegt außerhalb der Datei"},
+        {"chain_loop.db", "Schleife"},
+        {"record_larger_than_block.db", "Datensatzlänge 3000 ist größer als der Block"},
+        {"records_past_block_end.db", "über das Blockende"},
+        {"header_size_outside.db", "Kopflänge"},
+        {"field_wider_than_record.db", "länger als der Datensatz"},
+        {"block_size_zero.db", "Blockgröße"},
+        {"unknown_field_type.db", "Feldtyp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Px(std::string("damaged/") + c.file);
+        try {
+            OpenParadoxTable(path, {});
+            ADD_FAILURE() << "opened";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.File(), path);
+            EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ParadoxReader, DamagedBlobFileFailsOnlyTheBlobThatLiesInTheDamage)
+{
+    auto t = Open("damaged/blob_cut.db");
+    EXPECT_EQ(ReadShown(*t, 1, "Name"), "text Zweite Zeile");
+    EXPECT_EQ(ReadShown(*t, 0, "Notiz"), "text kurz");
+    Value v;
+    try {
+        t->Read(t->Record(1), FieldIndex(*t, "Daten"), v);
+        ADD_FAILURE() << "read a blob past the end of the cut file";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(fs::path(e.File()).filename(), "blob_cut.mb");
+    }
+}
+
+TEST(ParadoxReader, MissingBlobFileFailsOnlyTheFieldsThatNeedIt)
+{
+    test::TempDir dir;
+    fs::copy_file(Px("types.db"), dir / "types.db");
+    auto t = OpenParadoxTable((dir / "types.db").string(), {});
+    EXPECT_EQ(ReadShown(*t, 1, "Name"), "text Zweite Zeile");
+    EXPECT_EQ(ReadShown(*t, 0, "Notiz"), "text kurz"); // kept in the record
+    Value v;
+    try {
+        t->Read(t->Record(1), FieldIndex(*t, "Notiz"), v);
+        ADD_FAILURE() << "read a memo without its blob file";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("types.MB"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(t->IsNull(t->Record(1), FieldIndex(*t, "Notiz")));
+}
+
+// Every cut of a table either opens and reads all its records or raises FormatError; nothing else.
+TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
+{
+    for (const char* table : {"keyed.db", "types.db", "secret.db"}) {
+        const std::string bytes = test::ReadFileBytes(Px(table));
+        const std::string blob = test::ReadFileBytes(Px("types.mb"));
+        for (size_t size = 0; size <= bytes.size(); size += 97) {
+            SCOPED_TRACE(std::string(table) + " cut to " + std::to_string(size));
+            std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            ParadoxFiles files;
+            files.table = ByteView(copy.data(), copy.size(), table);
+            files.blob = ByteView(reinterpret_cast<const uint8_t*>(blob.data()), blob.size() / 2, "types.mb");
+            OpenOptions options;
+            options.passwords = [](const std::string&) { return std::optional<std::string>("geheim"); };
+            try {
+                ParadoxReader reader(files, options);
+                Value v;
+                for (uint32_t r = 0; r < reader.RecordCount(); ++r) {
+                    for (size_t f = 0; f < reader.Fields().size(); ++f) {
+                        try {
+                            reader.Read(reader.Record(r), static_cast<int>(f), v);
+                        } catch (const FormatError&) {
+                        }
+                    }
+                }
+            } catch (const FormatError&) {
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tabwell::data::paradox
