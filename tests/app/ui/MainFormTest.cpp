@@ -1,0 +1,477 @@
+// Drives the real main window by objectName, offscreen; every message box is answered through the seam.
+
+#include "app/ui/DirectoryListBox.h"
+#include "app/ui/FileListBox.h"
+#include "app/ui/FilterComboBox.h"
+#include "app/ui/TFInfo.h"
+#include "app/ui/TMainForm.h"
+#include "export/ExportRun.h"
+#include "export/ui/FieldListGrid.h"
+#include "export/ui/TFStatus.h"
+#include "platform/ui/QtMessageService.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tabwell;
+using platform::QtMessageService;
+using platform::ShownMessage;
+
+namespace {
+
+QString Fixture(const QString& relative)
+{
+    return QString(TABWELL_FIXTURES_DIR) + "/" + relative;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+class MainFormTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<exporting::TFStatus> m_status;
+    std::unique_ptr<app::TFInfo> m_info;
+    std::unique_ptr<app::TMainForm> m_form;
+
+    QString SourceDir() const { return m_dir->filePath("tables"); }
+    QString OutDir() const { return m_dir->filePath("out"); }
+
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        T* widget = m_form->findChild<T*>(name);
+        if (!widget)
+            qWarning("no control %s", name);
+        return widget;
+    }
+
+    void Choose(const QString& fileName)
+    {
+        QVERIFY(m_form->FileList->SelectName(fileName));
+    }
+
+    exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
+
+    // Marks the grid rows of the given field names with Enter, as a user does.
+    void MarkRows(const QStringList& names)
+    {
+        for (int r = 1; r < Grid().RowCount(); ++r) {
+            if (!names.contains(QString::fromStdString(Grid().Cell(exporting::GridColumn::Fieldname, r))))
+                continue;
+            m_form->FieldList->SetCurrentCell(0, r);
+            QTest::keyClick(m_form->FieldList, Qt::Key_Return);
+        }
+    }
+
+    QList<ShownMessage> Messages() { return QtMessageService::Instance().TakeShown(); }
+
+private slots:
+    void initTestCase()
+    {
+        QtMessageService::Instance().SetAnswerInAdvance(true);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir(m_dir->path()).mkdir("tables");
+        QDir(m_dir->path()).mkdir("out");
+        const QStringList copies = {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
+                                    "paradox/types.db", "paradox/types.mb",  "dbase/db4blk.dbf",
+                                    "dbase/db4blk.dbt", "dbase/db4blk.mdx",  "dbase/db3memo.dbf",
+                                    "dbase/db3memo.dbt"};
+        for (const QString& copy : copies)
+            QVERIFY(QFile::copy(Fixture(copy), SourceDir() + "/" + QFileInfo(copy).fileName()));
+        // Upper-case names are listed too, and a file that is no table of either kind is not.
+        QVERIFY(QFile::copy(Fixture("dbase/db3memo.dbf"), SourceDir() + "/UPPER.DBF"));
+        QFile notes(SourceDir() + "/notes.txt");
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        // A file with a table's name that is no table.
+        QFile broken(SourceDir() + "/broken.db");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("this is not a Paradox table");
+        broken.close();
+        QDir(SourceDir()).mkdir("sub");
+
+        app::StartOptions options;
+        options.userDirs.configDir = m_dir->filePath("config");
+        options.userDirs.dataDir = m_dir->filePath("data");
+        options.sourceDir = SourceDir();
+        platform::MessageService& messages = QtMessageService::Instance();
+        m_status = std::make_unique<exporting::TFStatus>(messages);
+        m_info = std::make_unique<app::TFInfo>();
+        m_form = std::make_unique<app::TMainForm>(options, *m_status, *m_info, messages);
+        m_status->SetRunWindow(m_form.get());
+        m_form->show();
+        Messages();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_info.reset();
+        m_status.reset();
+        m_dir.reset();
+        Messages();
+    }
+
+    void controlsExistWithTheirCaptions()
+    {
+        QCOMPARE(m_form->windowTitle(), QString("Tabwell NONAME.EXP"));
+        auto* notebook = Find<QTabWidget>("TabbedNotebook1");
+        QVERIFY(notebook);
+        QCOMPARE(notebook->count(), 2);
+        QCOMPARE(notebook->tabText(0), QString("Source"));
+        QCOMPARE(notebook->tabText(1), QString("Export"));
+
+        for (const char* name : {"EditDescription", "EditDestination", "EditVon1", "EditVon2", "EditBis1", "EditBis2"})
+            QVERIFY2(Find<QLineEdit>(name), name);
+        for (const char* name : {"LDBName", "LTable", "LRangeActive"})
+            QVERIFY2(Find<QLabel>(name), name);
+        for (const char* name : {"DirList", "ExportDirList"})
+            QVERIFY2(Find<app::DirectoryListBox>(name), name);
+        for (const char* name : {"FileList", "ExportFileList"})
+            QVERIFY2(Find<app::FileListBox>(name), name);
+        QVERIFY(Find<app::FilterComboBox>("ExportFileFilter"));
+        QVERIFY(Find<exporting::FieldListGrid>("FieldList"));
+        QVERIFY(Find<QComboBox>("SeparatorCombo"));
+        QVERIFY(Find<QComboBox>("IndexCombo"));
+
+        const QList<QPair<const char*, const char*>> buttons = {{"RadioColumns", "Culumns"},
+                                                                {"RadioLines", "Lines"},
+                                                                {"CheckFieldnames", "Fieldnames"},
+                                                                {"BtnRangeSel", "Select &Range"},
+                                                                {"BtnRangeCancel", "&Cancel Range"},
+                                                                {"BtnStartExport", "&Start Export"}};
+        for (const auto& [name, caption] : buttons) {
+            auto* button = Find<QAbstractButton>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QString(caption));
+        }
+        QCOMPARE(m_form->CheckFieldnames->toolTip(), QString("at first Line"));
+        QCOMPARE(Find<QGroupBox>("GroupFormat")->title(), QString("Format"));
+        QCOMPARE(Find<QGroupBox>("GroupRange")->title(), QString("Range"));
+
+        const QList<QAction*> menus = m_form->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QString("&File"));
+        QCOMPARE(menus[1]->text(), QString("&Help"));
+        const QList<QPair<const char*, QString>> items = {{"New1", "&New" + QString(19, ' ')},
+                                                          {"Open1", "&Open"},
+                                                          {"Save1", "&Save"},
+                                                          {"Beenden1", "&Exit"},
+                                                          {"Info1", "&Info"}};
+        for (const auto& [name, caption] : items) {
+            auto* action = m_form->findChild<QAction*>(name);
+            QVERIFY2(action, name);
+            QCOMPARE(action->text(), caption);
+        }
+
+        const QStringList separators = {";", ",", "<TAB>"};
+        for (int i = 0; i < separators.size(); ++i)
+            QCOMPARE(m_form->SeparatorCombo->itemText(i), separators[i]);
+        QStringList filters;
+        for (int i = 0; i < m_form->ExportFileFilter->count(); ++i)
+            filters << m_form->ExportFileFilter->itemText(i);
+        QCOMPARE(filters, QStringList({"Textfiles (*.TXT)", "Datafiles (*.DAT)", "All Files (*.*)"}));
+    }
+
+    void startUpWithoutSettingsFile()
+    {
+        QVERIFY(m_form->RadioColumns->isChecked());
+        QVERIFY(!m_form->RadioLines->isChecked());
+        QCOMPARE(m_form->SeparatorCombo->currentText(), QString(";"));
+        QVERIFY(m_form->EditDestination->text().isEmpty());
+        QVERIFY(!m_form->BtnStartExport->isEnabled());
+        QVERIFY(!m_form->BtnRangeSel->isEnabled());
+        QVERIFY(!m_form->IndexCombo->isEnabled());
+        QVERIFY(!m_form->RangeActive());
+        QVERIFY(!m_form->TExport.Active());
+        QCOMPARE(m_form->LTable->text(), QDir(SourceDir()).absolutePath());
+        QCOMPARE(m_form->LDBName->text(), QString("TABLES"));
+        QCOMPARE(m_form->ExportFileList->Mask(), QString("*.TXT"));
+        QCOMPARE(m_form->ExportDirList->Directory(), QDir::currentPath());
+        for (QLineEdit* edit : {m_form->EditVon1, m_form->EditVon2, m_form->EditBis1, m_form->EditBis2})
+            QVERIFY(!edit->isEnabled());
+
+        // The grid: titles, widths, 20 rows counting the title row.
+        const QStringList titles = {"Export", "Fieldname", "Type", "Size", "From", "To"};
+        for (int c = 0; c < titles.size(); ++c)
+            QCOMPARE(m_form->FieldList->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        const int widths[] = {40, 135, 57, 64, 64, 64};
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(m_form->FieldList->columnWidth(c), widths[c]);
+        QCOMPARE(Grid().RowCount(), 20);
+        QCOMPARE(m_form->FieldList->model()->rowCount(), 19);
+    }
+
+    void fileListShowsBothTableKindsWithoutRegardToCase()
+    {
+        QStringList names;
+        for (int i = 0; i < m_form->FileList->count(); ++i)
+            names << m_form->FileList->item(i)->text();
+        names.sort(Qt::CaseInsensitive);
+        QCOMPARE(names, QStringList({"broken.db", "db3memo.dbf", "db4blk.dbf", "keyed.db", "types.db", "UPPER.DBF"}));
+        QCOMPARE(m_form->FileList->ItemIndex(), -1);
+    }
+
+    void choosingATableFillsTheGridAndTheIndexChooser()
+    {
+        Choose("keyed.db");
+        QCOMPARE(m_form->LTable->text(), SourceDir() + "/keyed.db");
+        QCOMPARE(m_form->LDBName->text(), QString("KEYED.DB"));
+        QCOMPARE(Grid().Cell(1, 1), std::string("Nr"));
+        QCOMPARE(Grid().Cell(2, 1), std::string("I"));
+        QCOMPARE(Grid().Cell(1, 2), std::string("Name"));
+        QCOMPARE(Grid().Cell(2, 2), std::string("A"));
+        QCOMPARE(Grid().Cell(3, 2), std::string("30"));
+        QVERIFY(Grid().Cell(1, 3).empty());
+        QCOMPARE(m_form->FieldList->model()->data(m_form->FieldList->model()->index(1, 1)).toString(),
+                 QString("Name"));
+        // The index "Name" carries a field's name and is not offered; the primary index has no name.
+        QCOMPARE(m_form->IndexCombo->count(), 1);
+        QCOMPARE(m_form->IndexCombo->currentText(), QString("byname"));
+        QVERIFY(m_form->IndexCombo->isEnabled());
+        QCOMPARE(m_form->TExport.IndexName(), std::string("byname"));
+        QVERIFY(m_form->TExport.Active());
+        QVERIFY(m_form->BtnStartExport->isEnabled());
+        QVERIFY(m_form->BtnRangeSel->isEnabled());
+
+        // A dBASE table: the indexes named like a field (NAME, ID) are left out, the others keep their order.
+        Choose("db4blk.dbf");
+        QStringList offered;
+        for (int i = 0; i < m_form->IndexCombo->count(); ++i)
+            offered << m_form->IndexCombo->itemText(i);
+        QCOMPARE(offered, QStringList({"NAMECITY", "CITYDESC", "NAME3", "ONLYBONN"}));
+        QCOMPARE(m_form->IndexCombo->currentText(), QString("NAMECITY"));
+
+        // A table with more fields than 19 body rows would grow; one with 17 keeps 20 rows, the rest empty.
+        Choose("types.db");
+        QCOMPARE(Grid().RowCount(), 20);
+        QCOMPARE(Grid().Cell(1, 17), std::string("Roh"));
+        QVERIFY(Grid().Cell(1, 18).empty());
+        QCOMPARE(m_form->IndexCombo->count(), 0);
+        QVERIFY(!m_form->IndexCombo->isEnabled());
+        QVERIFY(m_form->BtnStartExport->isEnabled());
+        QVERIFY(!m_form->BtnRangeSel->isEnabled());
+        QVERIFY(Messages().isEmpty());
+    }
+
+    void aTableThatCannotBeOpenedIsPassedOverSilently()
+    {
+        Choose("keyed.db");
+        QVERIFY(m_form->BtnStartExport->isEnabled());
+        Choose("broken.db");
+        QVERIFY(Messages().isEmpty());
+        QCOMPARE(m_form->LDBName->text(), QString("BROKEN.DB"));
+        QVERIFY(Grid().Cell(1, 1).empty());
+        QVERIFY(!m_form->IndexCombo->isEnabled());
+        QCOMPARE(m_form->IndexCombo->count(), 0);
+        QVERIFY(!m_form->TExport.Active());
+        // The buttons keep the state the last good table gave them; the export then fails on its own.
+        QVERIFY(m_form->BtnStartExport->isEnabled());
+        m_form->EditDestination->setText(OutDir() + "/closed.txt");
+        m_form->BtnStartExport->click();
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString(exporting::kExportErrors));
+        QVERIFY(QFile::exists(OutDir() + "/closed.txt"));
+        QCOMPARE(QFileInfo(OutDir() + "/closed.txt").size(), 0);
+        QVERIFY(m_form->isEnabled());
+    }
+
+    void aDirectoryChangeClearsTheGridButKeepsTheIndexNames()
+    {
+        Choose("keyed.db");
+        m_form->DirList->SetDirectory(SourceDir() + "/sub");
+        QVERIFY(Grid().Cell(1, 1).empty());
+        QVERIFY(!m_form->BtnStartExport->isEnabled());
+        QVERIFY(!m_form->BtnRangeSel->isEnabled());
+        QVERIFY(!m_form->TExport.Active());
+        QCOMPARE(m_form->IndexCombo->currentText(), QString("byname"));
+        QCOMPARE(m_form->LDBName->text(), QString("SUB"));
+        QCOMPARE(m_form->FileList->count(), 0);
+    }
+
+    void theLinesLayoutDisablesTheColumnsControlsAndKeepsTheirValues()
+    {
+        m_form->CheckFieldnames->setChecked(true);
+        m_form->SeparatorCombo->setEditText(",");
+        m_form->RadioLines->click();
+        QVERIFY(!m_form->SeparatorCombo->isEnabled());
+        QVERIFY(!m_form->CheckFieldnames->isEnabled());
+        m_form->RadioColumns->click();
+        QVERIFY(m_form->SeparatorCombo->isEnabled());
+        QVERIFY(m_form->CheckFieldnames->isEnabled());
+        QVERIFY(m_form->CheckFieldnames->isChecked());
+        QCOMPARE(m_form->SeparatorCombo->currentText(), QString(","));
+    }
+
+    void destinationFollowsTheDestinationLists()
+    {
+        m_form->EditDestination->setText("typed.txt");
+        QFile out(OutDir() + "/result.TXT");
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.close();
+        m_form->ExportDirList->SetDirectory(OutDir());
+        QCOMPARE(m_form->EditDestination->text(), OutDir());
+        QCOMPARE(m_form->ExportFileList->count(), 1);
+        m_form->ExportFileList->SetItemIndex(0);
+        QCOMPARE(m_form->EditDestination->text(), OutDir() + "/result.TXT");
+    }
+
+    void startExportWritesTheFileAndEnablesTheWindowAgain()
+    {
+        Choose("keyed.db");
+        MarkRows({"Nr", "Name"});
+        m_form->CheckFieldnames->setChecked(true);
+        const QString destination = OutDir() + "/keyed.txt";
+        m_form->EditDestination->setText(destination);
+        m_form->BtnStartExport->click();
+
+        QVERIFY(Messages().isEmpty());
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(!m_status->isVisible());
+        const QByteArray bytes = ReadAll(destination);
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 201);
+        QCOMPARE(lines[0], QByteArray("Nr;Name\r"));
+        QVERIFY(!bytes.endsWith("\r\n"));
+        // The order is that of the chosen index "byname": names descending.
+        QCOMPARE(lines[1], QByteArray("990;Satz 990\r"));
+        QCOMPARE(m_status->LInfo1->text(), QString("200"));
+        QCOMPARE(m_status->LInfo2->text(), QString("200"));
+        QCOMPARE(m_status->Gauge1->value(), 100);
+
+        // The command line gives the same bytes for the same choices.
+        const QString cli = QCoreApplication::applicationDirPath() + "/../src/tabwell-export";
+        if (!QFile::exists(cli))
+            QSKIP("tabwell-export is not built beside the tests");
+        const QString cliOut = OutDir() + "/cli.txt";
+        QProcess process;
+        process.start(cli, {SourceDir() + "/keyed.db", "--fields", "Nr,Name", "--separator", ";", "--index",
+                            "byname", "-o", cliOut});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(ReadAll(cliOut), bytes);
+    }
+
+    void aDestinationThatCannotBeCreatedSaysSo()
+    {
+        Choose("keyed.db");
+        MarkRows({"Name"});
+        const QString destination = OutDir() + "/missing/folder/out.txt";
+        m_form->EditDestination->setText(destination);
+        m_form->BtnStartExport->click();
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::Error);
+        QCOMPARE(shown[0].text, QString(exporting::kCanNotOpen) + destination);
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(!m_status->isVisible());
+    }
+
+    void cancelStopsTheRunAtTheNextRecord()
+    {
+        Choose("keyed.db");
+        MarkRows({"Nr", "Name"});
+        m_form->CheckFieldnames->setChecked(true);
+        const QString destination = OutDir() + "/canceled.txt";
+        m_form->EditDestination->setText(destination);
+        // The click waits in the event queue; the run lets the loop run at its first record.
+        bool disabledDuringRun = false;
+        QTimer::singleShot(0, m_status.get(), [&] {
+            disabledDuringRun = !m_form->isEnabled() && m_status->isVisible();
+            m_status->BtnCancel->click();
+        });
+        m_form->BtnStartExport->click();
+
+        QVERIFY(disabledDuringRun);
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::Information);
+        QCOMPARE(shown[0].text, QString("Export canceled. Destination File is not complete."));
+        QVERIFY(m_status->Canceled());
+        QCOMPARE(ReadAll(destination), QByteArray("Nr;Name"));
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(!m_status->isVisible());
+    }
+
+    void aRecordTestErrorShowsBothBoxes()
+    {
+        Choose("keyed.db");
+        MarkRows({"Name"});
+        // An integer row with a From text that is no number.
+        Grid().SetCell(exporting::GridColumn::From, 1, "abc");
+        m_form->EditDestination->setText(OutDir() + "/bad.txt");
+        m_form->BtnStartExport->click();
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].text.startsWith("Field Nr: "), qPrintable(shown[0].text));
+        QCOMPARE(shown[1].text, QString(exporting::kExportErrors));
+        QVERIFY(m_form->isEnabled());
+    }
+
+    void theAboutBoxShowsItsTextAndClosesWithOk()
+    {
+        QCOMPARE(m_info->windowTitle(), QString("Info"));
+        QCOMPARE(m_info->Memo1->toPlainText(),
+                 QString("\nTabwell\n\n\nThe export utility for paradox and dbase tables."));
+        QCOMPARE(m_info->Button1->text(), QString("&OK"));
+        QTimer::singleShot(0, m_info.get(), [this] { QTest::keyClick(m_info.get(), Qt::Key_Escape); });
+        m_form->Info1->trigger();
+        QCOMPARE(m_info->result(), int(QDialog::Accepted));
+        QVERIFY(!m_info->isVisible());
+    }
+
+    void screenshots()
+    {
+        Choose("keyed.db");
+        MarkRows({"Name"});
+        const QString folder = QCoreApplication::applicationDirPath();
+        QVERIFY(m_form->grab().save(folder + "/MainForm-Source.png"));
+        m_form->TabbedNotebook1->setCurrentIndex(1);
+        QVERIFY(m_form->grab().save(folder + "/MainForm-Export.png"));
+        m_status->LInfo1->setText("120");
+        m_status->LInfo2->setText("200");
+        m_status->Gauge1->setValue(60);
+        QVERIFY(m_status->grab().save(folder + "/FStatus.png"));
+        QVERIFY(m_info->grab().save(folder + "/FInfo.png"));
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"
