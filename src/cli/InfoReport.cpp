@@ -1,6 +1,7 @@
 #include "cli/InfoReport.h"
 
 #include "data/Table.h"
+#include "platform/Strings.h"
 
 #include <algorithm>
 #include <sstream>
@@ -12,7 +13,7 @@ namespace {
 void Pad(std::ostringstream& out, const std::string& text, size_t width)
 {
     out << text;
-    for (size_t n = text.size(); n < width; ++n)
+    for (size_t n = platform::Utf8Length(text); n < width; ++n)
         out << ' ';
 }
 
@@ -37,7 +38,7 @@ std::string InfoReport(data::Table& table)
     const int count = table.FieldCount();
     size_t nameWidth = 4;
     for (int i = 0; i < count; ++i)
-        nameWidth = std::max(nameWidth, table.Fields(i).FieldName().size());
+        nameWidth = std::max(nameWidth, platform::Utf8Length(table.Fields(i).FieldName()));
     out << "Fields:     " << count << "\n";
     out << "  ";
     Pad(out, "Name", nameWidth + 2);

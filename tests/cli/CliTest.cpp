@@ -1,0 +1,234 @@
+// tabwell-export run as a process over the committed fixture tables.
+#include "data/Table.h"
+#include "export/ExportRun.h"
+#include "export/FieldGrid.h"
+#include "export/ProgressSink.h"
+#include "support/MessageRecorder.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace tabwell {
+namespace {
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+struct Outcome
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the given arguments, standard input empty, and collects both outputs.
+Outcome RunCli(const std::vector<std::string>& args)
+{
+    test::TempDir dir;
+    std::string command = Quote(TABWELL_EXPORT_EXE);
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    command += " </dev/null >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = test::ReadFileBytes(dir / "out");
+    o.err = test::ReadFileBytes(dir / "err");
+    return o;
+}
+
+std::string Fixture(const std::string& name)
+{
+    return test::FixturePath(name).string();
+}
+
+// keyed.db holds Nr = 10, 20 ... 2000 with Name "Satz " and the number.
+std::string KeyedExport(const char* separator, bool header)
+{
+    std::string expected = header ? std::string("Nr") + separator + "Name" : "";
+    for (int i = 1; i <= 200; ++i) {
+        if (header || i > 1)
+            expected += "\r\n";
+        expected += std::to_string(i * 10) + separator + "Satz " + std::to_string(i * 10);
+    }
+    return expected;
+}
+
+void ExpectOneErrorLine(const Outcome& o)
+{
+    EXPECT_NE(o.status, 0);
+    ASSERT_FALSE(o.err.empty());
+    EXPECT_EQ(o.err.rfind("tabwell-export: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+}
+
+TEST(Cli, InfoListsFieldsCountsAndIndexes)
+{
+    Outcome o = RunCli({"--info", Fixture("paradox/keyed.db")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Records:    200\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Code page:  437\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n  Nr    I     0     Integer\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n  Name  A     30    String\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("(primary)  fields Nr  (primary, unique)"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("byname  fields Name  (descending, case-insensitive)"), std::string::npos) << o.out;
+    EXPECT_TRUE(o.err.empty());
+}
+
+TEST(Cli, InfoOfDbaseShowsTheHeadersCountWithDeletedRecords)
+{
+    Outcome o = RunCli({"--info", Fixture("dbase/db3memo.dbf")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Records:    4\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Records in header (deleted included): 6\n"), std::string::npos) << o.out;
+}
+
+TEST(Cli, DefaultExportIsEveryFieldTabSeparatedWithFieldNames)
+{
+    test::TempDir dir;
+    const std::string file = (dir / "keyed.txt").string();
+    Outcome toFile = RunCli({Fixture("paradox/keyed.db"), "-o", file});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(toFile.out.empty());
+    EXPECT_EQ(test::ReadFileBytes(file), KeyedExport("\t", true));
+
+    Outcome toStdout = RunCli({Fixture("paradox/keyed.db")});
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, KeyedExport("\t", true));
+    EXPECT_TRUE(toStdout.err.empty()); // no progress line when standard error is no terminal
+}
+
+TEST(Cli, OptionsChooseSeparatorHeaderFieldsAndBounds)
+{
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator", ";", "--no-header"}).out, KeyedExport(";", false));
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator=TAB"}).out, KeyedExport("\t", true));
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator", "|"}).out, KeyedExport(" ", true));
+    Outcome o = RunCli({Fixture("paradox/keyed.db"), "--fields", "name:4,NR", "--from", "Nr=30", "--to", "Nr=50",
+                        "--separator", ","});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Name,Nr\r\nSatz,30\r\nSatz,40\r\nSatz,50");
+    o = RunCli({Fixture("paradox/keyed.db"), "--fields", "Name", "--layout", "lines", "--to", "Nr=20"});
+    EXPECT_EQ(o.out, "Satz 10\r\nSatz 20");
+}
+
+// The command line and the engine's run give the same bytes for the same choices.
+TEST(Cli, SameBytesAsTheExportRun)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        exporting::ExportOptions options;
+    };
+    const Case cases[] = {
+        {{}, {"", exporting::ExportLayout::Columns, "<TAB>", true}},
+        {{"--separator", ",", "--no-header"}, {"", exporting::ExportLayout::Columns, ",", false}},
+        {{"--layout", "lines"}, {"", exporting::ExportLayout::Lines, "<TAB>", true}},
+    };
+    for (const char* fixture : {"paradox/types.db", "dbase/db4blk.dbf", "dbase/fox850.dbf", "paradox/cp850.db"}) {
+        for (const Case& c : cases) {
+            test::TempDir dir;
+            data::Table table;
+            table.SetTableName(Fixture(fixture));
+            table.Open();
+            exporting::FieldGrid grid;
+            grid.LoadFromTable(table);
+            for (int r = 1; r <= table.FieldCount(); ++r)
+                grid.SetCell(exporting::GridColumn::Export, r, "YES");
+            test::MessageRecorder messages;
+            exporting::NullProgressSink sink;
+            exporting::ExportOptions options = c.options;
+            options.destination = (dir / "core.txt").string();
+            exporting::ExportRun run(grid, table, messages, sink);
+            ASSERT_EQ(run.Run(options).status, exporting::ExportStatus::Finished);
+
+            std::vector<std::string> args{Fixture(fixture), "-o", (dir / "cli.txt").string()};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            Outcome o = RunCli(args);
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(test::ReadFileBytes(dir / "cli.txt"), test::ReadFileBytes(dir / "core.txt")) << fixture;
+        }
+    }
+}
+
+TEST(Cli, ErrorsAreOneLineAndANonZeroStatus)
+{
+    test::TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {(dir / "missing.db").string()},
+        {Fixture("paradox/damaged/chain_loop.db")},
+        {Fixture("dbase/damaged/truncated_record.dbf")},
+        {Fixture("paradox/make_px_fixtures.c")},
+        {"--info", (dir / "missing.dbf").string()},
+        {Fixture("paradox/keyed.db"), "--fields", "Nr,Nope"},
+        {Fixture("paradox/keyed.db"), "--index", "nosuchindex"},
+        {Fixture("paradox/keyed.db"), "--layout", "rows"},
+        {Fixture("paradox/keyed.db"), "--bogus"},
+        {},
+    };
+    for (const auto& args : cases) {
+        Outcome o = RunCli(args);
+        ExpectOneErrorLine(o);
+        EXPECT_TRUE(o.out.empty()) << o.out.substr(0, 100);
+    }
+}
+
+TEST(Cli, DestinationThatCannotBeCreated)
+{
+    test::TempDir dir;
+    const std::string target = (dir / "no/such/dir/out.txt").string();
+    Outcome o = RunCli({Fixture("paradox/keyed.db"), "-o", target});
+    ExpectOneErrorLine(o);
+    EXPECT_EQ(o.err.rfind("tabwell-export: Can not open " + target, 0), 0u) << o.err;
+}
+
+TEST(Cli, FullDeviceIsAFailure)
+{
+    Outcome o = RunCli({Fixture("paradox/keyed.db"), "-o", "/dev/full"});
+    ExpectOneErrorLine(o);
+    EXPECT_NE(o.err.find(exporting::kExportErrors), std::string::npos) << o.err;
+}
+
+TEST(Cli, RecordTestErrorReportsBothMessages)
+{
+    Outcome o = RunCli({Fixture("dbase/db3memo.dbf"), "--from", "QTY=abc"});
+    ExpectOneErrorLine(o);
+    EXPECT_EQ(o.err, "tabwell-export: Field QTY: 'abc' ist kein gültiger Gleitkommawert; "
+                     "There are Errors occured during Export.\n");
+    EXPECT_EQ(o.out, "NAME\tQTY\tBORN\tOK\tNOTE"); // the header went out before the first record
+}
+
+TEST(Cli, PasswordOpensProtectedTableAndIsNeverShown)
+{
+    Outcome o = RunCli({Fixture("paradox/secret.db"), "--password", "geheim"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Nr\tGeheim\r\n1\tErster\r\n2\tZweiter\r\n3\tDritter");
+
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "pw", "geheim\n");
+    o = RunCli({Fixture("paradox/secret.db"), "--password-file", (dir / "pw").string(), "--no-header"});
+    EXPECT_EQ(o.out, "1\tErster\r\n2\tZweiter\r\n3\tDritter");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{Fixture("paradox/secret.db"), "--password", "Wrong-Guess-77"},
+          std::vector<std::string>{Fixture("paradox/secret.db")}}) {
+        o = RunCli(args);
+        ExpectOneErrorLine(o);
+        EXPECT_EQ(o.err.find("Wrong-Guess-77"), std::string::npos);
+        EXPECT_TRUE(o.out.empty());
+    }
+}
+
+} // namespace
+} // namespace tabwell
