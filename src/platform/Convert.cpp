@@ -427,6 +427,47 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
         *p++ = '-';
         value = -value;
     }
+    // Fast path for the common short decimals (amounts, measures) in the range written without exponent:
+    // the smallest k for which value * 10^k rounds to an integer r that divides back to exactly the same
+    // double. Such an r has at most 15 digits and lies within half a unit in the last place of the value,
+    // so it is the value rounded to 15 significant digits (see below); no general conversion needed.
+    if (value >= 1e-5 && value < 1e15) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                                            1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+        for (int k = 1; k <= 20; ++k) {
+            const double scaled = value * kPow10[k];
+            if (scaled >= 1e15)
+                break;
+            const double r = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
+            if (r / kPow10[k] != value)
+                continue;
+            char digits[24];
+            char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(r)).ptr;
+            int count = static_cast<int>(end - digits);
+            int decimals = k;
+            while (decimals > 0 && digits[count - 1] == '0') {
+                --count;
+                --decimals;
+            }
+            const int whole = count - decimals;
+            if (whole <= 0) {
+                *p++ = '0';
+            } else {
+                std::memcpy(p, digits, static_cast<size_t>(whole));
+                p += whole;
+            }
+            if (decimals > 0) {
+                *p++ = fs.decimalSeparator;
+                for (int z = whole; z < 0; ++z)
+                    *p++ = '0';
+                const int from = whole > 0 ? whole : 0;
+                std::memcpy(p, digits + from, static_cast<size_t>(count - from));
+                p += count - from;
+            }
+            out.append(buffer, p);
+            return;
+        }
+    }
     // The shortest form that reads back as the same double is the 15-digit rounding whenever it has at most
     // 15 digits (a double's half unit in the last place is below half a unit of the 15th digit). Only
     // longer forms, and subnormal numbers with their coarser spacing, need the slower conversion.
