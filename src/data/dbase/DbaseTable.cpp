@@ -391,7 +391,11 @@ void DbaseTable::LayOutColumns()
             fixed(4, m_level7 ? Decoder::Level7Integer : Decoder::FoxInteger, FieldKind::Integer);
             break;
         case '+': fixed(4, Decoder::Level7Integer, FieldKind::Integer); break;
-        case 'O': fixed(8, Decoder::Level7Double, FieldKind::Float); break;
+        case 'O':
+            // Level 7 stores doubles in the sort form; outside level 7 the type is not native, and the one
+            // writer seen (a Visual FoxPro header) flips only the sign bit of the big-endian value.
+            fixed(8, m_level7 ? Decoder::Level7Double : Decoder::SignFlippedDouble, FieldKind::Float);
+            break;
         case '@': fixed(8, Decoder::Level7Timestamp, FieldKind::DateTime); break;
         case 'T': fixed(8, Decoder::FoxDateTime, FieldKind::DateTime); break;
         case 'Y': fixed(8, Decoder::Currency, FieldKind::Currency); break;
@@ -612,6 +616,14 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         out.type = ValueType::Float;
         out.real = Level7Double(p);
         return;
+    case Decoder::SignFlippedDouble: {
+        uint64_t bits = (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4);
+        if (bits != 0)
+            bits ^= uint64_t{1} << 63;
+        std::memcpy(&out.real, &bits, sizeof out.real);
+        out.type = ValueType::Float;
+        return;
+    }
     case Decoder::Level7Timestamp: {
         // Milliseconds since the start of day 0, day 1 being 0001-01-01.
         if (AllZero(p, 8))
@@ -809,7 +821,7 @@ bool DbaseTable::IsNull(const uint8_t* record, int field)
         return true;
     switch (column.decoder) {
     case Decoder::Memo:
-    case Decoder::BinaryMemo: return MemoBlock(record, column) == 0;
+    case Decoder::BinaryMemo: return ReadMemo(record, column).size == 0;
     case Decoder::Text:
     case Decoder::VarChar:
     case Decoder::VarBinary:

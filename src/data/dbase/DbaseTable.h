@@ -52,6 +52,7 @@ private:
         Level7Integer,
         FoxDouble,
         Level7Double,
+        SignFlippedDouble,
         Level7Timestamp,
         FoxDateTime,
         Currency,

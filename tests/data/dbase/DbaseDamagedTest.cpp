@@ -1,0 +1,85 @@
+#include "DbaseTestSupport.h"
+
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tabwell;
+using namespace tabwell::test;
+
+namespace {
+
+struct DamagedCase
+{
+    const char* file;
+    // Empty: the open fails. Otherwise the open succeeds and reading this field of the first record fails.
+    const char* field;
+    uint32_t record;
+    const char* message; // part of the message that says what is wrong
+    const char* names;   // the file the message names
+};
+
+const DamagedCase kCases[] = {
+    {"truncated_record.dbf", "", 0, "ist abgeschnitten", "truncated_record.dbf"},
+    {"count_too_high.dbf", "", 0, "der Kopf nennt 9 Datensätze, die Datei enthält 6", "count_too_high.dbf"},
+    {"header_past_end.dbf", "", 0, "reicht über das Dateiende", "header_past_end.dbf"},
+    {"descriptors_past_header.dbf", "", 0, "Feldbeschreibungen reichen über", "descriptors_past_header.dbf"},
+    {"fields_past_record.dbf", "", 0, "länger als der Datensatz", "fields_past_record.dbf"},
+    {"short_header.dbf", "", 0, "Datei zu kurz", "short_header.dbf"},
+    {"encrypted.dbf", "", 0, "verschlüsselt", "encrypted.dbf"},
+    {"memo_block_outside.dbf", "NOTE", 0, "Memoblock 999999 liegt außerhalb", "memo_block_outside.dbt"},
+    {"memo_short.dbf", "NOTE", 1, "reicht über das Dateiende", "memo_short.dbt"},
+    {"memo_short.dbf", "PIC", 0, "liegt außerhalb", "memo_short.dbt"},
+    {"memo_missing.dbf", "NOTE", 0, "fehlt", "memo_missing.DBT"},
+    {"memo_bad_header.dbf", "NOTE", 0, "Memodatei zu kurz", "memo_bad_header.dbt"},
+    {"memo_pointer_garbage.dbf", "NOTE", 0, "ungültiger Verweis", "memo_pointer_garbage.dbf"},
+};
+
+class DamagedDbase : public testing::TestWithParam<DamagedCase>
+{
+};
+
+} // namespace
+
+TEST_P(DamagedDbase, GivesAFormatErrorNamingTheFileAndTheFault)
+{
+    const DamagedCase& c = GetParam();
+    std::string what;
+    try {
+        auto table = OpenFixture(std::string("damaged/") + c.file);
+        ASSERT_NE(std::string(c.field), "") << "opened although damaged";
+        int field = FieldIndex(*table, c.field);
+        ASSERT_GE(field, 0);
+        ASSERT_LT(c.record, table->RecordCount());
+        data::Value value;
+        std::string text;
+        // Both ways of reading fail alike; the other fields of the record still read.
+        EXPECT_THROW(table->AppendText(table->Record(c.record), field, platform::FormatSettings::German(), text),
+                     FormatError);
+        for (int i = 0; i < static_cast<int>(table->Fields().size()); ++i) {
+            auto kind = table->Fields()[static_cast<size_t>(i)].kind;
+            if (i != field && kind != data::FieldKind::Memo && kind != data::FieldKind::Blob) {
+                EXPECT_NO_THROW(table->Read(table->Record(c.record), i, value));
+            }
+        }
+        table->Read(table->Record(c.record), field, value);
+        FAIL() << "read a damaged memo without an error";
+    } catch (const FormatError& e) {
+        what = e.what();
+    }
+    EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    EXPECT_NE(what.find(c.names), std::string::npos) << what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDbase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<DamagedCase>& row) {
+                             std::string name = row.param.file;
+                             name = name.substr(0, name.find('.')) + "_" + row.param.field;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });

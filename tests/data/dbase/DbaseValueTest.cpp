@@ -1,0 +1,176 @@
+// Field encodings over small tables built in memory: one row per stored text.
+#include "DbaseTestSupport.h"
+
+#include "platform/Convert.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace tabwell;
+using namespace tabwell::test;
+using data::ValueType;
+
+namespace {
+
+// storage keeps the table's bytes alive for as long as the table.
+std::unique_ptr<data::TableSource> OneFieldTable(char type, int length, const std::vector<std::string>& values,
+                                                 int decimals, std::string& storage)
+{
+    std::vector<std::string> records;
+    for (const auto& v : values)
+        records.push_back(" " + v);
+    storage = BuildDbf({{"F", type, length, decimals}}, records);
+    return OpenBytes(storage);
+}
+
+} // namespace
+
+TEST(DbaseValues, NumericTextWithBlanksCommasOverflowAndGarbage)
+{
+    struct Row
+    {
+        std::string stored;
+        std::optional<double> value;
+    };
+    const std::vector<Row> rows = {
+        {"     12.50", 12.5},   {"        -3", -3.0},    {"       1,5", 1.5},     {"  1,200.00", 1200.0},
+        {"**********", {}},     {"          ", {}},      {std::string("\0\0\0\0\0\0\0\0\0" "7", 10), 7.0},
+        {"        +4", 4.0},    {"     1e3  ", 1000.0},  {"       abc", {}},     {"  0 1000.0", {}},
+        {"    -0.000", -0.0},   {"        5.", 5.0},     {"       .25", 0.25},   {"   12**   ", {}},
+    };
+    std::vector<std::string> stored;
+    for (const auto& r : rows)
+        stored.push_back(r.stored);
+    std::string bytes;
+    auto table = OneFieldTable('N', 10, stored, 2, bytes);
+    ASSERT_EQ(table->RecordCount(), rows.size());
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("'" + rows[i].stored + "'");
+        data::Value v;
+        table->Read(table->Record(i), 0, v);
+        if (!rows[i].value) {
+            EXPECT_TRUE(v.IsNull());
+            EXPECT_EQ(TextOf(*table, i, "F"), "");
+            continue;
+        }
+        ASSERT_EQ(v.type, ValueType::Float);
+        EXPECT_EQ(v.real, *rows[i].value);
+        EXPECT_EQ(TextOf(*table, i, "F"), platform::FloatToText(*rows[i].value, platform::FormatSettings::German()));
+    }
+}
+
+TEST(DbaseValues, LogicalBytes)
+{
+    struct Row
+    {
+        char stored;
+        std::optional<bool> value;
+    };
+    const Row rows[] = {{'T', true},  {'t', true},  {'Y', true},  {'y', true}, {'F', false}, {'f', false},
+                        {'N', false}, {'n', false}, {' ', {}},    {'?', {}},   {'\0', {}},   {'1', {}}};
+    std::vector<std::string> stored;
+    for (const auto& r : rows)
+        stored.push_back(std::string(1, r.stored));
+    std::string bytes;
+    auto table = OneFieldTable('L', 1, stored, 0, bytes);
+    for (uint32_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        data::Value v;
+        table->Read(table->Record(i), 0, v);
+        if (!rows[i].value) {
+            EXPECT_TRUE(v.IsNull());
+            continue;
+        }
+        ASSERT_EQ(v.type, ValueType::Boolean);
+        EXPECT_EQ(v.integer != 0, *rows[i].value);
+    }
+}
+
+TEST(DbaseValues, DatesBlankZeroAndImpossibleAreEmpty)
+{
+    struct Row
+    {
+        std::string stored;
+        int32_t day; // 0: empty
+    };
+    const std::vector<Row> rows = {
+        {"19960307", platform::DayNumber(1996, 3, 7)}, {"00010101", 1}, {"        ", 0}, {"00000000", 0},
+        {std::string(8, '\0'), 0}, {"19961332", 0}, {"19990229", 0}, {"1996 3 7", 0},
+    };
+    std::vector<std::string> stored;
+    for (const auto& r : rows)
+        stored.push_back(r.stored);
+    std::string bytes;
+    auto table = OneFieldTable('D', 8, stored, 0, bytes);
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].stored);
+        data::Value v;
+        table->Read(table->Record(i), 0, v);
+        if (rows[i].day == 0) {
+            EXPECT_TRUE(v.IsNull());
+        } else {
+            ASSERT_EQ(v.type, ValueType::Date);
+            EXPECT_EQ(v.dateTime.day, rows[i].day);
+        }
+    }
+}
+
+TEST(DbaseValues, CharacterValuesLoseTrailingBlanksAndNulsOnlyAndTextIsCutAt255)
+{
+    std::string bytes = BuildDbf({{"C", 'C', 44, 1}}, {" " + std::string("  lead and tail  ") + std::string(10, '\0') +
+                                                           std::string(17, ' ')},
+                                 0x03, 0, -1, 1 + 44);
+    auto table = OpenBytes(bytes);
+    EXPECT_EQ(ReadValue(*table, 0, "C").text, "  lead and tail");
+    // 300 characters: the high byte of the length sits in the decimal count, as FoxPro writes it.
+    std::string wide = BuildDbf({{"W", 'C', 300 - 256, 1}}, {" " + std::string(300, 'a')}, 0xF5, 0, -1, 301);
+    auto wideTable = OpenBytes(wide);
+    EXPECT_EQ(wideTable->Fields()[0].size, 300);
+    EXPECT_EQ(ReadValue(*wideTable, 0, "W").text, std::string(300, 'a'));
+    EXPECT_EQ(TextOf(*wideTable, 0, "W"), std::string(255, 'a'));
+}
+
+TEST(DbaseValues, StrayDecimalCountOfACharacterFieldIsIgnoredWhenTheRecordSaysSo)
+{
+    // Written by a spreadsheet: C(8) with decimal count 2, record length 1 + 8 + 3.
+    std::string bytes = BuildDbf({{"A", 'C', 8, 2}, {"N", 'N', 3}}, {" abcdefgh 42"});
+    auto table = OpenBytes(bytes);
+    EXPECT_EQ(table->Fields()[0].size, 8);
+    EXPECT_EQ(ReadValue(*table, 0, "A").text, "abcdefgh");
+    EXPECT_EQ(TextOf(*table, 0, "N"), "42");
+}
+
+TEST(DbaseValues, RecordCountFollowsTheHeaderOverTrailingBytesAndOddFlagBytes)
+{
+    // The header says 2; a third record slot, a missing end mark and a 0x00 flag byte are what real files hold.
+    std::string bytes = BuildDbf({{"A", 'C', 3}}, {std::string("\0one", 4), "*two", " xyz"}, 0x03, 0, 2);
+    auto table = OpenBytes(bytes);
+    EXPECT_EQ(table->Info().headerRecordCount, 2u);
+    ASSERT_EQ(table->RecordCount(), 1u);
+    EXPECT_EQ(ReadValue(*table, 0, "A").text, "one");
+    EXPECT_THROW(table->Record(1), EngineError);
+}
+
+TEST(DbaseValues, TableWithoutFieldsOrRecords)
+{
+    auto empty = OpenBytes(BuildDbf({{"A", 'C', 3}}, {}));
+    EXPECT_EQ(empty->RecordCount(), 0u);
+    // 34 bytes: a header, the terminator and one flag byte.
+    std::string bare = BuildDbf({}, {" "});
+    auto table = OpenBytes(bare);
+    EXPECT_EQ(table->Fields().size(), 0u);
+    EXPECT_EQ(table->RecordCount(), 1u);
+}
+
+TEST(DbaseValues, DescriptorListWithoutTerminatorEndsAtTheHeaderLength)
+{
+    std::string bytes = BuildDbf({{"A", 'C', 2}, {"B", 'C', 2}}, {" abcd"});
+    bytes.erase(32 + 64, 1); // drop the 0x0D
+    bytes[8] = static_cast<char>(32 + 64);
+    auto table = OpenBytes(bytes);
+    ASSERT_EQ(table->Fields().size(), 2u);
+    EXPECT_EQ(ReadValue(*table, 0, "B").text, "cd");
+}
