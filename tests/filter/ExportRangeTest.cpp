@@ -1,0 +1,371 @@
+#include "filter/ExportRange.h"
+#include "filter/KeyValues.h"
+#include "filter/RangeEntries.h"
+
+#include "data/Field.h"
+#include "data/Table.h"
+#include "platform/CodePage.h"
+#include "platform/Collation.h"
+#include "platform/Convert.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "support/MemoryTable.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tabwell;
+using namespace tabwell::filter;
+using data::FieldKind;
+
+namespace {
+
+struct Row
+{
+    const char* name;
+    int num;
+    int year, month, day;
+};
+
+// Keys chosen to sit on both sides of every bound used below: negatives, empty texts, accented initials
+// and lower case, and repeated first keys for the two-field indexes.
+const Row kRows[] = {
+    {"Meyer", 5, 2005, 6, 15},   {"abend", -3, 1999, 12, 31}, {"Zebra", 12, 2010, 12, 31},
+    {"Überweg", 7, 2000, 1, 1},  {"Bauer", 0, 2011, 1, 1},    {"", 3, 2005, 6, 15},
+    {"Meyer", -2147483647, 1, 1, 1}, {"Bauer", 9, 2999, 12, 31}, {"Müller", 3, 2005, 6, 15},
+    {"ärger", 65534, 1970, 1, 1}, {"Meyer", 7, 2000, 1, 1},   {"123", 2147483647, 2020, 2, 29},
+    {"Cäsar", 4, 2004, 4, 4},    {"Bauer", -1, 2000, 1, 1},   {"zz", 5, 1999, 12, 31},
+};
+
+enum class Kind
+{
+    Name,
+    Num,
+    Day,
+};
+
+struct IndexShape
+{
+    const char* name;
+    const char* fields;
+    std::vector<Kind> kinds;
+    bool descending;
+};
+
+const IndexShape kIndexes[] = {
+    {"ByName", "Name", {Kind::Name}, false},
+    {"ByNameDesc", "Name", {Kind::Name}, true},
+    {"ByNum", "Num", {Kind::Num}, false},
+    {"ByNumDesc", "Num", {Kind::Num}, true},
+    {"ByDay", "Day", {Kind::Day}, false},
+    {"ByDayDesc", "Day", {Kind::Day}, true},
+    {"ByNameNum", "Name;Num", {Kind::Name, Kind::Num}, false},
+    {"ByDayName", "Day;Name", {Kind::Day, Kind::Name}, false},
+    {"ByNumDayDesc", "Num;Day", {Kind::Num, Kind::Day}, true},
+};
+
+const IndexShape& Shape(const std::string& name)
+{
+    for (const auto& s : kIndexes)
+        if (name == s.name)
+            return s;
+    throw std::logic_error("no index " + name);
+}
+
+void MakeTable(data::Table& table, data::SortOrder order)
+{
+    auto source = std::make_unique<test::MemoryTableSource>();
+    source->AddField("Id", FieldKind::Integer)
+        .AddField("Name", FieldKind::String, 20)
+        .AddField("Num", FieldKind::Integer)
+        .AddField("Day", FieldKind::Date);
+    source->SetSortOrder(order, 1252);
+    for (const auto& s : kIndexes)
+        source->AddIndex(s.name, s.fields, s.descending);
+    int id = 0;
+    for (const Row& r : kRows) {
+        source->AddRecord({test::Int(id++), *r.name ? test::Text(r.name) : test::Null(), test::Int(r.num),
+                           test::Date(r.year, r.month, r.day)});
+    }
+    test::OpenMemoryTable(table, std::move(source));
+}
+
+// The brute-force oracle: every record of the whole index order whose key lies between the bounds, compared
+// field by field with the sort order's own text comparison and plain numbers.
+class Oracle
+{
+public:
+    Oracle(data::SortOrder order) : m_order(order) {}
+
+    // A bound part: nullopt is open (before or after everything in index order).
+    using Bound = std::vector<std::optional<std::string>>;
+
+    std::vector<int> Expected(data::Table& table, const IndexShape& shape, const Bound& start, const Bound& end)
+    {
+        std::vector<int> ids;
+        table.SetIndexName(shape.name);
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (InIndexOrder(table, shape, start, false) >= 0 && InIndexOrder(table, shape, end, true) <= 0)
+                ids.push_back(static_cast<int>(table.FieldByName("Id").AsInteger()));
+        }
+        return ids;
+    }
+
+private:
+    int CompareText(const std::string& a, const std::string& b) const
+    {
+        if (m_order == data::SortOrder::International)
+            return platform::CompareInternational(a, b, false);
+        const platform::CodePage* page = platform::CodePage::Find(1252);
+        return platform::CompareBinary(page->FromUtf8(a), page->FromUtf8(b));
+    }
+
+    // The record's key against a bound, in index order: <0 before it, >0 after it.
+    int InIndexOrder(data::Table& table, const IndexShape& shape, const Bound& bound, bool isEnd) const
+    {
+        for (size_t p = 0; p < shape.kinds.size(); ++p) {
+            if (p >= bound.size() || !bound[p])
+                return isEnd ? -1 : 1; // an open part: the record lies inside
+            const std::string& text = *bound[p];
+            int c = 0;
+            switch (shape.kinds[p]) {
+            case Kind::Name: c = CompareText(table.FieldByName("Name").AsString(), text); break;
+            case Kind::Num: {
+                const int64_t v = table.FieldByName("Num").AsInteger();
+                const int64_t b = platform::TextToInteger(text);
+                c = v < b ? -1 : v > b;
+                break;
+            }
+            case Kind::Day: {
+                const int32_t v = table.FieldByName("Day").AsDateTime().day;
+                const int32_t b = platform::TextToDate(text, platform::FormatSettings::German());
+                c = v < b ? -1 : v > b;
+                break;
+            }
+            }
+            if (shape.descending)
+                c = -c;
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    }
+
+    data::SortOrder m_order;
+};
+
+std::vector<int> RecordsInRange(data::Table& table)
+{
+    std::vector<int> ids;
+    for (table.First(); !table.Eof(); table.Next())
+        ids.push_back(static_cast<int>(table.FieldByName("Id").AsInteger()));
+    return ids;
+}
+
+struct RangeCase
+{
+    const char* index;
+    const char* von1;
+    const char* bis1;
+    const char* von2;
+    const char* bis2;
+};
+
+const RangeCase kCases[] = {
+    {"ByName", "B", "M", "", ""},
+    {"ByName", "", "Meyer", "", ""},
+    {"ByName", "c", "", "", ""},
+    {"ByName", "", "", "", ""},
+    {"ByNameDesc", "M", "B", "", ""},
+    {"ByNameDesc", "", "", "", ""},
+    {"ByNameDesc", "Meyer", "", "", ""},
+    {"ByNum", "-5", "10", "", ""},
+    {"ByNum", "", "0", "", ""},
+    {"ByNum", "", "", "", ""},
+    {"ByNumDesc", "10", "-5", "", ""},
+    {"ByNumDesc", "", "", "", ""},
+    {"ByDay", "01.01.2000", "31.12.2010", "", ""},
+    {"ByDay", "", "15.06.2005", "", ""},
+    {"ByDay", "", "", "", ""},
+    {"ByDayDesc", "", "1.1.2000", "", ""},
+    {"ByNameNum", "Bauer", "Meyer", "0", "5"},
+    {"ByNameNum", "Meyer", "Meyer", "", ""},
+    {"ByNameNum", "Bauer", "", "0", ""},
+    {"ByNameNum", "", "", "", ""},
+    {"ByDayName", "15.06.2005", "15.06.2005", "A", "M"},
+    {"ByDayName", "01.01.2000", "", "", "Meyer"},
+    {"ByNumDayDesc", "7", "3", "01.01.2000", ""},
+    {"ByNumDayDesc", "", "", "", ""},
+};
+
+Oracle::Bound BoundOf(const char* first, const char* second, const IndexShape& shape)
+{
+    Oracle::Bound b;
+    b.push_back(*first ? std::optional<std::string>(first) : std::nullopt);
+    if (shape.kinds.size() > 1)
+        b.push_back(*second ? std::optional<std::string>(second) : std::nullopt);
+    return b;
+}
+
+class ExportRangeBySortOrder : public ::testing::TestWithParam<data::SortOrder>
+{
+};
+
+} // namespace
+
+// The whole road of a range: the dialog's entries build the key buffers, Select Range reads their texts,
+// the texts pass through an export set file, and the export applies them again. The export's records are
+// exactly those a brute-force filter of the whole index order keeps, in that order.
+TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
+{
+    data::Table table;
+    MakeTable(table, GetParam());
+    Oracle oracle(GetParam());
+    test::TempDir dir;
+    for (const RangeCase& c : kCases) {
+        const IndexShape& shape = Shape(c.index);
+        SCOPED_TRACE(std::string(c.index) + " [" + c.von1 + "|" + c.von2 + "] .. [" + c.bis1 + "|" + c.bis2 + "]");
+        table.SetIndexName(c.index);
+        table.First();
+
+        RangeEntries entries;
+        entries.firstKeyIndex = 0;
+        entries.secondKeyIndex = shape.kinds.size() > 1 ? 1 : 0;
+        entries.secondShown = entries.secondKeyIndex > 0;
+        entries.von1 = c.von1;
+        entries.bis1 = c.bis1;
+        entries.von2 = c.von2;
+        entries.bis2 = c.bis2;
+        FillRangeBuffers(table, entries);
+        table.ApplyRange();
+
+        RangeState state;
+        TakeRangeTexts(table, state);
+        state.rangeActive = true;
+        EXPECT_FALSE(table.RangeActive());
+
+        platform::IniFile ini((dir / "set.exp").string());
+        ini.WriteString("Settings", "RangeBegin1", state.editVon1);
+        ini.WriteString("Settings", "RangeBegin2", state.editVon2);
+        ini.WriteString("Settings", "RangeEnd1", state.editBis1);
+        ini.WriteString("Settings", "RangeEnd2", state.editBis2);
+        platform::IniFile again((dir / "set.exp").string());
+        RangeState stored;
+        stored.rangeActive = true;
+        stored.editVon1 = again.ReadString("Settings", "RangeBegin1", "");
+        stored.editVon2 = again.ReadString("Settings", "RangeBegin2", "");
+        stored.editBis1 = again.ReadString("Settings", "RangeEnd1", "");
+        stored.editBis2 = again.ReadString("Settings", "RangeEnd2", "");
+
+        ApplyExportRange(table, stored);
+        const std::vector<int> got = RecordsInRange(table);
+        table.CancelRange();
+        const auto expected = oracle.Expected(table, shape, BoundOf(c.von1, c.von2, shape),
+                                              BoundOf(c.bis1, c.bis2, shape));
+        EXPECT_EQ(got, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SortOrders, ExportRangeBySortOrder,
+                         ::testing::Values(data::SortOrder::International, data::SortOrder::Binary));
+
+TEST(ExportRange, InactiveRangeLeavesTheTableAlone)
+{
+    data::Table table;
+    MakeTable(table, data::SortOrder::International);
+    table.SetIndexName("ByNum");
+    RangeState state;
+    state.editVon1 = "abc";
+    ApplyExportRange(table, state);
+    EXPECT_FALSE(table.RangeActive());
+    EXPECT_EQ(RecordsInRange(table).size(), std::size(kRows));
+}
+
+TEST(ExportRange, EmptySecondStartLeavesTheFieldOutButEmptyFirstStartIsTheEmptyText)
+{
+    data::Table table;
+    MakeTable(table, data::SortOrder::International);
+    table.SetIndexName("ByNameNum");
+    RangeState state;
+    state.rangeActive = true;
+    state.editVon1 = "";
+    state.editBis1 = "";
+    ApplyExportRange(table, state);
+    // Only the record with the empty name lies between the empty text and the empty text.
+    EXPECT_EQ(RecordsInRange(table), std::vector<int>{5});
+}
+
+TEST(ExportRange, TextsTheKeyFieldsCannotTakeRaise)
+{
+    data::Table table;
+    MakeTable(table, data::SortOrder::International);
+    const struct
+    {
+        const char* index;
+        const char* von1;
+        const char* message;
+    } cases[] = {
+        {"ByNum", "zehn", "'zehn' ist kein gültiger Integerwert"},
+        {"ByDay", "2005-06-15", "'2005-06-15' ist kein gültiges Datum"},
+    };
+    for (const auto& c : cases) {
+        table.SetIndexName(c.index);
+        RangeState state;
+        state.rangeActive = true;
+        state.editVon1 = c.von1;
+        try {
+            ApplyExportRange(table, state);
+            ADD_FAILURE() << c.index;
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        table.Cancel();
+    }
+    table.Close();
+    RangeState state;
+    state.rangeActive = true;
+    EXPECT_THROW(ApplyExportRange(table, state), Error);
+}
+
+TEST(ExportRange, HiddenFirstKeyFieldKeepsTheCurrentRecordsValueInBothEnds)
+{
+    data::Table table;
+    MakeTable(table, data::SortOrder::International);
+    table.SetIndexName("ByNameNum");
+    table.FieldByName("Name").SetVisible(false);
+    table.First();
+    const std::string current = table.FieldByName("Name").AsString();
+    RangeEntries entries;
+    entries.firstKeyIndex = 1; // Num is the first usable key field
+    FillRangeBuffers(table, entries);
+    table.ApplyRange();
+    RangeState state;
+    TakeRangeTexts(table, state);
+    EXPECT_EQ(state.editVon1, current);
+    EXPECT_EQ(state.editBis1, current);
+    EXPECT_EQ(state.editVon2, "-2147483648");
+    EXPECT_EQ(state.editBis2, "2147483647");
+}
+
+TEST(ExportRange, ResetEmptiesTheTextsAndCancelsTheRange)
+{
+    data::Table table;
+    MakeTable(table, data::SortOrder::International);
+    table.SetIndexName("ByNum");
+    RangeState state{true, "1", "", "3", ""};
+    ApplyExportRange(table, state);
+    ASSERT_TRUE(table.RangeActive());
+    ResetRangeState(table, state);
+    EXPECT_FALSE(table.RangeActive());
+    EXPECT_FALSE(state.rangeActive);
+    EXPECT_EQ(state.editVon1 + state.editBis1, "");
+    table.Close();
+    state = RangeState{true, "1", "2", "3", "4"};
+    ResetRangeState(table, state); // a closed table is not touched
+    EXPECT_EQ(state.editVon2, "");
+}
