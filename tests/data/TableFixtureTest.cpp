@@ -1,0 +1,156 @@
+#include "data/Table.h"
+#include "platform/Collation.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tabwell::data {
+namespace {
+
+// keyed.db: keyed on Nr (10, 20, ... 2000), Name "Satz <Nr>", international sort order; indexes "Name" and
+// the descending, case-insensitive "byname".
+std::string Keyed()
+{
+    return test::FixturePath("paradox/keyed.db").string();
+}
+
+std::vector<int64_t> Numbers(Table& t)
+{
+    std::vector<int64_t> numbers;
+    for (t.First(); !t.Eof(); t.Next())
+        numbers.push_back(t.FieldByName("Nr").AsInteger());
+    return numbers;
+}
+
+TEST(TableFixture, RangesAndKeySearchesOnAKeyedParadoxTablesPrimaryOrder)
+{
+    Table t;
+    t.SetTableName(Keyed());
+    t.Open();
+    ASSERT_EQ(t.IndexName(), "");
+    ASSERT_EQ(t.IndexFieldCount(), 1);
+    t.SetRangeStart();
+    t.FieldByName("Nr").SetAsString("95");
+    t.SetRangeEnd();
+    t.FieldByName("Nr").SetAsString("130");
+    t.ApplyRange();
+    EXPECT_EQ(Numbers(t), (std::vector<int64_t>{100, 110, 120, 130}));
+    t.CancelRange();
+
+    t.SetKey();
+    t.FieldByName("Nr").SetAsInteger(500);
+    ASSERT_TRUE(t.GotoKey());
+    EXPECT_EQ(t.FieldByName("Name").AsString(), "Satz 500");
+    t.SetKey();
+    t.FieldByName("Nr").SetAsInteger(505);
+    EXPECT_FALSE(t.GotoKey());
+    t.GotoNearest();
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 510);
+    t.SetKey();
+    t.FieldByName("Nr").SetAsInteger(5000);
+    t.GotoNearest();
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 2000);
+}
+
+// On a secondary index the range is the slice of the index's own order whose keys lie between the bounds.
+TEST(TableFixture, RangesOnSecondaryIndexesAreSlicesOfTheirOrder)
+{
+    struct Case
+    {
+        const char* index;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {{"Name", "Satz 2", "Satz 3"}, {"Name", "satz 1", "Satz 15"}, {"byname", "SATZ 3", "satz 2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " " + c.from + " .. " + c.to);
+        Table t;
+        t.SetTableName(Keyed());
+        t.Open();
+        t.SetIndexName(c.index);
+        const IndexDef& def = *t.ActiveIndex();
+        const std::vector<int64_t> all = Numbers(t);
+        std::vector<int64_t> expected;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const std::string name = t.FieldByName("Name").AsString();
+            int fromStart = platform::CompareInternational(name, c.from, def.caseInsensitive);
+            int toEnd = platform::CompareInternational(name, c.to, def.caseInsensitive);
+            if (def.descending) {
+                fromStart = -fromStart;
+                toEnd = -toEnd;
+            }
+            if (fromStart >= 0 && toEnd <= 0)
+                expected.push_back(t.FieldByName("Nr").AsInteger());
+        }
+        ASSERT_FALSE(expected.empty());
+        t.SetRangeStart();
+        t.FieldByName("Name").SetAsString(c.from);
+        t.SetRangeEnd();
+        t.FieldByName("Name").SetAsString(c.to);
+        t.ApplyRange();
+        EXPECT_EQ(Numbers(t), expected);
+        // ... and a contiguous one.
+        auto at = std::search(all.begin(), all.end(), expected.begin(), expected.end());
+        EXPECT_NE(at, all.end());
+    }
+}
+
+TEST(TableFixture, DbaseTwoFieldIndexRangeAndGotoCurrent)
+{
+    const std::string path = test::FixturePath("dbase/NDXTAB.DBF").string();
+    Table t;
+    t.SetTableName(path);
+    t.Open();
+    t.SetIndexName("ndxtab");
+    t.SetRangeStart();
+    t.FieldByName("CITY").SetAsString("Bonn");
+    t.SetRangeEnd();
+    t.FieldByName("CITY").SetAsString("Bonn");
+    t.ApplyRange();
+    std::vector<std::string> names;
+    for (t.First(); !t.Eof(); t.Next())
+        names.push_back(t.FieldByName("NAME").AsString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mid", "Zeta"}));
+
+    t.First();
+    Table natural;
+    natural.SetTableName(path);
+    natural.Open();
+    natural.GotoCurrent(t);
+    EXPECT_EQ(natural.FieldByName("NAME").AsString(), "Mid");
+    EXPECT_EQ(natural.RecNo(), 2);
+}
+
+TEST(TableFixture, ResyncReadsACopyThatWasReplacedOnDisk)
+{
+    test::TempDir dir;
+    const auto copy = dir / "keyed.db";
+    std::string bytes = test::ReadFileBytes(Keyed());
+    test::WriteFileBytes(copy, bytes);
+    Table t;
+    t.SetTableName(copy.string());
+    t.Open();
+    t.SetKey();
+    t.FieldByName("Nr").SetAsInteger(500);
+    ASSERT_TRUE(t.GotoKey());
+
+    // Another program changes one name and replaces the file (same size, new time).
+    const auto at = bytes.find("Satz 500");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "Satz 5X0");
+    test::WriteFileBytes(dir / "keyed.tmp", bytes);
+    std::filesystem::rename(dir / "keyed.tmp", copy);
+
+    t.Resync();
+    EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 500);
+    EXPECT_EQ(t.FieldByName("Name").AsString(), "Satz 5X0");
+    EXPECT_EQ(t.RecordCount(), 200);
+}
+
+} // namespace
+} // namespace tabwell::data
