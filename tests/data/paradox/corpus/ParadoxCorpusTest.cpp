@@ -303,5 +303,74 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
     EXPECT_GT(compared, 30);
 }
 
+// Index definitions as the files give them: the primary key unnamed, a single-field index named after its
+// field, a composite index by its stored name with its fields in index order.
+TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
+{
+    const fs::path root = test::CorpusDir();
+    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    struct Case
+    {
+        const char* table;
+        std::vector<std::string> indexes; // "name|fields", the primary first
+    };
+    const Case cases[] = {
+        {"paradoxdriver/db/CUSTOMER.DB", {"|CustNo", "City|City"}},
+        {"paradoxdriver/joins/fk4.db", {"|ID", "reference|FK1;FK"}},
+        {"paradoxdriver/joins/C.DB", {"|C", "A|A", "B|B"}},
+        {"paradoxdriver/joins/multiple.db", {"|ID", "FK|FK", "FK2|FK2"}},
+        {"paradoxdriver/joins/fk1.db", {"|ID", "FK|FK"}},
+        {"pxlib/TypSammlung.DB", {"|Alpha;Numerisch", "Numerisch|Numerisch", "Zähler|Zähler"}},
+        {"paradoxdriver/mtdemo/KRENTAL.DB", {"|Date;Customer #;Line #"}},
+        {"paradoxdriver/areas/STATES.DB", {"|Abv"}},
+        {"paradoxdriver/db/CONTACTS.DB", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
+        std::vector<std::string> got;
+        for (const IndexDef& index : source->Indexes()) {
+            got.push_back(index.name + "|" + index.fieldNames);
+            EXPECT_EQ(index.primary, index.name.empty());
+            EXPECT_FALSE(index.descending);
+            EXPECT_FALSE(index.caseInsensitive);
+        }
+        EXPECT_EQ(got, c.indexes);
+        EXPECT_EQ(source->Info().keyed, !c.indexes.empty());
+    }
+}
+
+TEST(ParadoxCorpus, HeaderFactsOfTheRealTables)
+{
+    const fs::path root = test::CorpusDir();
+    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    struct Case
+    {
+        const char* table;
+        const char* version;
+        int codePage;
+        SortOrder order;
+        bool encrypted;
+    };
+    const Case cases[] = {
+        {"paradoxdriver/mtdemo/EMPLOYEE.DB", "3.0", 437, SortOrder::Binary, false},
+        {"paradoxdriver/fields/date35.db", "3.5", 437, SortOrder::Binary, false},
+        {"paradoxdriver/db/AREACODE.DB", "4.0", 437, SortOrder::Binary, false},
+        {"paradoxdriver/encrypt/encrypted.db", "5.0", 850, SortOrder::Binary, true},
+        {"paradoxdriver/db/CUSTOMER.DB", "7", 1252, SortOrder::International, false},
+        {"rparadox/of_cp866.db", "4.0", 866, SortOrder::International, false},
+        {"rparadox/country.db", "4.0", 850, SortOrder::International, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
+        EXPECT_EQ(source->Info().version, c.version);
+        EXPECT_EQ(source->Info().codePage, c.codePage);
+        EXPECT_EQ(source->Info().sortOrder, c.order);
+        EXPECT_EQ(source->Info().encrypted, c.encrypted);
+        EXPECT_EQ(source->Info().headerRecordCount, source->RecordCount());
+    }
+}
+
 } // namespace
 } // namespace tabwell::data::paradox
