@@ -163,6 +163,14 @@ bool FieldListGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
 {
     if (!m_editing)
         return false;
+    // A key the Size mask refuses does not open the editor, so it cannot wipe the cell's text either.
+    if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress &&
+        index.column() == static_cast<int>(GridColumn::Size)) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        const QChar c = text.isEmpty() ? QChar() : text.front();
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-'))
+            return false;
+    }
     return QTableView::edit(index, trigger, event);
 }
 

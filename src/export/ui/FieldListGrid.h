@@ -31,6 +31,8 @@ public:
     int TopRow() const;
     // Whether the last key press allowed the in-place editor.
     bool EditingAllowed() const { return m_editing; }
+    // Whether the in-place editor is open.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // 20 empty body rows, row 1 current and at the top.
     void ClearFieldList();
