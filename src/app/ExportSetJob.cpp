@@ -1,5 +1,6 @@
 #include "app/ExportSetJob.h"
 
+#include "app/ExportRange.h"
 #include "app/ExportSetFile.h"
 #include "app/ExportSetTarget.h"
 #include "data/Table.h"
@@ -186,12 +187,8 @@ exporting::ExportResult RunExportSet(const std::string& path, const std::string&
     table.SetIndexName(job.indexName);
 
     exporting::ExportRun run(job.grid, table, messages, progress);
-    if (job.rangeActive) {
-        // Putting the stored bounds onto the table comes with the key-range work; until then a set with an
-        // active range is refused the way the window refuses a range it cannot apply, rather than exporting
-        // records outside it.
-        run.applyExportRange = [](data::Table&) { throw Error("Key ranges cannot be applied yet"); };
-    }
+    run.applyExportRange = [&job](data::Table& t) { ApplyExportRange(t, job.range, job.rangeActive); };
+    run.cancelExportRange = [](data::Table& t) { t.CancelRange(); };
     return run.Run(job.options);
 }
 

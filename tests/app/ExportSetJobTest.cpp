@@ -128,8 +128,9 @@ TEST_F(ExportSetJobTest, RefusedSetsRaiseWithTheWindowsMessages)
     EXPECT_THROW(app::RunExportSet(badIndex, "", messages, progress), Error);
 }
 
-TEST_F(ExportSetJobTest, ActiveRangeIsNeverDroppedSilently)
+TEST_F(ExportSetJobTest, RangeTheTableCannotTakeFailsTheRun)
 {
+    // The table has no index, so the stored bounds cannot be applied; the run must not export every record.
     const std::string set = WriteSet("ExportFile={dir}/R.TXT\nRangeBegin1=A\n");
     const exporting::ExportResult result = app::RunExportSet(set, "", messages, progress);
     EXPECT_EQ(result.status, exporting::ExportStatus::Failed);
