@@ -1,0 +1,389 @@
+#include "filter/ui/TFFilterDlg.h"
+
+#include "data/DataSource.h"
+#include "data/Field.h"
+#include "data/IndexDef.h"
+#include "data/Table.h"
+#include "filter/FilterMemory.h"
+#include "filter/KeyValues.h"
+#include "filter/RangeEntries.h"
+#include "filter/ui/FilterEnvironment.h"
+#include "platform/Error.h"
+#include "platform/MessageService.h"
+#include "platform/Strings.h"
+#include "platform/ui/GuardedSlot.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace tabwell::filter {
+
+namespace {
+
+constexpr size_t kMaxText = 255;
+
+TFFilterDlg::ModalRunner& Runner()
+{
+    static TFFilterDlg::ModalRunner runner;
+    return runner;
+}
+
+template <typename W>
+W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// The 32 x 32 picture of a dark blue funnel.
+QPixmap FunnelPicture()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setBrush(QColor(0, 0, 128));
+    const QPolygon funnel({QPoint(2, 4), QPoint(29, 4), QPoint(18, 16), QPoint(18, 28), QPoint(13, 30),
+                           QPoint(13, 16)});
+    painter.drawPolygon(funnel);
+    return pixmap;
+}
+
+bool ContainsIgnoreAsciiCase(const std::string& haystack, const std::string& needle)
+{
+    return platform::UpperAscii(haystack).find(platform::UpperAscii(needle)) != std::string::npos;
+}
+
+std::string Text(const QLineEdit* edit)
+{
+    return edit->text().toStdString();
+}
+
+} // namespace
+
+TFFilterDlg::TFFilterDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FFilterDlg"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Datenbankfilter"));
+    setFixedSize(389, 233);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+
+    Bevel1 = Named(new QFrame(this), "Bevel1");
+    Bevel1->setFrameShape(QFrame::Box);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(4, 4, 373, 197);
+
+    Image1 = Named(new QLabel(this), "Image1");
+    Image1->setGeometry(12, 8, 45, 37);
+    Image1->setPixmap(FunnelPicture());
+
+    IndexLabel = Named(new QLabel(QStringLiteral("&Index"), this), "IndexLabel");
+    IndexLabel->setGeometry(124, 24, 36, 18);
+    IndexLabel->setFont(bold);
+    IndexCombo = Named(new QComboBox(this), "IndexCombo");
+    IndexCombo->setGeometry(180, 20, 181, 22);
+    IndexLabel->setBuddy(IndexCombo);
+    connect(IndexCombo, &QComboBox::activated, this,
+            [this](int) { platform::GuardedSlot([this] { IndexComboChange(); }); });
+
+    auto makeGroup = [&](const char* name, const char* title, int top, QLabel*& label1, QLabel*& label2,
+                         QLineEdit*& edit1, QLineEdit*& edit2, const char* l1, const char* l2, const char* e1,
+                         const char* e2) {
+        QGroupBox* group = Named(new QGroupBox(QString::fromUtf8(title), this), name);
+        group->setGeometry(12, top, 357, 69);
+        group->setFont(bold);
+        label1 = Named(new QLabel(group), l1);
+        label1->setGeometry(8, 16, 157, 18);
+        label1->setFont(font);
+        label2 = Named(new QLabel(group), l2);
+        label2->setGeometry(8, 44, 157, 18);
+        label2->setFont(font);
+        edit1 = Named(new QLineEdit(group), e1);
+        edit1->setGeometry(168, 12, 181, 22);
+        edit1->setFont(font);
+        edit1->setMaxLength(32767); // no length limit of its own
+        edit2 = Named(new QLineEdit(group), e2);
+        edit2->setGeometry(168, 40, 181, 22);
+        edit2->setFont(font);
+        edit2->setMaxLength(32767);
+        return group;
+    };
+    GroupBox1 = makeGroup("GroupBox1", "&Von", 50, Von1Label, Von2Label, Von1, Von2, "Von1Label", "Von2Label",
+                          "Von1", "Von2");
+    GroupBox2 = makeGroup("GroupBox2", "&Bis", 124, Bis1Label, Bis2Label, Bis1, Bis2, "Bis1Label", "Bis2Label",
+                          "Bis1", "Bis2");
+
+    DescLabel = Named(new QLabel(this), "DescLabel");
+    DescLabel->setGeometry(12, 210, 190, 16);
+    DescLabel->setFont(bold);
+    QPalette red = DescLabel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    DescLabel->setPalette(red);
+
+    OKBtn = Named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
+    OKBtn->setGeometry(212, 204, 77, 22);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, [this] { platform::GuardedSlot([this] { OKBtnClick(); }); });
+    CancelBtn = Named(new QPushButton(QStringLiteral("&Abbruch"), this), "CancelBtn");
+    CancelBtn->setGeometry(296, 204, 77, 22);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFFilterDlg::SetModalRunner(ModalRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+int TFFilterDlg::ShowModal()
+{
+    if (Runner())
+        return Runner()(*this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    return exec();
+}
+
+std::string TFFilterDlg::MemoryKey() const
+{
+    return FilterTable->Name() + ";" + windowTitle().toStdString() + ";" + FilterTable->IndexName();
+}
+
+void TFFilterDlg::ReassignMasterSource()
+{
+    if (data::DataSource* master = FilterTable->MasterSource())
+        FilterTable->SetMasterSource(master);
+}
+
+bool TFFilterDlg::CurrentIndexDescending() const
+{
+    const data::IndexDef* def = FilterTable->FindIndexDef(FilterTable->IndexName());
+    return def && def->descending;
+}
+
+bool TFFilterDlg::IsUsableKeyField(data::Field& field) const
+{
+    data::Table& table = *FilterTable;
+    const std::string& name = field.FieldName();
+    if (table.MasterSource() && table.IndexFieldNames().find(name) != std::string::npos)
+        return false;
+    bool namesAnIndex = false;
+    for (const data::IndexDef& def : table.IndexDefs())
+        namesAnIndex = namesAnIndex || platform::EqualsIgnoreAsciiCase(def.name, name);
+    if (namesAnIndex && ContainsIgnoreAsciiCase(table.MasterFields(), name))
+        return false;
+    return field.Visible();
+}
+
+void TFFilterDlg::FillDialog()
+{
+    if (!FilterTable)
+        return;
+    Restored = false;
+    FillIndexList();
+    LoadKeyFields();
+}
+
+void TFFilterDlg::FillIndexList()
+{
+    if (!FilterTable)
+        return;
+    data::Table& table = *FilterTable;
+    const QSignalBlocker blocker(IndexCombo);
+    IndexCombo->clear();
+    IndexCombo->setEnabled(true);
+    struct Restore
+    {
+        TFFilterDlg* dialog;
+        ~Restore() { dialog->ReassignMasterSource(); }
+    } restore{this};
+
+    std::vector<std::string> names;
+    table.GetIndexNames(names);
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return platform::UpperAscii(a) < platform::UpperAscii(b);
+    });
+    if (table.IndexName().empty() && !names.empty())
+        table.SetIndexName(names.front());
+    RemoveUnusableIndexes(names);
+    int selected = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        IndexCombo->addItem(QString::fromStdString(names[i]));
+        if (names[i] == table.IndexName())
+            selected = static_cast<int>(i);
+    }
+    if (table.IndexName().empty()) {
+        std::string entry = "# ";
+        for (int i = 0; i < table.IndexFieldCount(); ++i) {
+            if (i > 0)
+                entry += "/";
+            entry += table.IndexField(i).FieldName();
+        }
+        IndexCombo->addItem(QString::fromStdString(entry));
+        IndexCombo->setEnabled(false);
+    }
+    if (names.size() <= 1)
+        IndexCombo->setEnabled(false);
+    const int byName = IndexCombo->findText(QString::fromStdString(table.IndexName()), Qt::MatchExactly);
+    IndexCombo->setCurrentIndex(byName >= 0 ? byName : selected);
+    if (IndexCombo->currentIndex() < 0 && IndexCombo->count() > 0)
+        IndexCombo->setCurrentIndex(0);
+}
+
+void TFFilterDlg::RemoveUnusableIndexes(std::vector<std::string>& names)
+{
+    if (!FilterTable || !FilterTable->Active() || names.size() <= 1)
+        return;
+    data::Table& table = *FilterTable;
+    size_t i = 0;
+    while (i < names.size()) {
+        bool remove = false;
+        for (int f = 0; f < table.FieldCount() && !remove; ++f)
+            remove = platform::EqualsIgnoreAsciiCase(table.Fields(f).FieldName(), names[i]);
+        if (!remove) {
+            const std::string previous = table.IndexName();
+            table.DisableControls();
+            try {
+                table.SetIndexName(names[i]);
+                for (int k = 0; k < table.IndexFieldCount(); ++k)
+                    (void)table.IndexField(k).FieldName();
+            } catch (const std::exception&) {
+                remove = true;
+            }
+            try {
+                table.SetIndexName(previous);
+            } catch (...) {
+                table.EnableControls();
+                throw;
+            }
+            table.EnableControls();
+        }
+        if (remove)
+            names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+void TFFilterDlg::LoadKeyFields()
+{
+    if (!FilterTable)
+        return;
+    data::Table& table = *FilterTable;
+    Von2Label->hide();
+    Bis2Label->hide();
+    const std::string remembered =
+        LoadFilter(kUserNumber, FilterMemoryDirectory(), MemoryKey(), kMaxText, FilterMessages());
+    Restored = remembered.find(';') != std::string::npos;
+    std::string piece;
+    GetPiece(remembered, 1, piece);
+    Von1->setText(QString::fromStdString(piece));
+    GetPiece(remembered, 2, piece);
+    Bis1->setText(QString::fromStdString(piece));
+    GetPiece(remembered, 3, piece);
+    Von2->setText(QString::fromStdString(piece));
+    GetPiece(remembered, 4, piece);
+    Bis2->setText(QString::fromStdString(piece));
+    Von2->hide();
+    Bis2->hide();
+    Von1->setFocus();
+
+    FirstKeyIndex = 0;
+    SecondKeyIndex = 0;
+    int usable = 0;
+    const bool descending = CurrentIndexDescending();
+    for (int i = 0; i < table.IndexFieldCount(); ++i) {
+        data::Field& field = table.IndexField(i);
+        if (!IsUsableKeyField(field))
+            continue;
+        ++usable;
+        const QString label = QString::fromStdString(field.DisplayLabel());
+        const QString mask = QString::fromStdString(field.EditMask());
+        if (usable == 1) {
+            FirstKeyIndex = static_cast<int16_t>(i);
+            Von1Label->setText(label);
+            Bis1Label->setText(label);
+            Von1->setProperty("editMask", mask);
+            Bis1->setProperty("editMask", mask);
+        } else if (usable == 2) {
+            SecondKeyIndex = static_cast<int16_t>(i);
+            Von2Label->setText(label);
+            Bis2Label->setText(label);
+            Von2Label->show();
+            Bis2Label->show();
+            Von2->show();
+            Bis2->show();
+            Von2->setProperty("editMask", mask);
+            Bis2->setProperty("editMask", mask);
+        }
+        DescLabel->setText(descending ? QString::fromUtf8(kDescending) : QString());
+    }
+    ReassignMasterSource();
+    if (usable == 0) {
+        FilterMessages().Message(kNoUsableField);
+        m_ended = true;
+        setResult(QDialog::Rejected);
+        if (isVisible())
+            reject();
+    }
+}
+
+void TFFilterDlg::IndexComboChange()
+{
+    if (FilterTable && !FilterTable->IndexName().empty())
+        FilterTable->SetIndexName(IndexCombo->currentText().toStdString());
+    LoadKeyFields();
+}
+
+void TFFilterDlg::OKBtnClick()
+{
+    if (!FilterTable)
+        return;
+    data::Table& table = *FilterTable;
+    RangeEntries entries;
+    entries.firstKeyIndex = FirstKeyIndex;
+    entries.secondKeyIndex = SecondKeyIndex;
+    entries.von1 = Text(Von1);
+    entries.bis1 = Text(Bis1);
+    entries.von2 = Text(Von2);
+    entries.bis2 = Text(Bis2);
+    entries.secondShown = Von2->isVisibleTo(this) && Bis2->isVisibleTo(this);
+    try {
+        FillRangeBuffers(table, entries);
+    } catch (const Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The range comes off again and the dialog stays open with every entry for correction.
+        table.CancelRange();
+        table.Refresh();
+        ReassignMasterSource();
+        FilterMessages().Error(e.what());
+        return;
+    }
+    // From here the dialog closes with OK whatever happens; a failure goes to the general error display.
+    accept();
+    table.ApplyRange();
+    SaveFilter(kUserNumber, FilterMemoryDirectory(), MemoryKey(),
+               entries.von1 + ";" + entries.bis1 + ";" + entries.von2 + ";" + entries.bis2, FilterMessages());
+}
+
+} // namespace tabwell::filter

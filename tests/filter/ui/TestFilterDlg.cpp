@@ -1,0 +1,294 @@
+// The range filter dialog, offscreen. No box is ever shown: the message service answers in advance, and the
+// dialog's modal loop is replaced by a runner that acts for the user.
+#include "data/Field.h"
+#include "data/Table.h"
+#include "filter/ExportRange.h"
+#include "filter/ui/FilterEnvironment.h"
+#include "filter/ui/TFFilterDlg.h"
+#include "filter/ui/UserFilter.h"
+#include "platform/ui/QtMessageService.h"
+
+// The in-memory table reader of the core tests; this program does not link their support library.
+#include "support/MemoryTable.cpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace tabwell;
+using namespace tabwell::filter;
+using data::FieldKind;
+using platform::QtMessageService;
+using platform::ShownMessage;
+
+namespace {
+
+// Customers: a hidden generated key, a name and a number, with the indexes the cases need.
+void OpenCustomers(data::Table& table, const std::function<void(test::MemoryTableSource&)>& indexes)
+{
+    auto source = std::make_unique<test::MemoryTableSource>();
+    source->AddField("_KENN", FieldKind::Integer)
+        .AddField("Kunde", FieldKind::String, 20)
+        .AddField("Nummer", FieldKind::Integer)
+        .AddField("Datum", FieldKind::Date);
+    indexes(*source);
+    const char* names[] = {"Bauer", "Meyer", "Zander", "Abel", "Müller", "Kraus"};
+    for (int i = 0; i < 6; ++i) {
+        source->AddRecord({test::Int(i < 3 ? 1 : 2), test::Text(names[i]), test::Int(i * 10 - 20),
+                           test::Date(2000 + i, 1, 1)});
+    }
+    test::OpenMemoryTable(table, std::move(source));
+    table.SetName("TExport");
+}
+
+int CountRecords(data::Table& table)
+{
+    int n = 0;
+    for (table.First(); !table.Eof(); table.Next())
+        ++n;
+    return n;
+}
+
+QStringList ShownTexts()
+{
+    QStringList texts;
+    for (const ShownMessage& m : QtMessageService::Instance().TakeShown())
+        texts << m.text;
+    return texts;
+}
+
+} // namespace
+
+class TestFilterDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        SetFilterMemoryDirectory(m_dir.path().toStdString());
+        QtMessageService::Instance().SetAnswerInAdvance(true);
+        QtMessageService::Instance().TakeShown();
+        SetCanRefreshTest({});
+        m_runs = 0;
+    }
+    void cleanup() { TFFilterDlg::SetModalRunner({}); }
+
+    void primaryIndexOnlyShowsOneDisabledEntryAndKeepsThePrimaryIndex()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) { s.AddIndex("", "Kunde;Datum"); });
+        Run([&](TFFilterDlg& dlg) {
+            QCOMPARE(dlg.IndexCombo->count(), 1);
+            QCOMPARE(dlg.IndexCombo->currentText(), QStringLiteral("# Kunde/Datum"));
+            QVERIFY(!dlg.IndexCombo->isEnabled());
+            QCOMPARE(dlg.Von1Label->text(), QStringLiteral("Kunde"));
+            QVERIFY(dlg.Von2->isVisibleTo(&dlg));
+            QCOMPARE(dlg.windowTitle(), QStringLiteral("Export Selection - Datenbankfilter"));
+        });
+        QCOMPARE(UserFilter("Export Selection", &table, nullptr, true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(m_runs, 1);
+        QCOMPARE(table.IndexName(), std::string());
+    }
+
+    void singleIndexIsShownWithTheChooserDisabled()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) { s.AddIndex("ByKunde", "Kunde"); });
+        Run([&](TFFilterDlg& dlg) {
+            QCOMPARE(dlg.IndexCombo->count(), 1);
+            QCOMPARE(dlg.IndexCombo->currentText(), QStringLiteral("ByKunde"));
+            QVERIFY(!dlg.IndexCombo->isEnabled());
+            QVERIFY(!dlg.Von2->isVisibleTo(&dlg));
+            QVERIFY(!dlg.Bis2Label->isVisibleTo(&dlg));
+            QCOMPARE(dlg.DescLabel->text(), QString());
+        });
+        // The table ran on its primary order: the first index name is taken.
+        QCOMPARE(UserFilter("", &table, nullptr, true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(table.IndexName(), std::string("ByKunde"));
+    }
+
+    void indexesNamedLikeAFieldAreNotOffered()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) {
+            s.AddIndex("Nummer", "Nummer").AddIndex("ByKunde", "Kunde").AddIndex("ADatum", "Datum");
+        });
+        Run([&](TFFilterDlg& dlg) {
+            QCOMPARE(dlg.IndexCombo->count(), 2);
+            QCOMPARE(dlg.IndexCombo->itemText(0), QStringLiteral("ADatum"));
+            QCOMPARE(dlg.IndexCombo->itemText(1), QStringLiteral("ByKunde"));
+            QCOMPARE(dlg.IndexCombo->currentText(), QStringLiteral("ByKunde"));
+            QVERIFY(dlg.IndexCombo->isEnabled());
+            // Choosing another index switches the table at once and follows with labels.
+            dlg.IndexCombo->setCurrentIndex(0);
+            dlg.IndexComboChange();
+            QCOMPARE(dlg.Von1Label->text(), QStringLiteral("Datum"));
+        });
+        UserFilter("X", &table, "ByKunde", true, nullptr, nullptr);
+        QCOMPARE(table.IndexName(), std::string("ADatum"));
+    }
+
+    void hiddenFirstKeyFieldKeepsTheCurrentRecordsValue()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) { s.AddIndex("ByKennKunde", "_KENN;Kunde"); });
+        table.FieldByName("_KENN").SetVisible(false);
+        table.SetIndexName("ByKennKunde");
+        table.First(); // _KENN 1: Bauer, Meyer, Zander
+        Run([&](TFFilterDlg& dlg) {
+            QCOMPARE(int(dlg.FirstKeyIndex), 1);
+            QCOMPARE(dlg.Von1Label->text(), QStringLiteral("Kunde"));
+            QVERIFY(!dlg.Von2->isVisibleTo(&dlg));
+            dlg.Von1->setText("B");
+            dlg.Bis1->setText("N");
+            dlg.OKBtn->click();
+        });
+        QCOMPARE(UserFilter("", &table, nullptr, true, nullptr, nullptr), kFilterConfirmed);
+        QVERIFY(table.RangeActive());
+        QCOMPARE(CountRecords(table), 2); // Bauer and Meyer of _KENN 1; Kraus and Müller have _KENN 2
+        RangeState state;
+        TakeRangeTexts(table, state);
+        QCOMPARE(state.editVon1, std::string("1"));
+        QCOMPARE(state.editBis1, std::string("1"));
+        QCOMPARE(state.editVon2, std::string("B"));
+        QCOMPARE(state.editBis2, std::string("N"));
+    }
+
+    void emptyBoundsTakeTheWholeTable_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
+    }
+    void emptyBoundsTakeTheWholeTable()
+    {
+        QFETCH(bool, descending);
+        data::Table table;
+        OpenCustomers(table, [&](test::MemoryTableSource& s) { s.AddIndex("ByNummer", "Nummer", descending); });
+        Run([&](TFFilterDlg& dlg) {
+            QCOMPARE(dlg.DescLabel->text(), descending ? QStringLiteral("Absteigender Index!") : QString());
+            dlg.OKBtn->click();
+        });
+        QCOMPARE(UserFilter("Export Selection", &table, "ByNummer", true, nullptr, nullptr), kFilterConfirmed);
+        QCOMPARE(CountRecords(table), 6);
+        RangeState state;
+        TakeRangeTexts(table, state);
+        const std::string lowest = "-2147483648";
+        const std::string highest = "2147483647";
+        QCOMPARE(state.editVon1, descending ? highest : lowest);
+        QCOMPARE(state.editBis1, descending ? lowest : highest);
+        // What Select Range takes from the dialog gives the same records to the export.
+        state.rangeActive = true;
+        ApplyExportRange(table, state);
+        QCOMPARE(CountRecords(table), 6);
+    }
+
+    void confirmedTextsComeBackAndPresetsAreThenIgnored()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) { s.AddIndex("ByNummerDatum", "Nummer;Datum"); });
+        Run([&](TFFilterDlg& dlg) {
+            QVERIFY(!dlg.Restored);
+            QCOMPARE(dlg.Von1->text(), QStringLiteral("-20")); // the preset
+            QCOMPARE(dlg.Bis1->text(), QStringLiteral("20"));
+            QVERIFY(dlg.Von2->isVisibleTo(&dlg));
+            dlg.Von2->setText("01.01.2001");
+            dlg.OKBtn->click();
+        });
+        QCOMPARE(UserFilter("Export Selection", &table, "ByNummerDatum", true, "-20", "20"), kFilterConfirmed);
+        QCOMPARE(CountRecords(table), 4); // -20 is left out: its date lies before the second start
+        Run([&](TFFilterDlg& dlg) {
+            QVERIFY(dlg.Restored);
+            QCOMPARE(dlg.Von1->text(), QStringLiteral("-20"));
+            QCOMPARE(dlg.Bis1->text(), QStringLiteral("20"));
+            QCOMPARE(dlg.Von2->text(), QStringLiteral("01.01.2001"));
+            QCOMPARE(dlg.Bis2->text(), QString());
+        });
+        QCOMPARE(UserFilter("Export Selection", &table, "ByNummerDatum", true, "99", "100"), kFilterNotConfirmed);
+        // A different caption is a different memory.
+        Run([&](TFFilterDlg& dlg) { QCOMPARE(dlg.Von1->text(), QString()); });
+        UserFilter("Suche", &table, "ByNummerDatum", true, nullptr, nullptr);
+        QCOMPARE(m_runs, 3);
+    }
+
+    void conversionErrorKeepsTheDialogOpen()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) { s.AddIndex("ByNummer", "Nummer"); });
+        Run([&](TFFilterDlg& dlg) {
+            dlg.Von1->setText("abc");
+            dlg.Bis1->setText("10");
+            dlg.OKBtn->click();
+            QCOMPARE(dlg.result(), int(QDialog::Rejected)); // not closed
+            QCOMPARE(ShownTexts(), QStringList{"'abc' ist kein gültiger Integerwert"});
+            QVERIFY(!table.RangeActive());
+            QCOMPARE(dlg.Von1->text(), QStringLiteral("abc"));
+            dlg.Von1->setText("0");
+            dlg.OKBtn->click();
+        });
+        QCOMPARE(UserFilter("", &table, "ByNummer", true, nullptr, nullptr), kFilterConfirmed);
+        QCOMPARE(CountRecords(table), 2); // 0 and 10
+        QVERIFY(ShownTexts().isEmpty());
+    }
+
+    void refusalsBeforeTheDialogOpens()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) {
+            s.AddIndex("ByNummer", "Nummer").AddIndex("ByKenn", "_KENN");
+        });
+        Run([&](TFFilterDlg&) {});
+        SetCanRefreshTest([](data::Table&) { return false; });
+        QCOMPARE(UserFilter("", &table, "ByNummer", true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(ShownTexts(), QStringList{"Userfilter: Datenbank in Bearbeitung oder inaktiv."});
+        FilterOff(&table);
+        QCOMPARE(ShownTexts(), QStringList{"FilterOff: Datenbank in Bearbeitung oder inaktiv."});
+        SetCanRefreshTest({});
+
+        table.FieldByName("_KENN").SetVisible(false);
+        QCOMPARE(UserFilter("", &table, "ByKenn", true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(ShownTexts(), QStringList{"Index verfügt nicht über freigegebene Felder."});
+
+        table.Close();
+        QCOMPARE(UserFilter("", &table, "ByNummer", true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(ShownTexts(), QStringList{"Userfilter: Datenbank ist nicht aktiv."});
+        QCOMPARE(UserFilter("", nullptr, nullptr, true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(m_runs, 0);
+    }
+
+    void indexNotSelectableDisablesTheChooser()
+    {
+        data::Table table;
+        OpenCustomers(table, [](test::MemoryTableSource& s) {
+            s.AddIndex("ByNummer", "Nummer").AddIndex("ByKunde", "Kunde");
+        });
+        Run([&](TFFilterDlg& dlg) { QVERIFY(!dlg.IndexCombo->isEnabled()); });
+        UserFilter("", &table, "ByNummer", false, nullptr, nullptr);
+        QCOMPARE(m_runs, 1);
+    }
+
+private:
+    // The next dialog is answered by `act`, then closed with whatever result it was left with.
+    void Run(std::function<void(TFFilterDlg&)> act)
+    {
+        TFFilterDlg::SetModalRunner([this, act](TFFilterDlg& dlg) {
+            ++m_runs;
+            act(dlg);
+            return dlg.result();
+        });
+    }
+
+    QTemporaryDir m_dir;
+    int m_runs = 0;
+};
+
+QTEST_MAIN(TestFilterDlg)
+#include "TestFilterDlg.moc"
