@@ -22,6 +22,7 @@
 using namespace tabwell;
 using namespace tabwell::filter;
 using data::FieldKind;
+using data::Value;
 
 namespace {
 
@@ -368,4 +369,45 @@ TEST(ExportRange, ResetEmptiesTheTextsAndCancelsTheRange)
     state = RangeState{true, "1", "2", "3", "4"};
     ResetRangeState(table, state); // a closed table is not touched
     EXPECT_EQ(state.editVon2, "");
+}
+
+// The texts Select Range reads for the open ends of every key kind are taken again by the export's own
+// conversion, so an unbounded range keeps every record, ascending and descending.
+TEST(ExportRange, OpenEndTextsOfEveryKindRoundTrip)
+{
+    const struct
+    {
+        FieldKind kind;
+        Value low;
+        Value high;
+    } kinds[] = {
+        {FieldKind::SmallInt, test::Int(-32768), test::Int(32767)},
+        {FieldKind::Word, test::Int(0), test::Int(65534)},
+        {FieldKind::Float, test::Real(-1.0E308), test::Real(1.0E308)},
+        {FieldKind::Currency, test::Real(-12.5), test::Real(1.0E300)},
+        {FieldKind::Boolean, test::Bool(false), test::Bool(true)},
+        {FieldKind::Time, test::Time(0, 0, 0), test::Time(23, 59, 59)},
+        {FieldKind::DateTime, test::Stamp(1, 1, 1, 0, 0, 0), test::Stamp(2999, 12, 31, 0, 0, 0)},
+        {FieldKind::Date, test::Date(1, 1, 1), test::Date(2999, 12, 31)},
+    };
+    for (const auto& k : kinds) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(data::FieldKindName(k.kind)) + (descending ? " descending" : ""));
+            data::Table table;
+            auto source = std::make_unique<test::MemoryTableSource>();
+            source->AddField("Id", FieldKind::Integer).AddField("K", k.kind);
+            source->AddIndex("ByK", "K", descending);
+            source->AddRecord({test::Int(0), k.low}).AddRecord({test::Int(1), k.high});
+            test::OpenMemoryTable(table, std::move(source));
+            table.SetIndexName("ByK");
+            table.First();
+            FillRangeBuffers(table, RangeEntries{});
+            table.ApplyRange();
+            RangeState state;
+            TakeRangeTexts(table, state);
+            state.rangeActive = true;
+            ApplyExportRange(table, state);
+            EXPECT_EQ(RecordsInRange(table).size(), 2u) << state.editVon1 << " .. " << state.editBis1;
+        }
+    }
 }
