@@ -10,7 +10,6 @@ namespace tabwell::platform {
 TabwellApplication::TabwellApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Tabwell");
-    setApplicationDisplayName("Tabwell");
 }
 
 bool TabwellApplication::notify(QObject* receiver, QEvent* event)
