@@ -411,3 +411,62 @@ TEST(ExportRange, OpenEndTextsOfEveryKindRoundTrip)
         }
     }
 }
+
+// A real keyed Paradox table with its primary key (integer) and a secondary index on a string: bounds taken
+// from records of the order give exactly the records between them; an open end runs to the last record.
+TEST(ExportRange, ParadoxFixtureRangesMatchTheIndexOrder)
+{
+    data::Table table;
+    table.SetTableName(test::FixturePath("paradox/keyed.db").string());
+    table.Open();
+    std::vector<std::string> indexes{""};
+    table.GetIndexNames(indexes);
+    ASSERT_GE(indexes.size(), 2u);
+    for (const std::string& index : indexes) {
+        SCOPED_TRACE("index '" + index + "'");
+        table.SetIndexName(index);
+        std::vector<std::string> keys;
+        std::vector<int64_t> ids;
+        for (table.First(); !table.Eof(); table.Next()) {
+            keys.push_back(table.IndexField(0).AsString());
+            ids.push_back(table.FieldByName("Nr").AsInteger());
+        }
+        ASSERT_EQ(keys.size(), 200u);
+        const std::string low = keys[50];
+        const std::string high = keys[150];
+        const auto brute = [&](bool open) {
+            std::vector<int64_t> out;
+            bool inside = false;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                inside = inside || keys[i] == low;
+                if (inside)
+                    out.push_back(ids[i]);
+                if (!open && keys[i] == high && (i + 1 == keys.size() || keys[i + 1] != high))
+                    break;
+            }
+            return out;
+        };
+        const auto walk = [&] {
+            std::vector<int64_t> out;
+            for (table.First(); !table.Eof(); table.Next())
+                out.push_back(table.FieldByName("Nr").AsInteger());
+            table.CancelRange();
+            return out;
+        };
+
+        ApplyExportRange(table, RangeState{true, low, "", high, ""});
+        EXPECT_EQ(walk(), brute(false));
+
+        // Through the dialog's entries with an empty To box.
+        table.First();
+        RangeEntries entries;
+        entries.von1 = low;
+        FillRangeBuffers(table, entries);
+        table.ApplyRange();
+        RangeState state;
+        TakeRangeTexts(table, state);
+        state.rangeActive = true;
+        ApplyExportRange(table, state);
+        EXPECT_EQ(walk(), brute(true));
+    }
+}
