@@ -81,7 +81,7 @@ void OutputFile::Flush()
     m_used = 0;
 }
 
-void OutputFile::Write(const char* data, size_t size)
+void OutputFile::WriteThrough(const char* data, size_t size)
 {
     if (m_fd < 0)
         throw IoError(platform::messages::CannotWriteTo(m_name), m_name);

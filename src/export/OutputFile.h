@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,17 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Name() const { return m_name; }
     // Raises IoError when the system refuses the bytes (disk full, device gone).
-    void Write(const char* data, size_t size);
+    void Write(const char* data, size_t size)
+    {
+        // The common case, a line or a value that fits into the buffer, stays inline.
+        if (m_used + size <= m_buffer.size() && !m_failed && m_fd >= 0) {
+            std::memcpy(m_buffer.data() + m_used, data, size);
+            m_used += size;
+            m_total += size;
+            return;
+        }
+        WriteThrough(data, size);
+    }
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     // Flushes and closes; false when any write of this file failed. Safe to call twice.
     bool Close();
@@ -40,6 +51,7 @@ public:
     size_t BytesWritten() const { return m_total; }
 
 private:
+    void WriteThrough(const char* data, size_t size);
     void Flush();
     void Fail(int errorNumber);
 

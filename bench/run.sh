@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The benchmarks of `make bench`: the Google Benchmark programs (opening and scanning tables) and whole-process
+# timings of tabwell-export against the plain C baselines and the write limit of the machine.
+#
+#   bench/run.sh BUILD_DIR
+#
+# BUILD_DIR is a build configured with -DTABWELL_BENCH=ON (it holds bench/ and src/tabwell-export). The
+# benchmark tables are made with the generators of ../shared/bench in a scratch folder, never in the
+# repository.
+#
+# Environment:
+#   BENCH_RECORDS   records of the large tables (default 1000000)
+#   BENCH_SCRATCH   scratch folder (default a fresh folder below /tmp, removed at the end unless given)
+#   BENCH_RUNS      hyperfine runs per command (default 5)
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+repo=$(cd "$(dirname "$0")/.." && pwd)
+shared="$repo/../shared/bench"
+if [ ! -d "$shared/gen" ] || [ ! -d "$shared/baseline" ]; then
+    echo "bench/run.sh: the benchmark generators and baselines are missing: expected them in" >&2
+    echo "  $shared (gen/, baseline/, limits/), the shared folder beside the repository" >&2
+    exit 1
+fi
+shared=$(cd "$shared" && pwd)
+exe="$build/src/tabwell-export"
+for f in "$exe" "$build/bench/bench_open" "$build/bench/bench_scan"; do
+    [ -x "$f" ] || { echo "bench/run.sh: $f is missing; configure $build with -DTABWELL_BENCH=ON and build it" >&2; exit 1; }
+done
+for tool in cc hyperfine /usr/bin/time /usr/bin/python3; do
+    command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing (make deps installs it)" >&2; exit 1; }
+done
+pkg-config --exists pxlib 2>/dev/null || [ -f /usr/include/paradox.h ] || {
+    echo "bench/run.sh: pxlib is missing (apt-get install pxlib-dev)" >&2; exit 1; }
+
+records=${BENCH_RECORDS:-1000000}
+runs=${BENCH_RUNS:-5}
+if [ -n "${BENCH_SCRATCH:-}" ]; then
+    scratch=$BENCH_SCRATCH
+    mkdir -p "$scratch"
+else
+    scratch=$(mktemp -d /tmp/tabwell-bench.XXXXXX)
+    trap 'rm -rf "$scratch"' EXIT
+fi
+case "$scratch" in "$repo"/*) echo "bench/run.sh: the scratch folder must lie outside the repository" >&2; exit 1 ;; esac
+bin="$scratch/bin" tables="$scratch/tables" out="$scratch/out" json="$scratch/json"
+mkdir -p "$bin" "$tables" "$out" "$json"
+
+echo "== building the generators and baselines"
+cc -O2 -o "$bin/gen_px" "$shared/gen/gen_px.c" -lpx -lm
+cc -O2 -o "$bin/px_dump" "$shared/baseline/px_dump.c" -lpx
+cc -O2 -o "$bin/dbf_dump" "$shared/baseline/dbf_dump.c"
+cc -O2 -o "$bin/fwrite_limit" "$shared/limits/fwrite_limit.c"
+
+echo "== making the tables ($records records, and 10000 and 100000 for the scaling figures)"
+sizes="10000 100000 $records"
+for n in $sizes; do
+    [ -f "$tables/ORD$n.DB" ] || "$bin/gen_px" "$n" "$tables/ORD$n.DB" >/dev/null
+    [ -f "$tables/ORD$n.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$n" "$tables/ORD$n.DBF" >/dev/null
+done
+[ -f "$tables/MEM$records.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$records" "$tables/MEM$records.DBF" --memo >/dev/null
+PX="$tables/ORD$records.DB" DBF="$tables/ORD$records.DBF" MEM="$tables/MEM$records.DBF"
+
+echo "== Google Benchmark"
+export TABWELL_BENCH_PX="$PX" TABWELL_BENCH_DBF="$DBF" TABWELL_BENCH_DBF_MEMO="$MEM"
+"$build/bench/bench_open" --benchmark_min_time=0.5
+"$build/bench/bench_scan" --benchmark_min_time=2
+
+# median LABEL COMMAND: times the command with hyperfine and prints its median in seconds.
+median() {
+    local label=$1 cmd=$2 file="$json/$1.json"
+    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$file" -- "$cmd" >/dev/null 2>"$json/$1.err" || {
+        echo "bench/run.sh: '$cmd' failed: $(tail -2 "$json/$1.err")" >&2; exit 1; }
+    /usr/bin/python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$file"
+}
+# peak_kb COMMAND: the peak resident set of the command in KiB.
+peak_kb() {
+    /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -1
+}
+ratio() {
+    /usr/bin/python3 -c 'import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); print("%.2f" % (a / b if b else float("inf")))' "$1" "$2"
+}
+
+echo
+echo "== whole-process timings (hyperfine medians of $runs runs, seconds)"
+t_px=$(median ours_px "$exe $PX -o $out/ours-px.txt")
+t_px_lines=$(median ours_px_lines "$exe $PX --layout lines -o $out/ours-px-lines.txt")
+t_pxdump=$(median px_dump "$bin/px_dump -H -s tab $PX $out/pxdump.txt")
+t_px_limit=$(median fwrite_px "$bin/fwrite_limit $(stat -c %s "$out/ours-px.txt") $out/fwrite.txt")
+t_dbf=$(median ours_dbf "$exe $DBF -o $out/ours-dbf.txt")
+t_dbf_lines=$(median ours_dbf_lines "$exe $DBF --layout lines -o $out/ours-dbf-lines.txt")
+t_mem=$(median ours_mem "$exe $MEM -o $out/ours-mem.txt")
+t_dbfdump=$(median dbf_dump "$bin/dbf_dump -H -s tab $DBF $out/dbfdump.txt")
+t_dbf_limit=$(median fwrite_dbf "$bin/fwrite_limit $(stat -c %s "$out/ours-dbf.txt") $out/fwrite.txt")
+t_pgdbf=""
+if command -v pgdbf >/dev/null; then
+    t_pgdbf=$(median pgdbf "pgdbf $DBF > $out/pgdbf.sql")
+fi
+t_px_100k=$(median ours_px_100k "$exe $tables/ORD100000.DB -o $out/ours-px-100k.txt")
+t_dbf_100k=$(median ours_dbf_100k "$exe $tables/ORD100000.DBF -o $out/ours-dbf-100k.txt")
+
+printf '  %-44s %8s\n' "tabwell-export Paradox, Columns" "$t_px" \
+    "tabwell-export Paradox, Lines" "$t_px_lines" "px_dump -H (C over pxlib)" "$t_pxdump" \
+    "fwrite limit, Paradox output size" "$t_px_limit" "tabwell-export dBASE, Columns" "$t_dbf" \
+    "tabwell-export dBASE, Lines" "$t_dbf_lines" "tabwell-export dBASE with memos" "$t_mem" \
+    "dbf_dump -H (plain C)" "$t_dbfdump" "fwrite limit, dBASE output size" "$t_dbf_limit"
+[ -n "$t_pgdbf" ] && printf '  %-44s %8s\n' "pgdbf" "$t_pgdbf"
+
+echo
+echo "== peak memory (max RSS, KiB; the mapped table counts where its pages were touched)"
+for n in $sizes; do
+    for ext in DB DBF; do
+        t="$tables/ORD$n.$ext"
+        printf '  %-44s %8s   (table %s KiB)\n' "tabwell-export ORD$n.$ext" "$(peak_kb "$exe $t -o $out/rss.txt")" \
+            "$(( $(stat -c %s "$t") / 1024 ))"
+    done
+done
+
+echo
+echo "== ratios"
+printf '  %-58s %6s  (goal >= 7)\n' "Paradox: px_dump / tabwell-export" "$(ratio "$t_pxdump" "$t_px")"
+printf '  %-58s %6s  (goal <= 5)\n' "Paradox: tabwell-export / fwrite limit" "$(ratio "$t_px" "$t_px_limit")"
+if [ -n "$t_pgdbf" ]; then
+    printf '  %-58s %6s  (goal >= 2)\n' "dBASE: pgdbf / tabwell-export" "$(ratio "$t_pgdbf" "$t_dbf")"
+else
+    echo "  dBASE: pgdbf / tabwell-export                              (pgdbf not installed: apt-get install pgdbf)"
+fi
+printf '  %-58s %6s\n' "dBASE: dbf_dump / tabwell-export" "$(ratio "$t_dbfdump" "$t_dbf")"
+printf '  %-58s %6s  (goal <= 5)\n' "dBASE: tabwell-export / fwrite limit" "$(ratio "$t_dbf" "$t_dbf_limit")"
+printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: Lines / Columns" "$(ratio "$t_px_lines" "$t_px")"
+printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: Lines / Columns" "$(ratio "$t_dbf_lines" "$t_dbf")"
+printf '  %-58s %6s  (goal <= 1.3)\n' "dBASE: with memos / without" "$(ratio "$t_mem" "$t_dbf")"
+per_1m_px=$(/usr/bin/python3 -c "print($t_px / $records)")
+per_100k_px=$(/usr/bin/python3 -c "print($t_px_100k / 100000)")
+per_1m_dbf=$(/usr/bin/python3 -c "print($t_dbf / $records)")
+per_100k_dbf=$(/usr/bin/python3 -c "print($t_dbf_100k / 100000)")
+printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: time per record at $records / at 100000" "$(ratio "$per_1m_px" "$per_100k_px")"
+printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: time per record at $records / at 100000" "$(ratio "$per_1m_dbf" "$per_100k_dbf")"
