@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"IntegerOpenStartIncludesNull", "ById", {kOpen}, {"5"}, {"Nobody", "Adler", "Berg", "Meier"}},
         RangeCase{"IntegerOpenEnd", "ById", {"7"}, {kOpen}, {"meier", "Zander", "Otto"}},
         RangeCase{"IntegerEmptyTextIsTheEmptyValue", "ById", {""}, {"2"}, {"Nobody", "Adler", "Berg"}},
+        RangeCase{"IntegerEmptyEndIsTheEmptyValue", "ById", {kOpen}, {""}, {"Nobody"}},
         RangeCase{"IntegerNoKeyInRange", "ById", {"8"}, {"8"}, {}},
         RangeCase{"IntegerStartAboveEnd", "ById", {"9"}, {"2"}, {}},
         RangeCase{"BothOpenIsEverything", "ById", {kOpen}, {kOpen},
