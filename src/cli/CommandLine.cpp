@@ -196,6 +196,8 @@ std::string UsageText()
            "  --from NAME=TEXT         lower bound of a field (repeatable)\n"
            "  --to NAME=TEXT           upper bound of a field (repeatable)\n"
            "  --index NAME             read the records in the order of this index\n"
+           "  --range-from TEXT        key range start on the index: once per key field, at most two\n"
+           "  --range-to TEXT          key range end, the same way\n"
            "  --codepage N             decode the table's texts from code page N\n"
            "  --password TEXT          password of an encrypted Paradox table\n"
            "  --password-file FILE     the same, read from the first line of FILE\n"

@@ -1,5 +1,7 @@
 #include "cli/ExportCommand.h"
 
+#include "app/ExportRange.h"
+#include "app/ExportSetJob.h"
 #include "cli/CollectedMessages.h"
 #include "cli/InfoReport.h"
 #include "cli/TerminalProgress.h"
@@ -140,6 +142,28 @@ std::string ReportLine(const exporting::ExportResult& result)
     return line;
 }
 
+// How a finished, cancelled or failed run ends the program.
+CommandResult Outcome(const exporting::ExportResult& result)
+{
+    switch (result.status) {
+    case exporting::ExportStatus::Finished: return {};
+    case exporting::ExportStatus::Canceled: return {kExitInterrupted, exporting::kExportCanceled};
+    case exporting::ExportStatus::Failed: break;
+    }
+    return {kExitFailed, ReportLine(result)};
+}
+
+bool ShowProgress(bool toStdout)
+{
+    // The progress line would run into the exported text on a terminal that shows both.
+    return ::isatty(STDERR_FILENO) && !(toStdout && ::isatty(STDOUT_FILENO));
+}
+
+bool IsStdout(const std::optional<std::string>& output)
+{
+    return !output || *output == "-";
+}
+
 } // namespace
 
 CommandResult RunInfo(const CommandLine& cl)
@@ -154,9 +178,6 @@ CommandResult RunInfo(const CommandLine& cl)
 
 CommandResult RunExport(const CommandLine& cl)
 {
-    if (!cl.rangeFrom.empty() || !cl.rangeTo.empty())
-        return {kExitUsage, "--range-from and --range-to are not available yet"};
-
     data::Table table;
     OpenTable(cl, table);
     if (!cl.indexName.empty())
@@ -168,13 +189,21 @@ CommandResult RunExport(const CommandLine& cl)
     options.layout = cl.layout;
     options.separator = cl.separator;
     options.fieldNames = cl.header;
-    const bool toStdout = !cl.output || *cl.output == "-";
-    // The progress line would run into the exported text on a terminal that shows both.
-    const bool showProgress = ::isatty(STDERR_FILENO) && !(toStdout && ::isatty(STDOUT_FILENO));
+    const bool toStdout = IsStdout(cl.output);
 
     CollectedMessages messages;
-    TerminalProgress progress(showProgress);
+    TerminalProgress progress(ShowProgress(toStdout));
     exporting::ExportRun run(grid, table, messages, progress);
+    // A key range on the chosen index, put on and taken off as the window does with its range texts.
+    if (!cl.rangeFrom.empty() || !cl.rangeTo.empty()) {
+        app::RangeTexts range;
+        range.begin1 = !cl.rangeFrom.empty() ? cl.rangeFrom[0] : "";
+        range.begin2 = cl.rangeFrom.size() > 1 ? cl.rangeFrom[1] : "";
+        range.end1 = !cl.rangeTo.empty() ? cl.rangeTo[0] : "";
+        range.end2 = cl.rangeTo.size() > 1 ? cl.rangeTo[1] : "";
+        run.applyExportRange = [range](data::Table& t) { app::ApplyExportRange(t, range, true); };
+        run.cancelExportRange = [](data::Table& t) { t.CancelRange(); };
+    }
     exporting::ExportResult result;
     if (toStdout) {
         exporting::OutputFile out;
@@ -184,18 +213,18 @@ CommandResult RunExport(const CommandLine& cl)
         options.destination = *cl.output;
         result = run.Run(options);
     }
-    switch (result.status) {
-    case exporting::ExportStatus::Finished: return {};
-    case exporting::ExportStatus::Canceled: return {kExitInterrupted, exporting::kExportCanceled};
-    case exporting::ExportStatus::Failed: break;
-    }
-    return {kExitFailed, ReportLine(result)};
+    return Outcome(result);
 }
 
 CommandResult RunExportSet(const CommandLine& cl)
 {
-    // Export sets are read by the settings layer, which this program does not have yet.
-    return {kExitUsage, "export sets are not available yet: " + cl.table};
+    // The set's own destination unless -o names another; "-o -" is standard output.
+    std::string output;
+    if (cl.output)
+        output = *cl.output == "-" ? "/dev/stdout" : *cl.output;
+    CollectedMessages messages;
+    TerminalProgress progress(ShowProgress(output == "/dev/stdout"));
+    return Outcome(app::RunExportSet(cl.table, output, messages, progress));
 }
 
 } // namespace tabwell::cli

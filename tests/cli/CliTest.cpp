@@ -230,5 +230,47 @@ TEST(Cli, PasswordOpensProtectedTableAndIsNeverShown)
     }
 }
 
+TEST(Cli, KeyRangeOnTheChosenIndex)
+{
+    Outcome o = RunCli({Fixture("paradox/keyed.db"), "--range-from", "30", "--range-to", "50", "--separator", ","});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Nr,Name\r\n30,Satz 30\r\n40,Satz 40\r\n50,Satz 50");
+    // By the Name index the texts compare as texts: "Satz 20" follows "Satz 1990".
+    o = RunCli({Fixture("paradox/keyed.db"), "--index", "Name", "--range-from", "Satz 1980", "--range-to", "Satz 20",
+                "--no-header"});
+    EXPECT_EQ(o.out, "1980\tSatz 1980\r\n1990\tSatz 1990\r\n20\tSatz 20");
+
+    o = RunCli({Fixture("paradox/keyed.db"), "--range-from", "abc"});
+    ExpectOneErrorLine(o);
+    EXPECT_EQ(o.err, "tabwell-export: Error on apply range or invalid range values. "
+                     "('abc' ist kein gültiger Integerwert)\n");
+    EXPECT_TRUE(o.out.empty());
+}
+
+TEST(Cli, ExportSetRunsWhatTheSetDescribes)
+{
+    test::TempDir dir;
+    const std::string folder = test::FixturePath("paradox").string();
+    const std::string destination = (dir / "SET.TXT").string();
+    const std::string set = "[Settings]\nDescription=Range and cut\nSourcepath=" + folder + "\nFileName=" + folder +
+                            "/keyed.db\nFields=2\nColumns=1\nLines=0\nSeparator=,\nExportFileFilter=0\n"
+                            "ExportFileMask=*.TXT\nExportDir=" + dir.Path().string() + "\nExportFile=" + destination +
+                            "\nFieldNames=1\nIndexName=\nRangeBegin1=30\nRangeBegin2=\nRangeEnd1=50\nRangeEnd2=\n"
+                            "RangeActive=1\n\n[TableFields]\nField-1=Name\nSelection-1=YES\nType-1=A\nSize-1=4\n"
+                            "Field-2=Nr\nSelection-2=YES\nType-2=I\nSize-2=0\n";
+    test::WriteFileBytes(dir / "range.exp", set);
+    const std::string expected = "Name,Nr\r\nSatz,30\r\nSatz,40\r\nSatz,50";
+
+    Outcome o = RunCli({(dir / "range.exp").string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(test::ReadFileBytes(destination), expected);
+    o = RunCli({(dir / "range.exp").string(), "-o", (dir / "other.txt").string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(test::ReadFileBytes(dir / "other.txt"), expected);
+
+    ExpectOneErrorLine(RunCli({(dir / "missing.EXP").string()}));
+    ExpectOneErrorLine(RunCli({(dir / "range.exp").string(), "--fields", "Nr"}));
+}
+
 } // namespace
 } // namespace tabwell
