@@ -75,25 +75,15 @@ double Level7Double(const uint8_t* p)
 
 // The text of an N or F field: blanks around it, '.' or ',' as decimal point, a sign, maybe an exponent.
 // A blank field, "*" overflow fill and text that is no number give false: the value is empty.
-bool ParseNumber(const uint8_t* p, size_t n, double& out)
+bool ParseNumberSlowly(const uint8_t* p, size_t begin, size_t n, double& out)
 {
-    size_t begin = 0;
-    while (begin < n && IsBlank(p[begin]))
-        ++begin;
-    while (n > begin && IsBlank(p[n - 1]))
-        --n;
-    if (begin == n)
-        return false;
-    char buffer[72];
-    size_t length = 0;
     bool hasPoint = false;
-    bool hasComma = false;
     for (size_t i = begin; i < n; ++i) {
         if (p[i] == '.')
             hasPoint = true;
-        else if (p[i] == ',')
-            hasComma = true;
     }
+    char buffer[72];
+    size_t length = 0;
     size_t i = begin;
     if (p[i] == '+')
         ++i;
@@ -110,11 +100,55 @@ bool ParseNumber(const uint8_t* p, size_t n, double& out)
             return false;
         buffer[length++] = c;
     }
-    (void)hasComma;
     if (length == 0)
         return false;
     auto [end, ec] = std::from_chars(buffer, buffer + length, out);
     return ec == std::errc() && end == buffer + length && std::isfinite(out);
+}
+
+bool ParseNumber(const uint8_t* p, size_t n, double& out)
+{
+    size_t begin = 0;
+    while (begin < n && IsBlank(p[begin]))
+        ++begin;
+    while (n > begin && IsBlank(p[n - 1]))
+        --n;
+    if (begin == n)
+        return false;
+    // The common form, [-]digits[.digits] with at most 15 digits, is exact as an integer over a power of ten,
+    // and one division rounds it correctly.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = begin;
+    bool negative = p[i] == '-';
+    if (negative)
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; i < n; ++i) {
+        uint8_t c = p[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + (c - '0');
+            if (mantissa != 0 || decimals >= 0)
+                ++digits;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    bool sawDigit = i > begin + (negative ? 1u : 0u) + (decimals >= 0 ? 1u : 0u);
+    if (i == n && sawDigit && digits <= 15 && decimals <= 22) {
+        double value = static_cast<double>(mantissa);
+        if (decimals > 0)
+            value /= kPowers[decimals];
+        out = negative ? -value : value;
+        return true;
+    }
+    return ParseNumberSlowly(p, begin, n, out);
 }
 
 // YYYYMMDD; blank, zero-filled or impossible dates are empty.
@@ -161,7 +195,6 @@ DbaseTable::DbaseTable(FileBytes table, CompanionProvider companions, const Open
     ChooseCodePage(options.codePageOverride);
     LayOutColumns();
     CheckRecordCount();
-    ScanDeletionFlags();
     OpenMemoFile();
     ReadIndexes();
 }
@@ -455,29 +488,28 @@ void DbaseTable::CheckRecordCount()
     throw FormatError(m_bytes.name, 4, messages::RecordCountMismatch(m_physicalCount, slots));
 }
 
-void DbaseTable::ScanDeletionFlags()
+void DbaseTable::ScanDeletionFlags(uint32_t live) const
 {
     // One flag byte per record: '*' marks it deleted; any other byte (a blank, or 0x00 from some writers)
-    // is a live record.
-    const uint8_t* p = m_bytes.data + m_headerLength;
-    uint32_t n = m_physicalCount;
-    uint32_t i = 0;
-    for (; i < n; ++i, p += m_recordLength) {
-        if (*p == '*')
-            break;
+    // is a live record. Looked at in runs, so asking for the first records does not read the whole file.
+    constexpr uint32_t kRun = 65536;
+    while (m_liveScanned < live && m_scanned < m_physicalCount) {
+        uint32_t end = m_physicalCount - m_scanned > kRun ? m_scanned + kRun : m_physicalCount;
+        const uint8_t* p = m_bytes.data + m_headerLength + uint64_t{m_scanned} * m_recordLength;
+        for (uint32_t i = m_scanned; i < end; ++i, p += m_recordLength) {
+            if (*p != '*') {
+                if (m_anyDeleted)
+                    m_live.push_back(i);
+                ++m_liveScanned;
+            } else if (!m_anyDeleted) {
+                m_anyDeleted = true;
+                m_live.reserve(m_physicalCount - 1);
+                for (uint32_t k = 0; k < i; ++k)
+                    m_live.push_back(k);
+            }
+        }
+        m_scanned = end;
     }
-    if (i == n) {
-        m_liveCount = n;
-        return;
-    }
-    m_live.reserve(n - 1);
-    for (uint32_t k = 0; k < i; ++k)
-        m_live.push_back(k);
-    for (; i < n; ++i, p += m_recordLength) {
-        if (*p != '*')
-            m_live.push_back(i);
-    }
-    m_liveCount = static_cast<uint32_t>(m_live.size());
 }
 
 void DbaseTable::OpenMemoFile()
@@ -532,18 +564,21 @@ void DbaseTable::ReadIndexes()
 
 uint32_t DbaseTable::RecordCount() const
 {
-    return m_liveCount;
+    ScanDeletionFlags(m_physicalCount);
+    return m_liveScanned;
 }
 
 uint32_t DbaseTable::PhysicalRecord(uint32_t n) const
 {
-    return m_live.empty() ? n : m_live[n];
+    if (n >= m_liveScanned)
+        ScanDeletionFlags(n + 1);
+    if (n >= m_liveScanned)
+        throw EngineError(messages::NoSuchRecord(uint64_t{n} + 1));
+    return m_anyDeleted ? m_live[n] : n;
 }
 
 const uint8_t* DbaseTable::Record(uint32_t n)
 {
-    if (n >= m_liveCount)
-        throw EngineError(messages::NoSuchRecord(uint64_t{n} + 1));
     return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;
 }
 

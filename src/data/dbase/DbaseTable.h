@@ -75,7 +75,8 @@ private:
     void ReadDescriptors(size_t start, size_t step);
     void LayOutColumns();
     void CheckRecordCount();
-    void ScanDeletionFlags();
+    // Looks at the deletion flags of the records not yet seen, until `live` live records are known (or all).
+    void ScanDeletionFlags(uint32_t live) const;
     void ChooseCodePage(int overrideCodePage);
     void OpenMemoFile();
     void ReadIndexes();
@@ -112,8 +113,13 @@ private:
     uint32_t m_headerLength = 0;
     uint32_t m_recordLength = 0;
     uint32_t m_physicalCount = 0;
-    uint32_t m_liveCount = 0;
-    std::vector<uint32_t> m_live; // empty when no record is marked deleted
+    // The natural order is found lazily, so opening a big table reads no record: m_scanned physical records
+    // have had their flag looked at, m_liveScanned of them are live, and m_live lists the live ones once a
+    // deleted record has been seen (before that, natural and physical numbers are the same).
+    mutable uint32_t m_scanned = 0;
+    mutable uint32_t m_liveScanned = 0;
+    mutable bool m_anyDeleted = false;
+    mutable std::vector<uint32_t> m_live;
     bool m_level7 = false;
     bool m_visualFoxPro = false;
     bool m_foxPro = false;

@@ -67,6 +67,8 @@ inline std::string BuildDbf(const std::vector<MemoryField>& fields, const std::v
     header[0] = static_cast<char>(version);
     header[4] = static_cast<char>(count & 0xFF);
     header[5] = static_cast<char>((count >> 8) & 0xFF);
+    header[6] = static_cast<char>((count >> 16) & 0xFF);
+    header[7] = static_cast<char>((count >> 24) & 0xFF);
     header[8] = static_cast<char>(headerLength & 0xFF);
     header[9] = static_cast<char>(headerLength >> 8);
     header[10] = static_cast<char>(recordLength & 0xFF);

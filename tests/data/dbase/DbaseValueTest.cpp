@@ -174,3 +174,29 @@ TEST(DbaseValues, DescriptorListWithoutTerminatorEndsAtTheHeaderLength)
     ASSERT_EQ(table->Fields().size(), 2u);
     EXPECT_EQ(ReadValue(*table, 0, "B").text, "cd");
 }
+
+TEST(DbaseValues, NaturalOrderSkipsDeletedRecordsFoundLazilyAcrossRuns)
+{
+    // More records than one run of flag checks, deleted ones at the start, at a run's edge and at the end.
+    const uint32_t count = 70000;
+    std::vector<std::string> records;
+    std::vector<uint32_t> live;
+    for (uint32_t i = 0; i < count; ++i) {
+        bool deleted = i == 0 || i == 3 || i == 65535 || i == 65536 || i == count - 1;
+        char text[8];
+        std::snprintf(text, sizeof text, "%6u", i);
+        records.push_back(std::string(deleted ? "*" : " ") + text);
+        if (!deleted)
+            live.push_back(i);
+    }
+    std::string bytes = BuildDbf({{"N", 'N', 6}}, records, 0x03, 0, static_cast<int>(count));
+    auto table = OpenBytes(bytes);
+    // Asking for an early record first must not need (or spoil) the whole count.
+    EXPECT_DOUBLE_EQ(ReadValue(*table, 2, "N").real, live[2]);
+    EXPECT_EQ(table->RecordCount(), live.size());
+    EXPECT_EQ(table->Info().headerRecordCount, count);
+    for (uint32_t n : {0u, 1u, 65532u, 65533u, 65534u, static_cast<uint32_t>(live.size() - 1)}) {
+        SCOPED_TRACE(n);
+        EXPECT_DOUBLE_EQ(ReadValue(*table, n, "N").real, live[n]);
+    }
+}
