@@ -303,6 +303,8 @@ void ParadoxReader::BuildBlockMap()
     const uint64_t physicalBlocks = (dataBytes + blockSize - 1) / blockSize;
     std::vector<bool> visited(static_cast<size_t>(std::min<uint64_t>(physicalBlocks, 65535)) + 1, false);
 
+    m_blocks.reserve(visited.size() - 1);
+
     uint64_t total = 0;
     uint16_t number = m_header.firstBlock;
     uint16_t previous = 0;
@@ -317,6 +319,10 @@ void ParadoxReader::BuildBlockMap()
         visited[number] = true;
 
         const uint64_t offset = dataStart + (static_cast<uint64_t>(number) - 1) * blockSize;
+        // The chain mostly runs in file order: fetch the headers a few blocks ahead while this one is read.
+        constexpr uint64_t kPrefetchBlocks = 8;
+        if (number + kPrefetchBlocks <= physicalBlocks && offset + kPrefetchBlocks * blockSize < file.Size())
+            __builtin_prefetch(file.Data() + offset + kPrefetchBlocks * blockSize);
         uint64_t available = std::min<uint64_t>(blockSize, file.Size() - offset);
         std::array<uint8_t, Scrambler::kChunkSize> plain{};
         const uint8_t* head = nullptr;

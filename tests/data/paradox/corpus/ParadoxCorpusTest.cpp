@@ -3,6 +3,7 @@
 #include "data/paradox/ParadoxTable.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
+#include "platform/FormatSettings.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,42 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
         ++compared;
     }
     EXPECT_GT(compared, 30);
+}
+
+// The export's fast text path gives exactly the generic text of the decoded value on every real table.
+TEST(ParadoxCorpus, AppendTextAgreesWithTheDecodedValues)
+{
+    const fs::path root = test::CorpusDir();
+    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    const auto& settings = platform::FormatSettings::German();
+    for (const std::string& table : CorpusTables()) {
+        SCOPED_TRACE(table);
+        auto source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions());
+        Value value;
+        int mismatches = 0;
+        for (uint32_t r = 0; r < source->RecordCount() && mismatches < 3; ++r) {
+            const uint8_t* record = source->Record(r);
+            for (size_t f = 0; f < source->Fields().size(); ++f) {
+                std::string expected, fast;
+                try {
+                    source->Read(record, int(f), value);
+                    AppendValueText(value, source->Fields()[f].kind, settings, expected);
+                } catch (const Error& e) {
+                    expected = std::string("error ") + e.what();
+                }
+                try {
+                    source->AppendText(record, int(f), settings, fast);
+                } catch (const Error& e) {
+                    fast = std::string("error ") + e.what();
+                }
+                if (fast != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << "record " << r << " field " << source->Fields()[f].name << ": " << fast
+                                  << " != " << expected;
+                }
+            }
+        }
+    }
 }
 
 // Index definitions as the files give them: the primary key unnamed, a single-field index named after its
