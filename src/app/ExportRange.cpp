@@ -1,32 +1,20 @@
 #include "app/ExportRange.h"
 
-#include "data/Table.h"
+#include "filter/ExportRange.h"
 
 namespace tabwell::app {
 
-namespace {
-
-// Only the first two key fields of an index take part; the others stay cleared.
-void FillKey(data::Table& table, const std::string& first, const std::string& second)
-{
-    const int count = table.IndexFieldCount();
-    if (count > 0)
-        table.IndexField(0).SetAsString(first);
-    if (count > 1 && !second.empty())
-        table.IndexField(1).SetAsString(second);
-}
-
-} // namespace
-
+// One implementation of the range step serves the window, export sets and the command line, so a range text
+// means the same everywhere (including the open ends of string keys).
 void ApplyExportRange(data::Table& table, const RangeTexts& range, bool rangeActive)
 {
-    if (!rangeActive)
-        return;
-    table.SetRangeStart();
-    FillKey(table, range.begin1, range.begin2);
-    table.SetRangeEnd();
-    FillKey(table, range.end1, range.end2);
-    table.ApplyRange();
+    filter::RangeState state;
+    state.rangeActive = rangeActive;
+    state.editVon1 = range.begin1;
+    state.editVon2 = range.begin2;
+    state.editBis1 = range.end1;
+    state.editBis2 = range.end2;
+    filter::ApplyExportRange(table, state);
 }
 
 } // namespace tabwell::app
