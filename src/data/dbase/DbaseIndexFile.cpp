@@ -10,10 +10,10 @@ namespace tabwell::data::dbase {
 
 namespace {
 
-constexpr size_t kMdxTagTable = 544;     // 0x220
-constexpr size_t kMdxPage = 512;         // tag header pages count in 512-byte units
+constexpr size_t kMdxTagTable = 544; // 0x220
+constexpr size_t kMdxPage = 512;     // tag header pages count in 512-byte units
 constexpr size_t kMaxTags = 48;
-constexpr size_t kTagExpression = 0x18;  // key expression in a tag header (and in an .NDX header)
+constexpr size_t kTagExpression = 0x18; // key expression in a tag header (and in an .NDX header)
 constexpr size_t kTagExpressionMax = 220;
 constexpr size_t kNdxExpressionMax = 488;
 

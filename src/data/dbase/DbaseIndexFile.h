@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/dbase/DbaseBytes.h"
 #include "data/FieldDef.h"
 #include "data/IndexDef.h"
-#include "data/dbase/DbaseBytes.h"
 
 #include <string>
 #include <vector>

@@ -23,16 +23,13 @@ public:
             out.fields.push_back(piece.field);
             out.caseInsensitive = out.caseInsensitive || piece.upper;
             SkipBlanks();
-            if (AtEnd()) {
-                m_pieces.push_back(piece);
+            if (AtEnd())
                 break;
-            }
             if (m_text[m_pos] != '+')
                 return false;
             ++m_pos;
             if (piece.trimmed)
                 return false; // TRIM(A)+B orders differently from A, B
-            m_pieces.push_back(piece);
         }
         return !out.fields.empty();
     }
@@ -136,7 +133,6 @@ private:
     std::string_view m_text;
     const std::vector<FieldDef>& m_fields;
     size_t m_pos = 0;
-    std::vector<Piece> m_pieces;
 };
 
 } // namespace

@@ -70,7 +70,8 @@ MemoData DbaseMemoFile::Read(uint64_t block) const
     const uint8_t* p = m_bytes.data + offset;
     uint64_t available = m_bytes.size - offset;
     switch (m_format) {
-    case MemoFormat::Dbase3: return ReadUpToEndMark(offset);
+    case MemoFormat::Dbase3:
+        return ReadUpToEndMark(offset);
     case MemoFormat::Dbase4: {
         // FF FF 08 00, then u32 LE length counting these 8 bytes. A block without the mark was written the
         // dBASE III way by some programs.

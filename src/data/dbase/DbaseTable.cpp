@@ -30,10 +30,7 @@ constexpr int32_t kMsPerDay = 86400000;
 // Julian day number of 0001-01-01, day 1 of the engine's count.
 constexpr int64_t kJulianDayOfDayZero = 1721425;
 
-uint16_t Read16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Read32(const uint8_t* p)
 {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
@@ -42,10 +39,7 @@ uint32_t ReadBig32(const uint8_t* p)
 {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
-uint64_t Read64(const uint8_t* p)
-{
-    return uint64_t{Read32(p)} | (uint64_t{Read32(p + 4)} << 32);
-}
+uint64_t Read64(const uint8_t* p) { return uint64_t{Read32(p)} | (uint64_t{Read32(p + 4)} << 32); }
 bool AllZero(const uint8_t* p, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -54,10 +48,7 @@ bool AllZero(const uint8_t* p, size_t n)
     }
     return true;
 }
-bool IsBlank(uint8_t c)
-{
-    return c == ' ' || c == 0;
-}
+bool IsBlank(uint8_t c) { return c == ' ' || c == 0; }
 
 // Big-endian double with the sort transform of level-7 files: positive values have the top bit set,
 // negative ones have all bits inverted.
@@ -117,8 +108,9 @@ bool ParseNumber(const uint8_t* p, size_t n, double& out)
         return false;
     // The common form, [-]digits[.digits] with at most 15 digits, is exact as an integer over a power of ten,
     // and one division rounds it correctly.
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     size_t i = begin;
     bool negative = p[i] == '-';
     if (negative)
@@ -214,8 +206,8 @@ void DbaseTable::ReadHeader()
     if (version == 0x02) {
         // dBASE II and FoxBASE share the byte; a dBASE II header read the later way gives nonsense.
         uint64_t claimed = uint64_t{m_headerLength} + uint64_t{m_physicalCount} * m_recordLength;
-        bool laterLayout = m_headerLength >= kHeaderSize + 1 && m_headerLength <= size && m_recordLength > 0 &&
-                           claimed <= size + 1;
+        bool laterLayout = m_headerLength >= kHeaderSize + 1 && m_headerLength <= size &&
+                           m_recordLength > 0 && claimed <= size + 1;
         if (!laterLayout && size >= kDbase2RecordStart) {
             ReadDbase2Header();
             return;
@@ -223,8 +215,8 @@ void DbaseTable::ReadHeader()
     }
 
     m_visualFoxPro = version >= 0x30 && version <= 0x32;
-    m_foxPro = m_visualFoxPro || version == 0xF5 || version == 0xFB || version == 0x02 ||
-               (version & 0x07) == 5;
+    m_foxPro =
+        m_visualFoxPro || version == 0xF5 || version == 0xFB || version == 0x02 || (version & 0x07) == 5;
     m_level7 = !m_foxPro && (version & 0x07) == 4;
     if (m_visualFoxPro)
         m_info.version = "Visual FoxPro";
@@ -263,8 +255,8 @@ void DbaseTable::ReadHeader()
 
 void DbaseTable::ReadDbase2Header()
 {
-    // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name 11,
-    // type, length, u16 address, decimals) ended by 0x0D, records from 521.
+    // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name
+    // 11, type, length, u16 address, decimals) ended by 0x0D, records from 521.
     const uint8_t* d = m_bytes.data;
     m_dbase2 = true;
     m_info.version = "II";
@@ -400,8 +392,12 @@ void DbaseTable::LayOutColumns()
             column.decoder = Decoder::Number;
             column.kind = FieldKind::Float;
             break;
-        case 'D': fixed(8, Decoder::Date, FieldKind::Date); break;
-        case 'L': fixed(1, Decoder::Logical, FieldKind::Boolean); break;
+        case 'D':
+            fixed(8, Decoder::Date, FieldKind::Date);
+            break;
+        case 'L':
+            fixed(1, Decoder::Logical, FieldKind::Boolean);
+            break;
         case 'M':
             column.decoder = Decoder::Memo;
             column.kind = FieldKind::Memo;
@@ -423,15 +419,23 @@ void DbaseTable::LayOutColumns()
         case 'I':
             fixed(4, m_level7 ? Decoder::Level7Integer : Decoder::FoxInteger, FieldKind::Integer);
             break;
-        case '+': fixed(4, Decoder::Level7Integer, FieldKind::Integer); break;
+        case '+':
+            fixed(4, Decoder::Level7Integer, FieldKind::Integer);
+            break;
         case 'O':
             // Level 7 stores doubles in the sort form; outside level 7 the type is not native, and the one
             // writer seen (a Visual FoxPro header) flips only the sign bit of the big-endian value.
             fixed(8, m_level7 ? Decoder::Level7Double : Decoder::SignFlippedDouble, FieldKind::Float);
             break;
-        case '@': fixed(8, Decoder::Level7Timestamp, FieldKind::DateTime); break;
-        case 'T': fixed(8, Decoder::FoxDateTime, FieldKind::DateTime); break;
-        case 'Y': fixed(8, Decoder::Currency, FieldKind::Currency); break;
+        case '@':
+            fixed(8, Decoder::Level7Timestamp, FieldKind::DateTime);
+            break;
+        case 'T':
+            fixed(8, Decoder::FoxDateTime, FieldKind::DateTime);
+            break;
+        case 'Y':
+            fixed(8, Decoder::Currency, FieldKind::Currency);
+            break;
         case 'V':
             column.decoder = Decoder::VarChar;
             column.kind = FieldKind::String;
@@ -441,7 +445,8 @@ void DbaseTable::LayOutColumns()
             column.decoder = Decoder::VarBinary;
             column.kind = FieldKind::VarBytes;
             break;
-        default: break;
+        default:
+            break;
         }
         if (m_visualFoxPro) {
             if (desc.flags & 0x02)
@@ -582,10 +587,7 @@ const uint8_t* DbaseTable::Record(uint32_t n)
     return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;
 }
 
-uint64_t DbaseTable::OffsetOf(const uint8_t* p) const
-{
-    return static_cast<uint64_t>(p - m_bytes.data);
-}
+uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.data); }
 
 bool DbaseTable::NullFlag(const uint8_t* record, int bit) const
 {
@@ -624,7 +626,8 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
             out.type = ValueType::Boolean;
             out.integer = 0;
             return;
-        default: return; // ' ', '?', 0x00 and anything else: not set
+        default:
+            return; // ' ', '?', 0x00 and anything else: not set
         }
     case Decoder::FoxInteger:
         out.type = ValueType::Integer;
@@ -693,7 +696,8 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
     case Decoder::VarBinary:
     case Decoder::Memo:
     case Decoder::BinaryMemo:
-    case Decoder::Raw: return;
+    case Decoder::Raw:
+        return;
     }
 }
 
@@ -752,8 +756,8 @@ void DbaseTable::Read(const uint8_t* record, int field, Value& out)
     case Decoder::Text:
     case Decoder::VarChar: {
         size_t n = column.length;
-        if (column.decoder == Decoder::VarChar && column.lengthBit >= 0 && NullFlag(record, column.lengthBit) &&
-            n > 0)
+        if (column.decoder == Decoder::VarChar && column.lengthBit >= 0 &&
+            NullFlag(record, column.lengthBit) && n > 0)
             n = std::min<size_t>(p[n - 1], n - 1);
         // Trailing blanks (and the NULs some writers pad with) are not part of the value.
         while (n > 0 && IsBlank(p[n - 1]))
@@ -766,8 +770,8 @@ void DbaseTable::Read(const uint8_t* record, int field, Value& out)
     case Decoder::VarBinary:
     case Decoder::Raw: {
         size_t n = column.length;
-        if (column.decoder == Decoder::VarBinary && column.lengthBit >= 0 && NullFlag(record, column.lengthBit) &&
-            n > 0)
+        if (column.decoder == Decoder::VarBinary && column.lengthBit >= 0 &&
+            NullFlag(record, column.lengthBit) && n > 0)
             n = std::min<size_t>(p[n - 1], n - 1);
         out.type = ValueType::Bytes;
         out.text.assign(reinterpret_cast<const char*>(p), n);
@@ -790,7 +794,9 @@ void DbaseTable::Read(const uint8_t* record, int field, Value& out)
         }
         return;
     }
-    default: DecodeScalar(record, column, out); return;
+    default:
+        DecodeScalar(record, column, out);
+        return;
     }
 }
 
@@ -824,14 +830,16 @@ void DbaseTable::AppendText(const uint8_t* record, int field, const platform::Fo
             return;
         }
         m_scratch.type = ValueType::Bytes;
-        m_scratch.text.assign(reinterpret_cast<const char*>(memo.data), std::min(memo.size, kMaxTextCharacters));
+        m_scratch.text.assign(reinterpret_cast<const char*>(memo.data),
+                              std::min(memo.size, kMaxTextCharacters));
         AppendValueText(m_scratch, column.kind, fs, out);
         return;
     }
     case Decoder::BinaryMemo: {
         MemoData memo = ReadMemo(record, column);
         m_scratch.type = ValueType::Bytes;
-        m_scratch.text.assign(reinterpret_cast<const char*>(memo.data), std::min(memo.size, kMaxTextCharacters));
+        m_scratch.text.assign(reinterpret_cast<const char*>(memo.data),
+                              std::min(memo.size, kMaxTextCharacters));
         if (memo.size > 0)
             AppendValueText(m_scratch, column.kind, fs, out);
         return;
@@ -856,12 +864,16 @@ bool DbaseTable::IsNull(const uint8_t* record, int field)
         return true;
     switch (column.decoder) {
     case Decoder::Memo:
-    case Decoder::BinaryMemo: return ReadMemo(record, column).size == 0;
+    case Decoder::BinaryMemo:
+        return ReadMemo(record, column).size == 0;
     case Decoder::Text:
     case Decoder::VarChar:
     case Decoder::VarBinary:
-    case Decoder::Raw: return false;
-    default: DecodeScalar(record, column, m_scratch); return m_scratch.IsNull();
+    case Decoder::Raw:
+        return false;
+    default:
+        DecodeScalar(record, column, m_scratch);
+        return m_scratch.IsNull();
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/TableSource.h"
 #include "data/dbase/DbaseBytes.h"
 #include "data/dbase/DbaseMemoFile.h"
+#include "data/TableSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -127,7 +127,7 @@ private:
 
     bool m_hasMemoFields = false;
     std::optional<DbaseMemoFile> m_memo;
-    std::string m_memoError;       // why memo fields cannot be read (missing or damaged memo file)
+    std::string m_memoError; // why memo fields cannot be read (missing or damaged memo file)
     std::string m_memoErrorFile;
     uint64_t m_memoErrorOffset = 0;
 };

@@ -1,5 +1,4 @@
 #include "DbaseTestSupport.h"
-
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +55,9 @@ TEST_P(DamagedDbase, GivesAFormatErrorNamingTheFileAndTheFault)
         data::Value value;
         std::string text;
         // Both ways of reading fail alike; the other fields of the record still read.
-        EXPECT_THROW(table->AppendText(table->Record(c.record), field, platform::FormatSettings::German(), text),
-                     FormatError);
+        EXPECT_THROW(
+            table->AppendText(table->Record(c.record), field, platform::FormatSettings::German(), text),
+            FormatError);
         for (int i = 0; i < static_cast<int>(table->Fields().size()); ++i) {
             auto kind = table->Fields()[static_cast<size_t>(i)].kind;
             if (i != field && kind != data::FieldKind::Memo && kind != data::FieldKind::Blob) {

@@ -1,6 +1,5 @@
-#include "DbaseTestSupport.h"
-
 #include "data/dbase/DbaseKeyExpression.h"
+#include "DbaseTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "DbaseTestSupport.h"
-
 #include "platform/Convert.h"
 #include "platform/Error.h"
 
@@ -14,10 +13,7 @@ using data::ValueType;
 
 namespace {
 
-int32_t Day(int y, int m, int d)
-{
-    return platform::DayNumber(y, m, d);
-}
+int32_t Day(int y, int m, int d) { return platform::DayNumber(y, m, d); }
 
 std::string LongMemoOfDbase3Fixture()
 {
@@ -87,14 +83,14 @@ TEST(DbaseTable, FieldClassesAndSizes)
         int size;
     };
     const Row rows[] = {
-        {"db3memo.dbf", "NAME", FieldKind::String, 20}, {"db3memo.dbf", "QTY", FieldKind::Float, 0},
-        {"db3memo.dbf", "BORN", FieldKind::Date, 0},    {"db3memo.dbf", "OK", FieldKind::Boolean, 0},
-        {"db3memo.dbf", "NOTE", FieldKind::Memo, 0},    {"fox850.dbf", "RATE", FieldKind::Float, 0},
-        {"fox850.dbf", "COUNT", FieldKind::Float, 0},   {"vfp1252.dbf", "AMOUNT", FieldKind::Currency, 0},
+        {"db3memo.dbf", "NAME", FieldKind::String, 20},   {"db3memo.dbf", "QTY", FieldKind::Float, 0},
+        {"db3memo.dbf", "BORN", FieldKind::Date, 0},      {"db3memo.dbf", "OK", FieldKind::Boolean, 0},
+        {"db3memo.dbf", "NOTE", FieldKind::Memo, 0},      {"fox850.dbf", "RATE", FieldKind::Float, 0},
+        {"fox850.dbf", "COUNT", FieldKind::Float, 0},     {"vfp1252.dbf", "AMOUNT", FieldKind::Currency, 0},
         {"vfp1252.dbf", "STAMP", FieldKind::DateTime, 0}, {"vfp1252.dbf", "COUNT", FieldKind::Integer, 0},
-        {"vfp1252.dbf", "RATIO", FieldKind::Float, 0},  {"level7.dbf", "ID", FieldKind::Integer, 0},
-        {"level7.dbf", "CNT", FieldKind::Integer, 0},   {"level7.dbf", "RATIO", FieldKind::Float, 0},
-        {"level7.dbf", "STAMP", FieldKind::DateTime, 0}, {"db4blk.dbf", "PIC", FieldKind::Blob, 0},
+        {"vfp1252.dbf", "RATIO", FieldKind::Float, 0},    {"level7.dbf", "ID", FieldKind::Integer, 0},
+        {"level7.dbf", "CNT", FieldKind::Integer, 0},     {"level7.dbf", "RATIO", FieldKind::Float, 0},
+        {"level7.dbf", "STAMP", FieldKind::DateTime, 0},  {"db4blk.dbf", "PIC", FieldKind::Blob, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.table) + " " + row.field);
@@ -119,12 +115,12 @@ TEST(DbaseTable, CodePageComesFromTheLanguageDriverOrTheLevel7DriverName)
         const char* text;
     };
     const Row rows[] = {
-        {"db3memo.dbf", "NAME", 0, 437, "Müller"},       // 0x01
-        {"fox850.dbf", "NAME", 0, 850, "Größe ÆØÅ"},     // 0x02
-        {"vfp1252.dbf", "NAME", 0, 1252, "Ärger € ñ"},   // 0x03
-        {"nocp.dbf", "NAME", 1, 437, "Äö"},              // 0x00: the DOS default
+        {"db3memo.dbf", "NAME", 0, 437, "Müller"},                        // 0x01
+        {"fox850.dbf", "NAME", 0, 850, "Größe ÆØÅ"},                      // 0x02
+        {"vfp1252.dbf", "NAME", 0, 1252, "Ärger € ñ"},                    // 0x03
+        {"nocp.dbf", "NAME", 1, 437, "Äö"},                               // 0x00: the DOS default
         {"level7.dbf", "A_VERY_LONG_FIELD_NAME_OF_31_CH", 0, 850, "Bär"}, // DB850DE0, byte 0
-        {"db4blk.dbf", "CITY", 0, 1252, "Köln"},         // 0x58
+        {"db4blk.dbf", "CITY", 0, 1252, "Köln"},                          // 0x58
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.table);

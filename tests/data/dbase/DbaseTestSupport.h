@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/TableSource.h"
 #include "data/dbase/DbaseTable.h"
+#include "data/TableSource.h"
 #include "platform/FormatSettings.h"
 #include "support/TestPaths.h"
 

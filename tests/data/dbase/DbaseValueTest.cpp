@@ -1,6 +1,5 @@
 // Field encodings over small tables built in memory: one row per stored text.
 #include "DbaseTestSupport.h"
-
 #include "platform/Convert.h"
 #include "platform/Error.h"
 
@@ -16,8 +15,9 @@ using data::ValueType;
 namespace {
 
 // storage keeps the table's bytes alive for as long as the table.
-std::unique_ptr<data::TableSource> OneFieldTable(char type, int length, const std::vector<std::string>& values,
-                                                 int decimals, std::string& storage)
+std::unique_ptr<data::TableSource> OneFieldTable(char type, int length,
+                                                 const std::vector<std::string>& values, int decimals,
+                                                 std::string& storage)
 {
     std::vector<std::string> records;
     for (const auto& v : values)
@@ -36,10 +36,24 @@ TEST(DbaseValues, NumericTextWithBlanksCommasOverflowAndGarbage)
         std::optional<double> value;
     };
     const std::vector<Row> rows = {
-        {"     12.50", 12.5},   {"        -3", -3.0},    {"       1,5", 1.5},     {"  1,200.00", 1200.0},
-        {"**********", {}},     {"          ", {}},      {std::string("\0\0\0\0\0\0\0\0\0" "7", 10), 7.0},
-        {"        +4", 4.0},    {"     1e3  ", 1000.0},  {"       abc", {}},     {"  0 1000.0", {}},
-        {"    -0.000", -0.0},   {"        5.", 5.0},     {"       .25", 0.25},   {"   12**   ", {}},
+        {"     12.50", 12.5},
+        {"        -3", -3.0},
+        {"       1,5", 1.5},
+        {"  1,200.00", 1200.0},
+        {"**********", {}},
+        {"          ", {}},
+        {std::string("\0\0\0\0\0\0\0\0\0"
+                     "7",
+                     10),
+         7.0},
+        {"        +4", 4.0},
+        {"     1e3  ", 1000.0},
+        {"       abc", {}},
+        {"  0 1000.0", {}},
+        {"    -0.000", -0.0},
+        {"        5.", 5.0},
+        {"       .25", 0.25},
+        {"   12**   ", {}},
     };
     std::vector<std::string> stored;
     for (const auto& r : rows)
@@ -58,7 +72,8 @@ TEST(DbaseValues, NumericTextWithBlanksCommasOverflowAndGarbage)
         }
         ASSERT_EQ(v.type, ValueType::Float);
         EXPECT_EQ(v.real, *rows[i].value);
-        EXPECT_EQ(TextOf(*table, i, "F"), platform::FloatToText(*rows[i].value, platform::FormatSettings::German()));
+        EXPECT_EQ(TextOf(*table, i, "F"),
+                  platform::FloatToText(*rows[i].value, platform::FormatSettings::German()));
     }
 }
 
@@ -69,8 +84,8 @@ TEST(DbaseValues, LogicalBytes)
         char stored;
         std::optional<bool> value;
     };
-    const Row rows[] = {{'T', true},  {'t', true},  {'Y', true},  {'y', true}, {'F', false}, {'f', false},
-                        {'N', false}, {'n', false}, {' ', {}},    {'?', {}},   {'\0', {}},   {'1', {}}};
+    const Row rows[] = {{'T', true},  {'t', true},  {'Y', true}, {'y', true}, {'F', false}, {'f', false},
+                        {'N', false}, {'n', false}, {' ', {}},   {'?', {}},   {'\0', {}},   {'1', {}}};
     std::vector<std::string> stored;
     for (const auto& r : rows)
         stored.push_back(std::string(1, r.stored));
@@ -97,8 +112,14 @@ TEST(DbaseValues, DatesBlankZeroAndImpossibleAreEmpty)
         int32_t day; // 0: empty
     };
     const std::vector<Row> rows = {
-        {"19960307", platform::DayNumber(1996, 3, 7)}, {"00010101", 1}, {"        ", 0}, {"00000000", 0},
-        {std::string(8, '\0'), 0}, {"19961332", 0}, {"19990229", 0}, {"1996 3 7", 0},
+        {"19960307", platform::DayNumber(1996, 3, 7)},
+        {"00010101", 1},
+        {"        ", 0},
+        {"00000000", 0},
+        {std::string(8, '\0'), 0},
+        {"19961332", 0},
+        {"19990229", 0},
+        {"1996 3 7", 0},
     };
     std::vector<std::string> stored;
     for (const auto& r : rows)
@@ -120,9 +141,10 @@ TEST(DbaseValues, DatesBlankZeroAndImpossibleAreEmpty)
 
 TEST(DbaseValues, CharacterValuesLoseTrailingBlanksAndNulsOnlyAndTextIsCutAt255)
 {
-    std::string bytes = BuildDbf({{"C", 'C', 44, 1}}, {" " + std::string("  lead and tail  ") + std::string(10, '\0') +
-                                                           std::string(17, ' ')},
-                                 0x03, 0, -1, 1 + 44);
+    std::string bytes =
+        BuildDbf({{"C", 'C', 44, 1}},
+                 {" " + std::string("  lead and tail  ") + std::string(10, '\0') + std::string(17, ' ')},
+                 0x03, 0, -1, 1 + 44);
     auto table = OpenBytes(bytes);
     EXPECT_EQ(ReadValue(*table, 0, "C").text, "  lead and tail");
     // 300 characters: the high byte of the length sits in the decimal count, as FoxPro writes it.
@@ -145,7 +167,8 @@ TEST(DbaseValues, StrayDecimalCountOfACharacterFieldIsIgnoredWhenTheRecordSaysSo
 
 TEST(DbaseValues, RecordCountFollowsTheHeaderOverTrailingBytesAndOddFlagBytes)
 {
-    // The header says 2; a third record slot, a missing end mark and a 0x00 flag byte are what real files hold.
+    // The header says 2; a third record slot, a missing end mark and a 0x00 flag byte are what real files
+    // hold.
     std::string bytes = BuildDbf({{"A", 'C', 3}}, {std::string("\0one", 4), "*two", " xyz"}, 0x03, 0, 2);
     auto table = OpenBytes(bytes);
     EXPECT_EQ(table->Info().headerRecordCount, 2u);

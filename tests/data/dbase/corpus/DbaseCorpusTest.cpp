@@ -143,7 +143,7 @@ std::vector<std::string> Split(const std::string& line, char separator)
 
 struct Dump
 {
-    std::string encoding;  // as the "# text decoded as:" line names it
+    std::string encoding; // as the "# text decoded as:" line names it
     bool chosenByHand = false;
     std::vector<std::array<std::string, 3>> fields; // name, type, length
     std::vector<std::string> live;                  // records, then records with other flag bytes
@@ -157,13 +157,20 @@ Dump ReadDump(const fs::path& path)
     Dump dump;
     std::ifstream in(path);
     std::string line;
-    enum { Header, Live, Deleted, Other } section = Header;
+    enum
+    {
+        Header,
+        Live,
+        Deleted,
+        Other
+    } section = Header;
     while (std::getline(in, line)) {
         if (line.rfind("# text decoded as: ", 0) == 0) {
             std::string rest = line.substr(19);
             dump.encoding = rest.substr(0, rest.find(' '));
             dump.chosenByHand = rest.find("dbfread's choice") == std::string::npos &&
-                                rest.find("no code page mapping") == std::string::npos && dump.encoding != "ascii";
+                                rest.find("no code page mapping") == std::string::npos &&
+                                dump.encoding != "ascii";
         } else if (line.rfind("#F ", 0) == 0) {
             auto parts = Split(line.substr(3), '\t');
             dump.fields.push_back({parts[1], parts[2], parts[3]});
@@ -208,11 +215,16 @@ std::string DateText(int32_t day)
 std::string DumpForm(const data::Value& v)
 {
     switch (v.type) {
-    case data::ValueType::Null: return "\\N";
-    case data::ValueType::String: return Escape(v.text);
-    case data::ValueType::Integer: return std::to_string(v.integer);
-    case data::ValueType::Boolean: return v.integer ? "true" : "false";
-    case data::ValueType::Date: return DateText(v.dateTime.day);
+    case data::ValueType::Null:
+        return "\\N";
+    case data::ValueType::String:
+        return Escape(v.text);
+    case data::ValueType::Integer:
+        return std::to_string(v.integer);
+    case data::ValueType::Boolean:
+        return v.integer ? "true" : "false";
+    case data::ValueType::Date:
+        return DateText(v.dateTime.day);
     case data::ValueType::DateTime: {
         int ms = v.dateTime.ms;
         return DateText(v.dateTime.day) + " " + Pad(ms / 3600000, 2) + ":" + Pad(ms / 60000 % 60, 2) + ":" +
@@ -221,7 +233,8 @@ std::string DumpForm(const data::Value& v)
     case data::ValueType::Bytes:
         return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + Sha1Hex(v.text) + ">";
     case data::ValueType::Float:
-    case data::ValueType::Time: break;
+    case data::ValueType::Time:
+        break;
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v.real);
@@ -251,7 +264,8 @@ struct Deviation
 const Deviation kDeviations[] = {
     {"javadbf/bug_64_excel_dbf/wrong-exented-character-field.dbf",
      "the dump reads the 8-character field FLUGHOEHE as 520 characters (its stray decimal count taken as the "
-     "length's high byte), so every record after the first is shifted; the reader takes the length that fills "
+     "length's high byte), so every record after the first is shifted; the reader takes the length that "
+     "fills "
      "the 121-byte record and reads all 16 records (checked below)"},
     {"javadbf/bug-33-corrupted-file-sync-mode/myfileafter-corrupted.dbf",
      "the two record slots after the one the header counts are leftovers of the writer's bug, not records"},
@@ -290,7 +304,8 @@ struct ColumnDeviation
 };
 const ColumnDeviation kColumnDeviations[] = {
     {"javadbf/numbers2.dbf", "DOUBLE2", "DOUBLE1",
-     "the dump reads the O column as little-endian doubles (3.045e-319 ...); its bytes are big-endian doubles "
+     "the dump reads the O column as little-endian doubles (3.045e-319 ...); its bytes are big-endian "
+     "doubles "
      "with the sign bit flipped, equal to the B column"},
 };
 
@@ -342,7 +357,8 @@ TEST(DbaseCorpus, EveryTableValueByValueAgainstTheReferenceDump)
         ++tables;
         const auto& page = *platform::CodePage::Find(table->Info().codePage);
         if (!dump.chosenByHand && CodePageNumber(dump.encoding) != 0) {
-            EXPECT_EQ(table->Info().codePage, CodePageNumber(dump.encoding)) << "code page of the language driver";
+            EXPECT_EQ(table->Info().codePage, CodePageNumber(dump.encoding))
+                << "code page of the language driver";
         }
 
         // Fields: the dump lists _NullFlags, the reader hides it.
