@@ -12,7 +12,7 @@ DataLink::~DataLink()
         m_dataSource->RemoveLink(this);
 }
 
-void DataLink::SetDataSource(tabwell::data::DataSource* source)
+void DataLink::SetDataSource(tabwell::data::DataSource *source)
 {
     if (source == m_dataSource)
         return;
@@ -24,10 +24,7 @@ void DataLink::SetDataSource(tabwell::data::DataSource* source)
     UpdateState();
 }
 
-Table* DataLink::DataSet() const
-{
-    return m_dataSource ? m_dataSource->DataSet() : nullptr;
-}
+Table *DataLink::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
 
 void DataLink::SetReadOnly(bool readOnly)
 {
@@ -41,9 +38,9 @@ void DataLink::UpdateState()
 {
     const DataSetState state = m_dataSource ? m_dataSource->State() : DataSetState::Inactive;
     const bool active = state != DataSetState::Inactive;
-    const bool editing = active && !m_readOnly &&
-                         (state == DataSetState::SetKey || state == DataSetState::Edit ||
-                          state == DataSetState::Insert);
+    const bool editing =
+        active && !m_readOnly &&
+        (state == DataSetState::SetKey || state == DataSetState::Edit || state == DataSetState::Insert);
     if (active != m_active) {
         m_active = active;
         // A link that goes inactive stops editing before it is told so.
@@ -69,13 +66,26 @@ void DataLink::NotifyDataEvent(DataEvent event, int64_t info)
         return;
     switch (event) {
     case DataEvent::FieldChange:
-    case DataEvent::RecordChange: RecordChanged(reinterpret_cast<Field*>(info)); break;
-    case DataEvent::DataSetChange: DataSetChanged(); break;
-    case DataEvent::DataSetScroll: DataSetScrolled(info); break;
-    case DataEvent::LayoutChange: LayoutChanged(); break;
-    case DataEvent::UpdateRecord: UpdateData(); break;
-    case DataEvent::CheckBrowseMode: CheckBrowseMode(); break;
-    case DataEvent::UpdateState: break;
+    case DataEvent::RecordChange:
+        RecordChanged(reinterpret_cast<Field *>(info));
+        break;
+    case DataEvent::DataSetChange:
+        DataSetChanged();
+        break;
+    case DataEvent::DataSetScroll:
+        DataSetScrolled(info);
+        break;
+    case DataEvent::LayoutChange:
+        LayoutChanged();
+        break;
+    case DataEvent::UpdateRecord:
+        UpdateData();
+        break;
+    case DataEvent::CheckBrowseMode:
+        CheckBrowseMode();
+        break;
+    case DataEvent::UpdateState:
+        break;
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace tabwell::data {
 
-DataSource::DataSource(void* owner) : m_owner(owner) {}
+DataSource::DataSource(void *owner) : m_owner(owner) {}
 
 DataSource::~DataSource()
 {
@@ -14,15 +14,15 @@ DataSource::~DataSource()
         m_dataSet->RemoveDataSource(this);
     m_dataSet = nullptr;
     // Links outlive their data source in many forms; they become inactive and forget it.
-    std::vector<DataLink*> links = m_links;
+    std::vector<DataLink *> links = m_links;
     m_links.clear();
-    for (DataLink* link : links) {
+    for (DataLink *link : links) {
         link->m_dataSource = nullptr;
         link->UpdateState();
     }
 }
 
-void DataSource::SetDataSet(Table* table)
+void DataSource::SetDataSet(Table *table)
 {
     if (table == m_dataSet)
         return;
@@ -49,29 +49,26 @@ void DataSource::SetEnabled(bool enabled)
     UpdateLinkStates();
 }
 
-void DataSource::AddLink(DataLink* link)
+void DataSource::AddLink(DataLink *link)
 {
     if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
         m_links.push_back(link);
 }
 
-void DataSource::RemoveLink(DataLink* link)
+void DataSource::RemoveLink(DataLink *link)
 {
     m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
 }
 
-void DataSource::UpdateLinkStates()
-{
-    NotifyDataEvent(DataEvent::UpdateState, 0);
-}
+void DataSource::UpdateLinkStates() { NotifyDataEvent(DataEvent::UpdateState, 0); }
 
 void DataSource::NotifyDataEvent(DataEvent event, int64_t info)
 {
     if (!m_enabled && event != DataEvent::UpdateState)
         return;
     // A link may leave (or a control be destroyed) while the others are told, so each one is looked up again.
-    std::vector<DataLink*> links = m_links;
-    for (DataLink* link : links) {
+    std::vector<DataLink *> links = m_links;
+    for (DataLink *link : links) {
         if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
             link->NotifyDataEvent(event, info);
     }

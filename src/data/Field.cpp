@@ -13,7 +13,7 @@ namespace tabwell::data {
 
 namespace msg = platform::messages;
 
-Field::Field(Table& table, FieldDef def, int position)
+Field::Field(Table &table, FieldDef def, int position)
     : m_table(table), m_def(std::move(def)), m_column(position), m_position(position)
 {
     if (IsIntegerKind(m_def.kind) || IsFloatKind(m_def.kind))
@@ -24,11 +24,11 @@ namespace {
 thread_local Value t_value;
 } // namespace
 
-const Value& Field::AsValue() const
+const Value &Field::AsValue() const
 {
-    if (const Value* buffered = m_table.BufferValue(m_column))
+    if (const Value *buffered = m_table.BufferValue(m_column))
         return *buffered;
-    const uint8_t* rec = m_table.CurrentRecord();
+    const uint8_t *rec = m_table.CurrentRecord();
     if (!rec) {
         t_value.SetNull();
         return t_value;
@@ -39,21 +39,21 @@ const Value& Field::AsValue() const
 
 bool Field::IsNull() const
 {
-    if (const Value* buffered = m_table.BufferValue(m_column))
+    if (const Value *buffered = m_table.BufferValue(m_column))
         return buffered->IsNull();
-    const uint8_t* rec = m_table.CurrentRecord();
+    const uint8_t *rec = m_table.CurrentRecord();
     if (!rec)
         return true;
     return m_table.Source().IsNull(rec, m_column);
 }
 
-void Field::AppendText(std::string& out) const
+void Field::AppendText(std::string &out) const
 {
-    if (const Value* buffered = m_table.BufferValue(m_column)) [[unlikely]] {
+    if (const Value *buffered = m_table.BufferValue(m_column)) [[unlikely]] {
         AppendValueText(*buffered, m_def.kind, m_table.Format(), out);
         return;
     }
-    const uint8_t* rec = m_table.CurrentRecord();
+    const uint8_t *rec = m_table.CurrentRecord();
     if (!rec)
         return;
     m_table.Source().AppendText(rec, m_column, m_table.Format(), out);
@@ -68,81 +68,100 @@ std::string Field::AsString() const
 
 double Field::AsFloat() const
 {
-    const Value& v = AsValue();
+    const Value &v = AsValue();
     switch (v.type) {
-    case ValueType::Null: return 0.0;
+    case ValueType::Null:
+        return 0.0;
     case ValueType::Integer:
-    case ValueType::Boolean: return static_cast<double>(v.integer);
-    case ValueType::Float: return v.real;
+    case ValueType::Boolean:
+        return static_cast<double>(v.integer);
+    case ValueType::Float:
+        return v.real;
     case ValueType::Date:
     case ValueType::Time:
-    case ValueType::DateTime: return v.dateTime.day + v.dateTime.ms / 86400000.0;
+    case ValueType::DateTime:
+        return v.dateTime.day + v.dateTime.ms / 86400000.0;
     case ValueType::String:
-    case ValueType::Bytes: return platform::TextToFloat(v.text, m_table.Format());
+    case ValueType::Bytes:
+        return platform::TextToFloat(v.text, m_table.Format());
     }
     return 0.0;
 }
 
 int64_t Field::AsInteger() const
 {
-    const Value& v = AsValue();
+    const Value &v = AsValue();
     switch (v.type) {
-    case ValueType::Null: return 0;
+    case ValueType::Null:
+        return 0;
     case ValueType::Integer:
-    case ValueType::Boolean: return v.integer;
-    case ValueType::Float: return static_cast<int64_t>(std::llround(v.real));
+    case ValueType::Boolean:
+        return v.integer;
+    case ValueType::Float:
+        return static_cast<int64_t>(std::llround(v.real));
     case ValueType::Date:
-    case ValueType::DateTime: return v.dateTime.day;
-    case ValueType::Time: return v.dateTime.ms;
+    case ValueType::DateTime:
+        return v.dateTime.day;
+    case ValueType::Time:
+        return v.dateTime.ms;
     case ValueType::String:
-    case ValueType::Bytes: return platform::TextToInteger(v.text);
+    case ValueType::Bytes:
+        return platform::TextToInteger(v.text);
     }
     return 0;
 }
 
 bool Field::AsBoolean() const
 {
-    const Value& v = AsValue();
+    const Value &v = AsValue();
     switch (v.type) {
-    case ValueType::Null: return false;
-    case ValueType::String: return platform::TextToBoolean(v.text);
-    case ValueType::Float: return v.real != 0.0;
-    default: return v.integer != 0;
+    case ValueType::Null:
+        return false;
+    case ValueType::String:
+        return platform::TextToBoolean(v.text);
+    case ValueType::Float:
+        return v.real != 0.0;
+    default:
+        return v.integer != 0;
     }
 }
 
 platform::DateTime Field::AsDateTime() const
 {
-    const Value& v = AsValue();
+    const Value &v = AsValue();
     switch (v.type) {
     case ValueType::Date:
     case ValueType::Time:
-    case ValueType::DateTime: return v.dateTime;
-    case ValueType::String: return platform::TextToDateTime(v.text, m_table.Format());
+    case ValueType::DateTime:
+        return v.dateTime;
+    case ValueType::String:
+        return platform::TextToDateTime(v.text, m_table.Format());
     case ValueType::Float: {
         platform::DateTime dt;
         dt.day = static_cast<int32_t>(std::floor(v.real));
         dt.ms = static_cast<int32_t>(std::llround((v.real - dt.day) * 86400000.0));
         return dt;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 std::string Field::DisplayText() const
 {
     switch (m_def.kind) {
-    case FieldKind::Memo: return "(Memo)";
-    case FieldKind::Graphic: return "(Graphic)";
-    case FieldKind::Blob: return "(Blob)";
-    default: return AsString();
+    case FieldKind::Memo:
+        return "(Memo)";
+    case FieldKind::Graphic:
+        return "(Graphic)";
+    case FieldKind::Blob:
+        return "(Blob)";
+    default:
+        return AsString();
     }
 }
 
-std::string Field::EditText() const
-{
-    return AsString();
-}
+std::string Field::EditText() const { return AsString(); }
 
 int Field::DisplayWidth() const
 {
@@ -150,21 +169,30 @@ int Field::DisplayWidth() const
         return m_displayWidth;
     switch (m_def.kind) {
     case FieldKind::String:
-    case FieldKind::Bytes: return m_def.size;
-    case FieldKind::SmallInt: return 6;
-    case FieldKind::Integer: return 11;
-    case FieldKind::Word: return 5;
-    case FieldKind::Boolean: return 5;
-    case FieldKind::Date: return 10;
-    case FieldKind::Time: return 8;
-    case FieldKind::DateTime: return 19;
-    default: return 10;
+    case FieldKind::Bytes:
+        return m_def.size;
+    case FieldKind::SmallInt:
+        return 6;
+    case FieldKind::Integer:
+        return 11;
+    case FieldKind::Word:
+        return 5;
+    case FieldKind::Boolean:
+        return 5;
+    case FieldKind::Date:
+        return 10;
+    case FieldKind::Time:
+        return 8;
+    case FieldKind::DateTime:
+        return 19;
+    default:
+        return 10;
     }
 }
 
 void Field::SetIndex(int position)
 {
-    auto& order = m_table.m_fieldOrder;
+    auto &order = m_table.m_fieldOrder;
     if (position < 0 || position >= static_cast<int>(order.size()) || position == m_position)
         return;
     order.erase(order.begin() + m_position);
@@ -175,19 +203,19 @@ void Field::SetIndex(int position)
 
 namespace {
 
-std::string RangeError(int64_t value, const std::string& field, int64_t low, int64_t high)
+std::string RangeError(int64_t value, const std::string &field, int64_t low, int64_t high)
 {
-    return std::to_string(value) + " ist kein gültiger Wert für Feld '" + field + "'. Erlaubter Bereich ist " +
-           std::to_string(low) + " bis " + std::to_string(high);
+    return std::to_string(value) + " ist kein gültiger Wert für Feld '" + field +
+           "'. Erlaubter Bereich ist " + std::to_string(low) + " bis " + std::to_string(high);
 }
 
 constexpr int64_t kMsPerDay = 86400000;
 
 } // namespace
 
-Value Field::ConvertValue(const Value& in) const
+Value Field::ConvertValue(const Value &in) const
 {
-    const platform::FormatSettings& fs = m_table.Format();
+    const platform::FormatSettings &fs = m_table.Format();
     Value out;
     if (in.IsNull())
         return out;
@@ -220,11 +248,19 @@ Value Field::ConvertValue(const Value& in) const
             if (v < INT32_MIN || v > INT32_MAX)
                 throw ConversionError(msg::NotAnInteger(in.text));
             break;
-        case ValueType::Float: v = static_cast<int64_t>(std::llround(in.real)); break;
+        case ValueType::Float:
+            v = static_cast<int64_t>(std::llround(in.real));
+            break;
         case ValueType::Date:
-        case ValueType::DateTime: v = in.dateTime.day; break;
-        case ValueType::Time: v = in.dateTime.ms; break;
-        default: v = in.integer; break;
+        case ValueType::DateTime:
+            v = in.dateTime.day;
+            break;
+        case ValueType::Time:
+            v = in.dateTime.ms;
+            break;
+        default:
+            v = in.integer;
+            break;
         }
         int64_t low = INT32_MIN;
         int64_t high = INT32_MAX;
@@ -247,14 +283,20 @@ Value Field::ConvertValue(const Value& in) const
         out.type = ValueType::Float;
         switch (in.type) {
         case ValueType::String:
-        case ValueType::Bytes: out.real = platform::TextToFloat(in.text, fs); break;
-        case ValueType::Float: out.real = in.real; break;
+        case ValueType::Bytes:
+            out.real = platform::TextToFloat(in.text, fs);
+            break;
+        case ValueType::Float:
+            out.real = in.real;
+            break;
         case ValueType::Date:
         case ValueType::Time:
         case ValueType::DateTime:
             out.real = in.dateTime.day + static_cast<double>(in.dateTime.ms) / kMsPerDay;
             break;
-        default: out.real = static_cast<double>(in.integer); break;
+        default:
+            out.real = static_cast<double>(in.integer);
+            break;
         }
         return out;
     case FieldKind::Boolean:
@@ -286,8 +328,12 @@ Value Field::ConvertValue(const Value& in) const
             break;
         case ValueType::Date:
         case ValueType::Time:
-        case ValueType::DateTime: dt = in.dateTime; break;
-        default: dt.day = static_cast<int32_t>(in.integer); break;
+        case ValueType::DateTime:
+            dt = in.dateTime;
+            break;
+        default:
+            dt.day = static_cast<int32_t>(in.integer);
+            break;
         }
         if (m_def.kind == FieldKind::Date) {
             out.type = ValueType::Date;
@@ -318,12 +364,9 @@ Value Field::ConvertValue(const Value& in) const
 
 // Writes go to the table's open buffer (a key buffer, later an edited record); the table refuses them
 // in browse state.
-void Field::SetValue(const Value& value)
-{
-    m_table.WriteFieldValue(*this, ConvertValue(value));
-}
+void Field::SetValue(const Value &value) { m_table.WriteFieldValue(*this, ConvertValue(value)); }
 
-void Field::SetAsString(const std::string& text)
+void Field::SetAsString(const std::string &text)
 {
     Value v;
     v.type = ValueType::String;
@@ -363,9 +406,6 @@ void Field::SetAsDateTime(platform::DateTime value)
     SetValue(v);
 }
 
-void Field::Clear()
-{
-    SetValue(Value{});
-}
+void Field::Clear() { SetValue(Value{}); }
 
 } // namespace tabwell::data

@@ -23,41 +23,41 @@ enum class Alignment
 class Field
 {
 public:
-    Field(Table& table, FieldDef def, int position);
+    Field(Table &table, FieldDef def, int position);
 
-    const std::string& FieldName() const { return m_def.name; }
+    const std::string &FieldName() const { return m_def.name; }
     FieldKind Kind() const { return m_def.kind; }
     uint16_t Size() const { return m_def.size; }
     int FieldNo() const { return m_def.fieldNo; }
-    const FieldDef& Def() const { return m_def; }
-    Table& DataSet() const { return m_table; }
+    const FieldDef &Def() const { return m_def; }
+    Table &DataSet() const { return m_table; }
 
     // Values of the current record.
     bool IsNull() const;
-    std::string AsString() const;           // the text form, at most 255 characters
-    void AppendText(std::string& out) const; // the same, appended to a caller's buffer (the export path)
+    std::string AsString() const;            // the text form, at most 255 characters
+    void AppendText(std::string &out) const; // the same, appended to a caller's buffer (the export path)
     double AsFloat() const;
     int64_t AsInteger() const;
     bool AsBoolean() const;
     platform::DateTime AsDateTime() const;
-    const Value& AsValue() const;           // the decoded value; valid until the next read of any field
+    const Value &AsValue() const; // the decoded value; valid until the next read of any field
     std::string DisplayText() const;
     std::string EditText() const;
 
     // Writes go to the open key buffer (or, later, the record being edited); texts are converted by type.
-    void SetAsString(const std::string& text);
+    void SetAsString(const std::string &text);
     void SetAsFloat(double value);
     void SetAsInteger(int64_t value);
     void SetAsBoolean(bool value);
     void SetAsDateTime(platform::DateTime value);
-    void SetValue(const Value& value);
+    void SetValue(const Value &value);
     void Clear();
     // A value in this field's type: texts are read by the type (raising the platform's conversion messages),
     // numbers are checked against the type's range, an empty text is an empty value.
-    Value ConvertValue(const Value& value) const;
+    Value ConvertValue(const Value &value) const;
 
     // Display attributes.
-    const std::string& DisplayLabel() const { return m_displayLabel.empty() ? m_def.name : m_displayLabel; }
+    const std::string &DisplayLabel() const { return m_displayLabel.empty() ? m_def.name : m_displayLabel; }
     void SetDisplayLabel(std::string label) { m_displayLabel = std::move(label); }
     int DisplayWidth() const;
     void SetDisplayWidth(int width) { m_displayWidth = width; }
@@ -65,9 +65,9 @@ public:
     void SetVisible(bool visible) { m_visible = visible; }
     Alignment FieldAlignment() const { return m_alignment; }
     void SetAlignment(Alignment alignment) { m_alignment = alignment; }
-    const std::string& EditMask() const { return m_editMask; }
+    const std::string &EditMask() const { return m_editMask; }
     void SetEditMask(std::string mask) { m_editMask = std::move(mask); }
-    const std::string& DisplayFormat() const { return m_displayFormat; }
+    const std::string &DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(std::string format) { m_displayFormat = std::move(format); }
     double MinValue() const { return m_minValue; }
     void SetMinValue(double value) { m_minValue = value; }
@@ -80,7 +80,7 @@ public:
 
 private:
     friend class Table;
-    Table& m_table;
+    Table &m_table;
     FieldDef m_def;
     int m_column;
     int m_position;

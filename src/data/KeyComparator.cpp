@@ -4,62 +4,61 @@
 #include "platform/Collation.h"
 #include "platform/Strings.h"
 
+#include <cmath>
+
 namespace tabwell::data {
 
 namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
 
-int Sign(int c)
-{
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
+int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
-template <typename T>
-int Compare3(T a, T b)
-{
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
+template <typename T> int Compare3(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 // Blanks first, then numbers, then texts, then raw bytes: only matters when a key mixes kinds, which a
 // field of one type never does.
 int Rank(KeyPart::Class c)
 {
     switch (c) {
-    case KeyPart::Class::Lowest: return 0;
-    case KeyPart::Class::Blank: return 1;
+    case KeyPart::Class::Lowest:
+        return 0;
+    case KeyPart::Class::Blank:
+        return 1;
     case KeyPart::Class::Whole:
-    case KeyPart::Class::Real: return 2;
-    case KeyPart::Class::Text: return 3;
-    case KeyPart::Class::Bytes: return 4;
-    case KeyPart::Class::Highest: return 5;
+    case KeyPart::Class::Real:
+        return 2;
+    case KeyPart::Class::Text:
+        return 3;
+    case KeyPart::Class::Bytes:
+        return 4;
+    case KeyPart::Class::Highest:
+        return 5;
     }
     return 0;
 }
 
-bool IsBound(KeyPart::Class c)
-{
-    return c == KeyPart::Class::Lowest || c == KeyPart::Class::Highest;
-}
+bool IsBound(KeyPart::Class c) { return c == KeyPart::Class::Lowest || c == KeyPart::Class::Highest; }
 
 } // namespace
 
-KeyComparator::KeyComparator(const TableInfo& info, const IndexDef& def)
-    : m_international(info.sortOrder == SortOrder::International),
-      m_caseInsensitive(def.caseInsensitive),
+KeyComparator::KeyComparator(const TableInfo &info, const IndexDef &def)
+    : m_international(info.sortOrder == SortOrder::International), m_caseInsensitive(def.caseInsensitive),
       m_descending(def.descending)
 {
     if (!m_international)
         m_codePage = platform::CodePage::Find(info.codePage);
 }
 
-void KeyComparator::Prepare(const Value& value, KeyPart& out) const
+void KeyComparator::Prepare(const Value &value, KeyPart &out) const
 {
     out.integer = 0;
     out.real = 0.0;
     out.text.clear();
     switch (value.type) {
-    case ValueType::Null: out.kind = KeyPart::Class::Blank; return;
+    case ValueType::Null:
+        out.kind = KeyPart::Class::Blank;
+        return;
     case ValueType::Integer:
     case ValueType::Boolean:
         out.kind = KeyPart::Class::Whole;
@@ -67,7 +66,8 @@ void KeyComparator::Prepare(const Value& value, KeyPart& out) const
         out.real = static_cast<double>(value.integer);
         return;
     case ValueType::Float:
-        out.kind = KeyPart::Class::Real;
+        // A NaN compares with nothing; as a blank it keeps the order a strict one.
+        out.kind = std::isnan(value.real) ? KeyPart::Class::Blank : KeyPart::Class::Real;
         out.real = value.real;
         return;
     case ValueType::Date:
@@ -108,7 +108,7 @@ void KeyComparator::Prepare(const Value& value, KeyPart& out) const
     }
 }
 
-int KeyComparator::ComparePart(const KeyPart& a, const KeyPart& b) const
+int KeyComparator::ComparePart(const KeyPart &a, const KeyPart &b) const
 {
     const int ra = Rank(a.kind);
     const int rb = Rank(b.kind);
@@ -117,7 +117,8 @@ int KeyComparator::ComparePart(const KeyPart& a, const KeyPart& b) const
     switch (a.kind) {
     case KeyPart::Class::Lowest:
     case KeyPart::Class::Highest:
-    case KeyPart::Class::Blank: return 0;
+    case KeyPart::Class::Blank:
+        return 0;
     case KeyPart::Class::Whole:
     case KeyPart::Class::Real:
         if (a.kind == KeyPart::Class::Whole && b.kind == KeyPart::Class::Whole)
@@ -127,12 +128,13 @@ int KeyComparator::ComparePart(const KeyPart& a, const KeyPart& b) const
         if (m_international)
             return Sign(platform::CompareInternational(a.text, b.text, m_caseInsensitive));
         return Sign(platform::CompareBinary(a.text, b.text));
-    case KeyPart::Class::Bytes: return Sign(platform::CompareBinary(a.text, b.text));
+    case KeyPart::Class::Bytes:
+        return Sign(platform::CompareBinary(a.text, b.text));
     }
     return 0;
 }
 
-int KeyComparator::CompareKeys(const KeyPart* a, const KeyPart* b, size_t parts) const
+int KeyComparator::CompareKeys(const KeyPart *a, const KeyPart *b, size_t parts) const
 {
     for (size_t p = 0; p < parts; ++p) {
         // An open bound stands before or after everything in the order, descending or not.

@@ -8,6 +8,7 @@
 #include "platform/Strings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 
@@ -17,21 +18,22 @@ namespace msg = platform::messages;
 
 namespace {
 
-constexpr const char* kRecordNotFound = "Datensatz nicht gefunden";
-constexpr const char* kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
-constexpr const char* kMasterFieldsTooMany = "Die Detailtabelle hat weniger Indexfelder als MasterFields nennt";
+constexpr const char *kRecordNotFound = "Datensatz nicht gefunden";
+constexpr const char *kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
+constexpr const char *kMasterFieldsTooMany =
+    "Die Detailtabelle hat weniger Indexfelder als MasterFields nennt";
 
-std::string NotIndexed(const std::string& field)
+std::string NotIndexed(const std::string &field)
 {
     return "Feld '" + field + "' ist nicht indiziert und kann nicht verändert werden";
 }
 
-std::string StructureChanged(const std::string& file)
+std::string StructureChanged(const std::string &file)
 {
     return "Die Struktur der Tabelle " + file + " wurde geändert; bitte die Tabelle neu öffnen";
 }
 
-std::vector<std::string> SplitNames(const std::string& text)
+std::vector<std::string> SplitNames(const std::string &text)
 {
     std::vector<std::string> names;
     size_t start = 0;
@@ -49,7 +51,7 @@ std::vector<std::string> SplitNames(const std::string& text)
 
 // Two table names stand for one file when they name the same existing file, or, for names without a file
 // behind them, when they are the same path.
-bool SameFile(const std::string& a, const std::string& b)
+bool SameFile(const std::string &a, const std::string &b)
 {
     if (a.empty() || b.empty())
         return false;
@@ -67,7 +69,7 @@ bool SameFile(const std::string& a, const std::string& b)
 class Table::MasterLink : public DataLink
 {
 public:
-    explicit MasterLink(Table& detail) : m_detail(detail) {}
+    explicit MasterLink(Table &detail) : m_detail(detail) {}
 
 protected:
     void ActiveChanged() override
@@ -77,7 +79,7 @@ protected:
         else
             m_detail.MasterDisabled();
     }
-    void RecordChanged(Field* field) override
+    void RecordChanged(Field *field) override
     {
         // Key entry on the master shows its key buffer, not a record to follow.
         if (DataSource()->State() == DataSetState::SetKey)
@@ -88,15 +90,15 @@ protected:
     }
 
 private:
-    bool IsMasterField(const Field& field) const
+    bool IsMasterField(const Field &field) const
     {
-        for (const auto& name : SplitNames(m_detail.m_masterFields)) {
+        for (const auto &name : SplitNames(m_detail.m_masterFields)) {
             if (platform::EqualsIgnoreAsciiCase(name, field.FieldName()))
                 return true;
         }
         return false;
     }
-    Table& m_detail;
+    Table &m_detail;
 };
 
 Table::Table() = default;
@@ -107,22 +109,22 @@ Table::~Table()
     // Closing here runs no hooks: the derived parts of this object are gone already.
     CloseNow();
     m_state = DataSetState::Inactive;
-    std::vector<DataSource*> sources = m_dataSources;
+    std::vector<DataSource *> sources = m_dataSources;
     m_dataSources.clear();
-    for (DataSource* source : sources) {
+    for (DataSource *source : sources) {
         source->m_dataSet = nullptr;
         source->UpdateLinkStates();
     }
 }
 
-void Table::SetTableName(const std::string& name)
+void Table::SetTableName(const std::string &name)
 {
     if (Active())
         throw EngineError(msg::kDataSetOpen);
     m_tableName = name;
 }
 
-void Table::SetDatabaseName(const std::string& name)
+void Table::SetDatabaseName(const std::string &name)
 {
     if (Active())
         throw EngineError(msg::kDataSetOpen);
@@ -174,7 +176,7 @@ void Table::OpenSource(std::unique_ptr<TableSource> source)
     });
 }
 
-void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()>& open)
+void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()> &open)
 {
     DoBeforeOpen();
     try {
@@ -192,14 +194,14 @@ void Table::AttachSource(std::unique_ptr<TableSource> source)
     if (!source)
         throw EngineError(msg::TableNotFound(FilePath()));
     std::vector<std::unique_ptr<Field>> fields;
-    const auto& defs = source->Fields();
+    const auto &defs = source->Fields();
     fields.reserve(defs.size());
     for (size_t i = 0; i < defs.size(); ++i)
         fields.push_back(std::make_unique<Field>(*this, defs[i], static_cast<int>(i)));
     m_source = std::move(source);
     m_fields = std::move(fields);
     m_fieldOrder.clear();
-    for (auto& f : m_fields)
+    for (auto &f : m_fields)
         m_fieldOrder.push_back(f.get());
     m_lastCheck = std::chrono::steady_clock::now();
     BuildOrder();
@@ -227,7 +229,7 @@ void Table::CloseNow()
     m_eof = m_bof = true;
     m_rangeActive = false;
     m_masterRestricted = false;
-    for (auto& b : m_keyBuffers)
+    for (auto &b : m_keyBuffers)
         b = RecordBuffer{};
     m_keySave = m_rangeStart = m_rangeEnd = RecordBuffer{};
     m_fileKnown = false;
@@ -253,36 +255,36 @@ void Table::SetState(DataSetState state)
 // ---------------------------------------------------------------------------------------------------------
 // Indexes and the order
 
-const std::vector<IndexDef>& Table::IndexDefs() const
+const std::vector<IndexDef> &Table::IndexDefs() const
 {
     static const std::vector<IndexDef> kNone;
     return m_source ? m_source->Indexes() : kNone;
 }
 
-const IndexDef* Table::FindIndexDef(const std::string& name) const
+const IndexDef *Table::FindIndexDef(const std::string &name) const
 {
-    for (const auto& def : IndexDefs()) {
+    for (const auto &def : IndexDefs()) {
         if (platform::EqualsIgnoreAsciiCase(def.name, name))
             return &def;
     }
     return nullptr;
 }
 
-void Table::GetIndexNames(std::vector<std::string>& names) const
+void Table::GetIndexNames(std::vector<std::string> &names) const
 {
-    for (const auto& def : IndexDefs()) {
+    for (const auto &def : IndexDefs()) {
         if (!def.name.empty())
             names.push_back(def.name);
     }
 }
 
-const std::string& Table::IndexFieldNames() const
+const std::string &Table::IndexFieldNames() const
 {
     static const std::string kEmpty;
     return kEmpty;
 }
 
-void Table::SetIndexName(const std::string& name)
+void Table::SetIndexName(const std::string &name)
 {
     if (!Active()) {
         m_indexName = name;
@@ -304,16 +306,119 @@ void Table::SetIndexName(const std::string& name)
     First();
 }
 
+namespace {
+
+// A record's place in the sort: a 64-bit prefix of its first key field that orders the same way the
+// comparator does, so most comparisons never touch the full keys (which lie all over memory).
+struct SortEntry
+{
+    uint64_t prefix;
+    uint32_t record;
+    uint8_t rank;
+    bool exact; // the prefix is the whole key: equal prefixes are equal keys
+};
+
+uint64_t OrderedBits(double value)
+{
+    if (value == 0.0)
+        value = 0.0; // -0 is 0
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+uint64_t TextPrefix(const std::string &text)
+{
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+} // namespace
+
+void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
+                     uint32_t count)
+{
+    // A field holds one kind of number, but a float field of whole values must still not be taken for
+    // an integer one: mixed kinds compare as doubles.
+    bool whole = false;
+    bool real = false;
+    for (uint32_t r = 0; r < count; ++r) {
+        const KeyPart::Class c = keys[static_cast<size_t>(r) * parts].kind;
+        whole = whole || c == KeyPart::Class::Whole;
+        real = real || c == KeyPart::Class::Real;
+    }
+    std::vector<SortEntry> entries(count);
+    for (uint32_t r = 0; r < count; ++r) {
+        const KeyPart &k = keys[static_cast<size_t>(r) * parts];
+        SortEntry &e = entries[r];
+        e.record = r;
+        e.prefix = 0;
+        e.exact = parts == 1;
+        switch (k.kind) {
+        case KeyPart::Class::Lowest:
+            e.rank = 0;
+            break;
+        case KeyPart::Class::Blank:
+            e.rank = 1;
+            break;
+        case KeyPart::Class::Whole:
+        case KeyPart::Class::Real:
+            e.rank = 2;
+            if (whole && !real) {
+                e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
+            } else {
+                e.prefix = OrderedBits(k.real);
+                e.exact = false;
+            }
+            break;
+        case KeyPart::Class::Text:
+        case KeyPart::Class::Bytes:
+            e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
+            // The international order has no byte prefix; its ties go to the full comparison.
+            if (k.kind == KeyPart::Class::Bytes || !comparator.International())
+                e.prefix = TextPrefix(k.text);
+            e.exact = false;
+            break;
+        case KeyPart::Class::Highest:
+            e.rank = 5;
+            break;
+        }
+    }
+    const bool descending = comparator.Descending();
+    // A total order (the record number breaks ties), so the result is the stable sort's.
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) {
+        int c = 0;
+        if (a.rank != b.rank)
+            c = a.rank < b.rank ? -1 : 1;
+        else if (a.prefix != b.prefix)
+            c = a.prefix < b.prefix ? -1 : 1;
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        if (!(a.exact && b.exact)) {
+            c = comparator.CompareKeys(&keys[static_cast<size_t>(a.record) * parts],
+                                       &keys[static_cast<size_t>(b.record) * parts], parts);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.record < b.record;
+    });
+    m_order.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_order[i] = entries[i].record;
+}
+
 void Table::BuildOrder()
 {
     m_order.clear();
     m_useOrder = false;
     m_activeIndex = nullptr;
     m_total = m_source->RecordCount();
-    const auto& indexes = m_source->Indexes();
+    const auto &indexes = m_source->Indexes();
     if (m_indexName.empty()) {
         // The primary order: the natural order, which for a keyed Paradox table is already key order.
-        for (const auto& def : indexes) {
+        for (const auto &def : indexes) {
             if (def.primary) {
                 m_activeIndex = &def;
                 m_comparator = KeyComparator(m_source->Info(), def);
@@ -322,7 +427,7 @@ void Table::BuildOrder()
         }
         return;
     }
-    const IndexDef* def = FindIndexDef(m_indexName);
+    const IndexDef *def = FindIndexDef(m_indexName);
     if (!def)
         throw EngineError(msg::IndexNotFound(m_indexName));
     if (!def->computable)
@@ -334,19 +439,13 @@ void Table::BuildOrder()
     std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
     Value value;
     for (uint32_t r = 0; r < count; ++r) {
-        const uint8_t* rec = m_source->Record(r);
+        const uint8_t *rec = m_source->Record(r);
         for (size_t p = 0; p < parts; ++p) {
             m_source->Read(rec, def->fields[p], value);
             comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
         }
     }
-    m_order.resize(count);
-    std::iota(m_order.begin(), m_order.end(), 0u);
-    // Stable, so records of equal keys stay in natural order: a search may rely on that as its tie-break.
-    std::stable_sort(m_order.begin(), m_order.end(), [&](uint32_t x, uint32_t y) {
-        return comparator.CompareKeys(&keys[static_cast<size_t>(x) * parts], &keys[static_cast<size_t>(y) * parts],
-                                      parts) < 0;
-    });
+    SortKeys(comparator, keys, parts, count);
     m_activeIndex = def;
     m_comparator = comparator;
     m_useOrder = true;
@@ -357,7 +456,7 @@ int Table::IndexFieldCount() const
     return m_activeIndex ? static_cast<int>(m_activeIndex->fields.size()) : 0;
 }
 
-Field& Table::IndexField(int keyPosition)
+Field &Table::IndexField(int keyPosition)
 {
     CheckActive();
     if (!m_activeIndex || keyPosition < 0 || keyPosition >= IndexFieldCount())
@@ -365,7 +464,7 @@ Field& Table::IndexField(int keyPosition)
     return *m_fields[static_cast<size_t>(m_activeIndex->fields[static_cast<size_t>(keyPosition)])];
 }
 
-bool Table::IsIndexField(const Field& field) const
+bool Table::IsIndexField(const Field &field) const
 {
     if (!m_activeIndex)
         return false;
@@ -373,7 +472,7 @@ bool Table::IsIndexField(const Field& field) const
            m_activeIndex->fields.end();
 }
 
-Field& Table::Fields(int position)
+Field &Table::Fields(int position)
 {
     CheckActive();
     if (position < 0 || position >= FieldCount())
@@ -381,18 +480,18 @@ Field& Table::Fields(int position)
     return *m_fieldOrder[static_cast<size_t>(position)];
 }
 
-Field* Table::FindField(const std::string& name)
+Field *Table::FindField(const std::string &name)
 {
-    for (Field* f : m_fieldOrder) {
+    for (Field *f : m_fieldOrder) {
         if (platform::EqualsIgnoreAsciiCase(f->FieldName(), name))
             return f;
     }
     return nullptr;
 }
 
-Field& Table::FieldByName(const std::string& name)
+Field &Table::FieldByName(const std::string &name)
 {
-    Field* f = FindField(name);
+    Field *f = FindField(name);
     if (!f)
         throw EngineError(msg::FieldNotFound(name));
     return *f;
@@ -406,21 +505,21 @@ uint32_t Table::RecordAt(int64_t absolute) const
     return m_useOrder ? m_order[static_cast<size_t>(absolute)] : static_cast<uint32_t>(absolute);
 }
 
-void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart>& out)
+void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
 {
-    const auto& fields = m_activeIndex->fields;
+    const auto &fields = m_activeIndex->fields;
     out.resize(fields.size());
-    const uint8_t* rec = m_source->Record(record);
+    const uint8_t *rec = m_source->Record(record);
     for (size_t p = 0; p < fields.size(); ++p) {
         m_source->Read(rec, fields[p], m_probeValue);
         m_comparator.Prepare(m_probeValue, out[p]);
     }
 }
 
-void Table::PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned,
-                             std::vector<KeyPart>& out) const
+void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
+                             std::vector<KeyPart> &out) const
 {
-    const auto& fields = m_activeIndex->fields;
+    const auto &fields = m_activeIndex->fields;
     out.resize(fields.size());
     for (size_t p = 0; p < fields.size(); ++p) {
         const auto column = static_cast<size_t>(fields[p]);
@@ -433,7 +532,7 @@ void Table::PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassign
     }
 }
 
-int64_t Table::LowerBound(const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after)
+int64_t Table::LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after)
 {
     int64_t lo = begin;
     int64_t hi = end;
@@ -510,11 +609,11 @@ void Table::BuildViewUnguarded()
             throw EngineError(msg::kNoIndex);
         if (names.size() > m_activeIndex->fields.size())
             throw EngineError(kMasterFieldsTooMany);
-        Table& master = *m_masterLink->DataSet();
+        Table &master = *m_masterLink->DataSet();
         RecordBuffer key;
         InitBuffer(key);
         for (size_t p = 0; p < names.size(); ++p) {
-            Field& detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
+            Field &detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
             const auto column = static_cast<size_t>(detailField.Column());
             key.values[column] = detailField.ConvertValue(master.FieldByName(names[p]).AsValue());
             key.assigned[column] = 1;
@@ -641,23 +740,20 @@ int32_t Table::RecordCount() const
     return m_count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(m_count);
 }
 
-int64_t Table::RecNo() const
-{
-    return m_record ? m_position : -1;
-}
+int64_t Table::RecNo() const { return m_record ? m_position : -1; }
 
 int64_t Table::RecordNumber() const
 {
     return m_record ? static_cast<int64_t>(RecordAt(m_viewBegin + m_position)) : -1;
 }
 
-TableSource& Table::Source()
+TableSource &Table::Source()
 {
     CheckActive();
     return *m_source;
 }
 
-const TableInfo& Table::Info() const
+const TableInfo &Table::Info() const
 {
     CheckActive();
     return m_source->Info();
@@ -671,7 +767,9 @@ void Table::CheckBrowseMode()
     CheckActive();
     NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
     switch (m_state) {
-    case DataSetState::SetKey: Post(); break;
+    case DataSetState::SetKey:
+        Post();
+        break;
     case DataSetState::Edit:
     case DataSetState::Insert:
         NotifyDataEvent(DataEvent::UpdateRecord, 0);
@@ -681,7 +779,8 @@ void Table::CheckBrowseMode()
             Cancel();
         break;
     case DataSetState::Inactive:
-    case DataSetState::Browse: break;
+    case DataSetState::Browse:
+        break;
     }
 }
 
@@ -700,7 +799,7 @@ void Table::Cancel()
         PostKeyBuffer(false);
 }
 
-void Table::InitBuffer(RecordBuffer& buffer) const
+void Table::InitBuffer(RecordBuffer &buffer) const
 {
     buffer.values.assign(m_fields.size(), Value{});
     buffer.assigned.assign(m_fields.size(), 0);
@@ -709,7 +808,7 @@ void Table::InitBuffer(RecordBuffer& buffer) const
 
 void Table::ClearKeyBuffers()
 {
-    for (auto& b : m_keyBuffers)
+    for (auto &b : m_keyBuffers)
         InitBuffer(b);
     InitBuffer(m_keySave);
     InitBuffer(m_rangeStart);
@@ -727,7 +826,7 @@ void Table::StartKeyEntry(KeyBufferKind kind, bool clear)
 {
     CheckKeyIndex();
     CheckBrowseMode();
-    RecordBuffer& buffer = m_keyBuffers[static_cast<int>(kind)];
+    RecordBuffer &buffer = m_keyBuffers[static_cast<int>(kind)];
     m_keySave = buffer;
     if (clear)
         InitBuffer(buffer);
@@ -748,37 +847,19 @@ void Table::PostKeyBuffer(bool commit)
     NotifyDataEvent(DataEvent::DataSetChange, 0);
 }
 
-void Table::SetKey()
-{
-    StartKeyEntry(KeyBufferKind::SearchKey, true);
-}
+void Table::SetKey() { StartKeyEntry(KeyBufferKind::SearchKey, true); }
 
-void Table::EditKey()
-{
-    StartKeyEntry(KeyBufferKind::SearchKey, false);
-}
+void Table::EditKey() { StartKeyEntry(KeyBufferKind::SearchKey, false); }
 
-void Table::SetRangeStart()
-{
-    StartKeyEntry(KeyBufferKind::RangeStart, true);
-}
+void Table::SetRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, true); }
 
-void Table::SetRangeEnd()
-{
-    StartKeyEntry(KeyBufferKind::RangeEnd, true);
-}
+void Table::SetRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, true); }
 
-void Table::EditRangeStart()
-{
-    StartKeyEntry(KeyBufferKind::RangeStart, false);
-}
+void Table::EditRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, false); }
 
-void Table::EditRangeEnd()
-{
-    StartKeyEntry(KeyBufferKind::RangeEnd, false);
-}
+void Table::EditRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, false); }
 
-void Table::WriteFieldValue(Field& field, const Value& value)
+void Table::WriteFieldValue(Field &field, const Value &value)
 {
     if (m_state != DataSetState::SetKey || !m_buffer)
         throw EngineError(msg::kNotInKeyEntry);
@@ -824,7 +905,7 @@ bool Table::GotoKey()
     CheckKeyIndex();
     CheckBrowseMode();
     DoBeforeScroll();
-    const RecordBuffer& buffer = m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)];
+    const RecordBuffer &buffer = m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)];
     std::vector<KeyPart> key;
     PrepareBufferKey(buffer, KeyPart::Class::Lowest, key);
     const int64_t end = m_viewBegin + m_count;
@@ -864,7 +945,7 @@ void Table::GotoNearest()
     DoAfterScroll();
 }
 
-void Table::GotoCurrent(Table& other)
+void Table::GotoCurrent(Table &other)
 {
     CheckActive();
     other.CheckActive();
@@ -887,26 +968,24 @@ void Table::GotoCurrent(Table& other)
 // ---------------------------------------------------------------------------------------------------------
 // Bookmarks
 
-Bookmark Table::GetBookmark() const
-{
-    return Bookmark{RecordNumber()};
-}
+Bookmark Table::GetBookmark() const { return Bookmark{RecordNumber()}; }
 
-bool Table::BookmarkValid(const Bookmark& bookmark) const
+bool Table::BookmarkValid(const Bookmark &bookmark) const
 {
     if (!Active() || !bookmark.IsValid())
         return false;
-    return const_cast<Table*>(this)->FindRecord(static_cast<uint32_t>(bookmark.record)) >= 0;
+    return const_cast<Table *>(this)->FindRecord(static_cast<uint32_t>(bookmark.record)) >= 0;
 }
 
-void Table::GotoBookmark(const Bookmark& bookmark)
+void Table::GotoBookmark(const Bookmark &bookmark)
 {
     CheckActive();
     if (!bookmark.IsValid())
         return;
     CheckBrowseMode();
     DoBeforeScroll();
-    const int64_t position = bookmark.record > UINT32_MAX ? -1 : FindRecord(static_cast<uint32_t>(bookmark.record));
+    const int64_t position =
+        bookmark.record > UINT32_MAX ? -1 : FindRecord(static_cast<uint32_t>(bookmark.record));
     if (position < 0)
         throw EngineError(kRecordNotFound);
     PositionOn(position);
@@ -917,13 +996,13 @@ void Table::GotoBookmark(const Bookmark& bookmark)
 // ---------------------------------------------------------------------------------------------------------
 // Data sources and notifications
 
-void Table::AddDataSource(DataSource* source)
+void Table::AddDataSource(DataSource *source)
 {
     if (std::find(m_dataSources.begin(), m_dataSources.end(), source) == m_dataSources.end())
         m_dataSources.push_back(source);
 }
 
-void Table::RemoveDataSource(DataSource* source)
+void Table::RemoveDataSource(DataSource *source)
 {
     m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), source), m_dataSources.end());
 }
@@ -932,8 +1011,8 @@ void Table::NotifyDataEvent(DataEvent event, int64_t info)
 {
     if (m_disableCount == 0) {
         if (!m_dataSources.empty()) {
-            std::vector<DataSource*> sources = m_dataSources;
-            for (DataSource* source : sources) {
+            std::vector<DataSource *> sources = m_dataSources;
+            for (DataSource *source : sources) {
                 if (std::find(m_dataSources.begin(), m_dataSources.end(), source) != m_dataSources.end())
                     source->NotifyDataEvent(event, info);
             }
@@ -972,12 +1051,9 @@ void Table::EnableControls()
 // ---------------------------------------------------------------------------------------------------------
 // Master/detail
 
-DataSource* Table::MasterSource() const
-{
-    return m_masterLink ? m_masterLink->DataSource() : nullptr;
-}
+DataSource *Table::MasterSource() const { return m_masterLink ? m_masterLink->DataSource() : nullptr; }
 
-void Table::SetMasterSource(DataSource* source)
+void Table::SetMasterSource(DataSource *source)
 {
     if (source && source->DataSet() == this)
         throw EngineError("Zirkuläre Datenverknüpfungen sind nicht erlaubt");
@@ -999,7 +1075,7 @@ void Table::SetMasterSource(DataSource* source)
     m_masterLink->SetDataSource(source);
 }
 
-void Table::SetMasterFields(const std::string& fields)
+void Table::SetMasterFields(const std::string &fields)
 {
     m_masterFields = fields;
     if (Active() && m_masterLink && m_masterLink->Active())
@@ -1072,10 +1148,11 @@ void Table::ReloadSource()
     int64_t time = 0;
     uint64_t size = 0;
     platform::MappedFile::Stat(path, time, size);
-    std::unique_ptr<TableSource> fresh = m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
+    std::unique_ptr<TableSource> fresh =
+        m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
     if (!fresh)
         throw EngineError(msg::TableNotFound(path));
-    const auto& defs = fresh->Fields();
+    const auto &defs = fresh->Fields();
     bool same = defs.size() == m_fields.size();
     for (size_t i = 0; same && i < defs.size(); ++i)
         same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
@@ -1093,7 +1170,7 @@ void Table::ReloadSource()
 
     std::unique_ptr<TableSource> old = std::move(m_source);
     std::vector<FieldDef> oldDefs;
-    for (auto& f : m_fields)
+    for (auto &f : m_fields)
         oldDefs.push_back(f->m_def);
     m_source = std::move(fresh);
     try {

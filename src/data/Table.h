@@ -43,10 +43,11 @@ struct Bookmark
 };
 
 class Table;
-using TableEvent = std::function<void(Table&)>;
-using DataEventHook = std::function<void(Table&, DataEvent event, int64_t info)>;
+using TableEvent = std::function<void(Table &)>;
+using DataEventHook = std::function<void(Table &, DataEvent event, int64_t info)>;
 // Opens the reader for a table file; the default is OpenTableSource (the extension selects the reader).
-using SourceOpener = std::function<std::unique_ptr<TableSource>(const std::string& path, const OpenOptions&)>;
+using SourceOpener =
+    std::function<std::unique_ptr<TableSource>(const std::string &path, const OpenOptions &)>;
 
 // The table interface the program works with: open a table file, choose an index, walk its records and read
 // its fields; key buffers, ranges and key searches over the index order, bookmarks, data sources and
@@ -56,27 +57,27 @@ class Table
 public:
     Table();
     virtual ~Table();
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
 
     // Written while closed. The table name is the full path; the extension selects the reader.
-    const std::string& TableName() const { return m_tableName; }
-    void SetTableName(const std::string& name);
-    const std::string& DatabaseName() const { return m_databaseName; }
-    void SetDatabaseName(const std::string& name);
+    const std::string &TableName() const { return m_tableName; }
+    void SetTableName(const std::string &name);
+    const std::string &DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const std::string &name);
     // The file the table name and database name give together.
     std::string FilePath() const;
 
     // The component name (for messages, memories and bound controls) and the owning form, opaque here.
-    const std::string& Name() const { return m_name; }
+    const std::string &Name() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
-    void* Owner() const { return m_owner; }
-    void SetOwner(void* owner) { m_owner = owner; }
+    void *Owner() const { return m_owner; }
+    void SetOwner(void *owner) { m_owner = owner; }
 
-    const OpenOptions& Options() const { return m_options; }
+    const OpenOptions &Options() const { return m_options; }
     void SetOptions(OpenOptions options) { m_options = std::move(options); }
-    const platform::FormatSettings& Format() const { return m_format; }
-    void SetFormat(const platform::FormatSettings& format) { m_format = format; }
+    const platform::FormatSettings &Format() const { return m_format; }
+    void SetFormat(const platform::FormatSettings &format) { m_format = format; }
     // How SetActive(true) opens the file; tests and tools may put another reader in.
     void SetSourceOpener(SourceOpener opener);
 
@@ -93,23 +94,23 @@ public:
 
     // Empty is the primary order; an open table re-orders at once; a name the table lacks raises. Choosing an
     // index ends key entry, removes the range and clears the key buffers.
-    const std::string& IndexName() const { return m_indexName; }
-    void SetIndexName(const std::string& name);
+    const std::string &IndexName() const { return m_indexName; }
+    void SetIndexName(const std::string &name);
     // Empty while an index is chosen by name (the engine has no choice by field names).
-    const std::string& IndexFieldNames() const;
+    const std::string &IndexFieldNames() const;
     // Appends the names of the table's indexes, empty names left out.
-    void GetIndexNames(std::vector<std::string>& names) const;
-    const std::vector<IndexDef>& IndexDefs() const;
-    const IndexDef* FindIndexDef(const std::string& name) const; // without regard to case
-    const IndexDef* ActiveIndex() const { return m_activeIndex; }
+    void GetIndexNames(std::vector<std::string> &names) const;
+    const std::vector<IndexDef> &IndexDefs() const;
+    const IndexDef *FindIndexDef(const std::string &name) const; // without regard to case
+    const IndexDef *ActiveIndex() const { return m_activeIndex; }
     int IndexFieldCount() const;
-    Field& IndexField(int keyPosition);
-    bool IsIndexField(const Field& field) const;
+    Field &IndexField(int keyPosition);
+    bool IsIndexField(const Field &field) const;
 
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
-    Field& Fields(int position);
-    Field& FieldByName(const std::string& name); // raises "Feld '%s' nicht gefunden"
-    Field* FindField(const std::string& name);   // nullptr when missing; without regard to case
+    Field &Fields(int position);
+    Field &FieldByName(const std::string &name); // raises "Feld '%s' nicht gefunden"
+    Field *FindField(const std::string &name);   // nullptr when missing; without regard to case
 
     // Navigation in the active order, within the range and the master's restriction.
     void First();
@@ -152,13 +153,13 @@ public:
     // last key, to the last record.
     void GotoNearest();
     // Moves to the record that is current in `other`, which must be open on the same file.
-    void GotoCurrent(Table& other);
+    void GotoCurrent(Table &other);
 
     Bookmark GetBookmark() const;
     // Raises "Datensatz nicht gefunden" when the record is not in the visible records.
-    void GotoBookmark(const Bookmark& bookmark);
-    void FreeBookmark(Bookmark& bookmark) { bookmark.record = -1; }
-    bool BookmarkValid(const Bookmark& bookmark) const;
+    void GotoBookmark(const Bookmark &bookmark);
+    void FreeBookmark(Bookmark &bookmark) { bookmark.record = -1; }
+    bool BookmarkValid(const Bookmark &bookmark) const;
 
     // Bound controls stop following the table until as many EnableControls have come; then one data set
     // change is sent.
@@ -175,54 +176,54 @@ public:
 
     // Master/detail: the detail shows only the records whose leading fields of its active index equal the
     // master's current values of MasterFields (";"-separated). Setting the master source again rebuilds it.
-    DataSource* MasterSource() const;
-    void SetMasterSource(DataSource* source);
-    const std::string& MasterFields() const { return m_masterFields; }
-    void SetMasterFields(const std::string& fields);
+    DataSource *MasterSource() const;
+    void SetMasterSource(DataSource *source);
+    const std::string &MasterFields() const { return m_masterFields; }
+    void SetMasterFields(const std::string &fields);
 
     // Data sources on this table (maintained by DataSource::SetDataSet).
-    const std::vector<DataSource*>& DataSources() const { return m_dataSources; }
+    const std::vector<DataSource *> &DataSources() const { return m_dataSources; }
 
     // Lifecycle events. A before-hook may throw Abort to stop the operation before it changes anything.
-    const TableEvent& BeforeOpen() const { return m_beforeOpen; }
+    const TableEvent &BeforeOpen() const { return m_beforeOpen; }
     void SetBeforeOpen(TableEvent hook) { m_beforeOpen = std::move(hook); }
-    const TableEvent& AfterOpen() const { return m_afterOpen; }
+    const TableEvent &AfterOpen() const { return m_afterOpen; }
     void SetAfterOpen(TableEvent hook) { m_afterOpen = std::move(hook); }
-    const TableEvent& BeforeClose() const { return m_beforeClose; }
+    const TableEvent &BeforeClose() const { return m_beforeClose; }
     void SetBeforeClose(TableEvent hook) { m_beforeClose = std::move(hook); }
-    const TableEvent& AfterClose() const { return m_afterClose; }
+    const TableEvent &AfterClose() const { return m_afterClose; }
     void SetAfterClose(TableEvent hook) { m_afterClose = std::move(hook); }
-    const TableEvent& BeforeScroll() const { return m_beforeScroll; }
+    const TableEvent &BeforeScroll() const { return m_beforeScroll; }
     void SetBeforeScroll(TableEvent hook) { m_beforeScroll = std::move(hook); }
-    const TableEvent& AfterScroll() const { return m_afterScroll; }
+    const TableEvent &AfterScroll() const { return m_afterScroll; }
     void SetAfterScroll(TableEvent hook) { m_afterScroll = std::move(hook); }
-    const TableEvent& BeforeEdit() const { return m_beforeEdit; }
+    const TableEvent &BeforeEdit() const { return m_beforeEdit; }
     void SetBeforeEdit(TableEvent hook) { m_beforeEdit = std::move(hook); }
-    const TableEvent& AfterEdit() const { return m_afterEdit; }
+    const TableEvent &AfterEdit() const { return m_afterEdit; }
     void SetAfterEdit(TableEvent hook) { m_afterEdit = std::move(hook); }
-    const TableEvent& BeforeInsert() const { return m_beforeInsert; }
+    const TableEvent &BeforeInsert() const { return m_beforeInsert; }
     void SetBeforeInsert(TableEvent hook) { m_beforeInsert = std::move(hook); }
-    const TableEvent& AfterInsert() const { return m_afterInsert; }
+    const TableEvent &AfterInsert() const { return m_afterInsert; }
     void SetAfterInsert(TableEvent hook) { m_afterInsert = std::move(hook); }
-    const TableEvent& BeforePost() const { return m_beforePost; }
+    const TableEvent &BeforePost() const { return m_beforePost; }
     void SetBeforePost(TableEvent hook) { m_beforePost = std::move(hook); }
-    const TableEvent& AfterPost() const { return m_afterPost; }
+    const TableEvent &AfterPost() const { return m_afterPost; }
     void SetAfterPost(TableEvent hook) { m_afterPost = std::move(hook); }
-    const TableEvent& BeforeCancel() const { return m_beforeCancel; }
+    const TableEvent &BeforeCancel() const { return m_beforeCancel; }
     void SetBeforeCancel(TableEvent hook) { m_beforeCancel = std::move(hook); }
-    const TableEvent& AfterCancel() const { return m_afterCancel; }
+    const TableEvent &AfterCancel() const { return m_afterCancel; }
     void SetAfterCancel(TableEvent hook) { m_afterCancel = std::move(hook); }
     // Runs after the table has passed an event to its data sources (also while controls are disabled).
-    const DataEventHook& OnDataEvent() const { return m_onDataEvent; }
+    const DataEventHook &OnDataEvent() const { return m_onDataEvent; }
     void SetOnDataEvent(DataEventHook hook) { m_onDataEvent = std::move(hook); }
 
-    TableSource& Source();
-    const TableInfo& Info() const;
+    TableSource &Source();
+    const TableInfo &Info() const;
 
     // The raw bytes of the current record, for the fields' decoding; nullptr when there is none.
-    const uint8_t* CurrentRecord() const { return m_record; }
+    const uint8_t *CurrentRecord() const { return m_record; }
     // While a key buffer (or, later, an edited record) is open, the fields read its values instead.
-    const Value* BufferValue(int column) const
+    const Value *BufferValue(int column) const
     {
         return m_buffer ? &m_buffer->values[static_cast<size_t>(column)] : nullptr;
     }
@@ -247,7 +248,7 @@ protected:
     virtual void DoAfterCancel();
 
     // Stores a value (already converted to the field's type) into the open buffer; raises outside key entry.
-    virtual void WriteFieldValue(Field& field, const Value& value);
+    virtual void WriteFieldValue(Field &field, const Value &value);
     void SetState(DataSetState state);
     void CheckActive() const;
     void BuildOrder();
@@ -260,7 +261,7 @@ protected:
         std::vector<uint8_t> assigned;
         bool modified = false;
     };
-    RecordBuffer* m_buffer = nullptr;
+    RecordBuffer *m_buffer = nullptr;
     bool m_modified = false;
 
 private:
@@ -270,20 +271,23 @@ private:
 
     void CloseNow();
     void AttachSource(std::unique_ptr<TableSource> source);
-    void OpenWith(const std::function<std::unique_ptr<TableSource>()>& open);
+    void OpenWith(const std::function<std::unique_ptr<TableSource>()> &open);
     void ClearKeyBuffers();
-    void InitBuffer(RecordBuffer& buffer) const;
+    void InitBuffer(RecordBuffer &buffer) const;
     void StartKeyEntry(KeyBufferKind kind, bool clear);
     void PostKeyBuffer(bool commit);
     void CheckKeyIndex() const;
     // The visible window of the order: the master's restriction, then the range.
+    void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
+                  uint32_t count);
     void BuildView();
     void BuildViewUnguarded();
     uint32_t RecordAt(int64_t absolute) const;
-    void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart>& out);
-    void PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned, std::vector<KeyPart>& out) const;
+    void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out);
+    void PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
+                          std::vector<KeyPart> &out) const;
     // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
-    int64_t LowerBound(const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after);
+    int64_t LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after);
     // The visible position of a record, or -1 when it is not among the visible records.
     int64_t FindRecord(uint32_t record);
     void RestoreCurrentRecord();
@@ -292,30 +296,30 @@ private:
     void MasterDisabled();
     bool FileChanged();
     void ReloadSource();
-    void AddDataSource(DataSource* source);
-    void RemoveDataSource(DataSource* source);
+    void AddDataSource(DataSource *source);
+    void RemoveDataSource(DataSource *source);
 
     std::string m_tableName;
     std::string m_databaseName;
     std::string m_indexName;
     std::string m_name;
-    void* m_owner = nullptr;
+    void *m_owner = nullptr;
     OpenOptions m_options;
     platform::FormatSettings m_format;
     SourceOpener m_opener;
     std::unique_ptr<TableSource> m_source;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<Field*> m_fieldOrder;
-    const IndexDef* m_activeIndex = nullptr;
+    std::vector<Field *> m_fieldOrder;
+    const IndexDef *m_activeIndex = nullptr;
     KeyComparator m_comparator;
     // The active order: record numbers of the source in index order; empty while the natural order is used.
     std::vector<uint32_t> m_order;
     bool m_useOrder = false;
-    uint32_t m_total = 0;      // records in the whole order
-    int64_t m_viewBegin = 0;   // the visible window [m_viewBegin, m_viewBegin + m_count) of the order
-    int64_t m_position = -1;   // visible position of the current record
+    uint32_t m_total = 0;    // records in the whole order
+    int64_t m_viewBegin = 0; // the visible window [m_viewBegin, m_viewBegin + m_count) of the order
+    int64_t m_position = -1; // visible position of the current record
     int64_t m_count = 0;
-    const uint8_t* m_record = nullptr;
+    const uint8_t *m_record = nullptr;
     bool m_eof = true;
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;
@@ -333,7 +337,7 @@ private:
     DataSetState m_disableState = DataSetState::Inactive;
     DataEvent m_enableEvent = DataEvent::DataSetChange;
 
-    std::vector<DataSource*> m_dataSources;
+    std::vector<DataSource *> m_dataSources;
     std::unique_ptr<MasterLink> m_masterLink;
     std::string m_masterFields;
     bool m_masterRestricted = false;

@@ -14,12 +14,9 @@ namespace {
 
 // keyed.db: keyed on Nr (10, 20, ... 2000), Name "Satz <Nr>", international sort order; indexes "Name" and
 // the descending, case-insensitive "byname".
-std::string Keyed()
-{
-    return test::FixturePath("paradox/keyed.db").string();
-}
+std::string Keyed() { return test::FixturePath("paradox/keyed.db").string(); }
 
-std::vector<int64_t> Numbers(Table& t)
+std::vector<int64_t> Numbers(Table &t)
 {
     std::vector<int64_t> numbers;
     for (t.First(); !t.Eof(); t.Next())
@@ -62,18 +59,19 @@ TEST(TableFixture, RangesOnSecondaryIndexesAreSlicesOfTheirOrder)
 {
     struct Case
     {
-        const char* index;
-        const char* from;
-        const char* to;
+        const char *index;
+        const char *from;
+        const char *to;
     };
-    const Case cases[] = {{"Name", "Satz 2", "Satz 3"}, {"Name", "satz 1", "Satz 15"}, {"byname", "SATZ 3", "satz 2"}};
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {"Name", "Satz 2", "Satz 3"}, {"Name", "satz 1", "Satz 15"}, {"byname", "SATZ 3", "satz 2"}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.index) + " " + c.from + " .. " + c.to);
         Table t;
         t.SetTableName(Keyed());
         t.Open();
         t.SetIndexName(c.index);
-        const IndexDef& def = *t.ActiveIndex();
+        const IndexDef &def = *t.ActiveIndex();
         const std::vector<int64_t> all = Numbers(t);
         std::vector<int64_t> expected;
         for (t.First(); !t.Eof(); t.Next()) {

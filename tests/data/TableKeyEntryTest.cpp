@@ -33,19 +33,19 @@ std::unique_ptr<MemoryTableSource> Kinds()
         .AddField("B", FieldKind::Boolean)
         .AddField("A", FieldKind::String, 5)
         .AddField("Note", FieldKind::String, 10);
-    s->AddRecord({Int(1), Int(-7), Int(65534), Real(1.5), Date(1970, 3, 1), Time(10, 30), Stamp(1970, 3, 1, 10, 30),
-                  Bool(true), Text("abc"), Text("first")});
-    s->AddRecord({Int(2), Int(300), Int(0), Real(-2.25), Date(2001, 12, 31), Time(0, 0), Stamp(2999, 12, 31, 0, 0),
-                  Bool(false), Text("Zz"), Text("second")});
+    s->AddRecord({Int(1), Int(-7), Int(65534), Real(1.5), Date(1970, 3, 1), Time(10, 30),
+                  Stamp(1970, 3, 1, 10, 30), Bool(true), Text("abc"), Text("first")});
+    s->AddRecord({Int(2), Int(300), Int(0), Real(-2.25), Date(2001, 12, 31), Time(0, 0),
+                  Stamp(2999, 12, 31, 0, 0), Bool(false), Text("Zz"), Text("second")});
     s->AddIndex("All", "I;S;W;F;D;T;DT;B;A");
     return s;
 }
 
 struct ConversionCase
 {
-    const char* field;
-    const char* text;
-    const char* message;
+    const char *field;
+    const char *text;
+    const char *message;
 };
 
 TEST(TableKeyEntry, WritingATextTheTypeCannotTakeRaisesThePlatformMessage)
@@ -66,13 +66,13 @@ TEST(TableKeyEntry, WritingATextTheTypeCannotTakeRaisesThePlatformMessage)
     Table t;
     t.OpenSource(Kinds());
     t.SetIndexName("All");
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- " + c.text);
         t.SetKey();
         try {
             t.FieldByName(c.field).SetAsString(c.text);
             ADD_FAILURE() << "accepted";
-        } catch (const ConversionError& e) {
+        } catch (const ConversionError &e) {
             EXPECT_STREQ(e.what(), c.message);
         }
         // The refused text left the field unassigned and the table in key entry.
@@ -95,7 +95,8 @@ TEST(TableKeyEntry, TextsReadFromKeyFieldsAreAcceptedBackAndFindTheirRecord)
         t.SetKey();
         for (int i = 0; i < t.IndexFieldCount(); ++i) {
             t.IndexField(i).SetAsString(texts[static_cast<size_t>(i)]);
-            EXPECT_EQ(t.IndexField(i).AsString(), texts[static_cast<size_t>(i)]) << t.IndexField(i).FieldName();
+            EXPECT_EQ(t.IndexField(i).AsString(), texts[static_cast<size_t>(i)])
+                << t.IndexField(i).FieldName();
         }
         // From elsewhere in the table, the key leads back to the record it was read from.
         const bool wasFirst = t.RecNo() == 0;
@@ -171,14 +172,14 @@ TEST(TableKeyEntry, WritesOutsideKeyEntryOrToFieldsOutsideTheIndexAreRefused)
     try {
         t.FieldByName("I").SetAsString("5");
         ADD_FAILURE() << "browse state took a write";
-    } catch (const EngineError& e) {
+    } catch (const EngineError &e) {
         EXPECT_STREQ(e.what(), "Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
     }
     t.SetKey();
     try {
         t.FieldByName("Note").SetAsString("x");
         ADD_FAILURE() << "a field outside the index took a write";
-    } catch (const EngineError& e) {
+    } catch (const EngineError &e) {
         EXPECT_STREQ(e.what(), "Feld 'Note' ist nicht indiziert und kann nicht verändert werden");
     }
 }
@@ -187,11 +188,11 @@ TEST(TableKeyEntry, OperationsOnAClosedTableRaise)
 {
     Table t;
     for (auto op : std::vector<void (Table::*)()>{&Table::SetKey, &Table::SetRangeStart, &Table::ApplyRange,
-                                                   &Table::CancelRange, &Table::First, &Table::Refresh}) {
+                                                  &Table::CancelRange, &Table::First, &Table::Refresh}) {
         try {
             (t.*op)();
             ADD_FAILURE() << "a closed table took an operation";
-        } catch (const EngineError& e) {
+        } catch (const EngineError &e) {
             EXPECT_STREQ(e.what(), "Operation bei geschlossener Datenmenge nicht ausführbar");
         }
     }

@@ -23,17 +23,14 @@ std::unique_ptr<MemoryTableSource> Letters()
 {
     auto s = std::make_unique<MemoryTableSource>();
     s->AddField("Id", FieldKind::Integer).AddField("Name", FieldKind::String, 10);
-    const char* names[] = {"Delta", "Alpha", "Echo", "Charlie", "Bravo"};
+    const char *names[] = {"Delta", "Alpha", "Echo", "Charlie", "Bravo"};
     for (int i = 0; i < 5; ++i)
         s->AddRecord({Int(i + 1), Text(names[i])});
     s->AddIndex("ById", "Id").AddIndex("ByName", "Name");
     return s;
 }
 
-std::string Name(Table& t)
-{
-    return t.FieldByName("Name").AsString();
-}
+std::string Name(Table &t) { return t.FieldByName("Name").AsString(); }
 
 class RecordingLink : public DataLink
 {
@@ -44,8 +41,14 @@ protected:
     void ActiveChanged() override { events.push_back(Active() ? "active" : "inactive"); }
     void EditingChanged() override { events.push_back(Editing() ? "editing" : "browsing"); }
     void DataSetChanged() override { events.push_back("changed"); }
-    void DataSetScrolled(int64_t distance) override { events.push_back("scrolled " + std::to_string(distance)); }
-    void RecordChanged(Field* field) override { events.push_back("record " + (field ? field->FieldName() : "")); }
+    void DataSetScrolled(int64_t distance) override
+    {
+        events.push_back("scrolled " + std::to_string(distance));
+    }
+    void RecordChanged(Field *field) override
+    {
+        events.push_back("record " + (field ? field->FieldName() : ""));
+    }
 };
 
 using Events = std::vector<std::string>;
@@ -76,9 +79,9 @@ TEST(TableLinks, LinksHearActivationDataAndEditingInOrder)
     t.Next(); // past the end: a scroll of no distance
     t.Last(); // a jump, not a scroll
     t.Close();
-    EXPECT_EQ(link.events, (Events{"scrolled 1", "changed", "editing", "changed", "record Id", "browsing",
-                                   "changed", "changed", "scrolled 1", "scrolled 1", "scrolled 0", "changed",
-                                   "inactive"}));
+    EXPECT_EQ(link.events,
+              (Events{"scrolled 1", "changed", "editing", "changed", "record Id", "browsing", "changed",
+                      "changed", "scrolled 1", "scrolled 1", "scrolled 0", "changed", "inactive"}));
     EXPECT_EQ(ds.State(), DataSetState::Inactive);
 }
 
@@ -126,7 +129,7 @@ TEST(TableLinks, DisabledControlsHearNothingUntilTheLastEnableThenOneChange)
     link.SetDataSource(&ds);
     t.OpenSource(Letters());
     int tableEvents = 0;
-    t.SetOnDataEvent([&](Table&, DataEvent, int64_t) { ++tableEvents; });
+    t.SetOnDataEvent([&](Table &, DataEvent, int64_t) { ++tableEvents; });
     link.events.clear();
 
     t.DisableControls();
@@ -148,44 +151,48 @@ TEST(TableEvents, HooksRunAroundOpenScrollAndClose)
 {
     Table t;
     Events order;
-    t.SetBeforeOpen([&](Table& table) { order.push_back(table.Active() ? "before open: open" : "before open"); });
-    t.SetAfterOpen([&](Table& table) { order.push_back(table.Active() ? "after open" : "after open: closed"); });
-    t.SetBeforeScroll([&](Table& table) { order.push_back("before scroll " + Name(table)); });
-    t.SetAfterScroll([&](Table& table) { order.push_back("after scroll " + Name(table)); });
-    t.SetOnDataEvent([&](Table& table, DataEvent event, int64_t) {
+    t.SetBeforeOpen(
+        [&](Table &table) { order.push_back(table.Active() ? "before open: open" : "before open"); });
+    t.SetAfterOpen(
+        [&](Table &table) { order.push_back(table.Active() ? "after open" : "after open: closed"); });
+    t.SetBeforeScroll([&](Table &table) { order.push_back("before scroll " + Name(table)); });
+    t.SetAfterScroll([&](Table &table) { order.push_back("after scroll " + Name(table)); });
+    t.SetOnDataEvent([&](Table &table, DataEvent event, int64_t) {
         if (event == DataEvent::DataSetScroll)
             order.push_back(std::string("scroll event") + (table.Eof() ? " at end" : ""));
     });
-    t.SetBeforeClose([&](Table&) { order.push_back("before close"); });
-    t.SetAfterClose([&](Table& table) { order.push_back(table.Active() ? "after close: open" : "after close"); });
+    t.SetBeforeClose([&](Table &) { order.push_back("before close"); });
+    t.SetAfterClose(
+        [&](Table &table) { order.push_back(table.Active() ? "after close: open" : "after close"); });
     t.OpenSource(Letters());
     t.Last();
     t.Prior();
     t.Next();
     t.Next();
     t.Close();
-    EXPECT_EQ(order, (Events{"before open", "after open", "before scroll Delta", "after scroll Bravo",
-                             "before scroll Bravo", "scroll event", "after scroll Charlie", "before scroll Charlie",
-                             "scroll event", "after scroll Bravo", "before scroll Bravo", "scroll event at end",
-                             "after scroll Bravo", "before close", "after close"}));
+    EXPECT_EQ(order,
+              (Events{"before open", "after open", "before scroll Delta", "after scroll Bravo",
+                      "before scroll Bravo", "scroll event", "after scroll Charlie", "before scroll Charlie",
+                      "scroll event", "after scroll Bravo", "before scroll Bravo", "scroll event at end",
+                      "after scroll Bravo", "before close", "after close"}));
 }
 
 TEST(TableEvents, AbortFromABeforeHookStopsTheOperationAndPassesOn)
 {
     Table opening;
-    opening.SetBeforeOpen([](Table&) { throw Abort(); });
+    opening.SetBeforeOpen([](Table &) { throw Abort(); });
     EXPECT_THROW(opening.OpenSource(Letters()), Abort);
     EXPECT_FALSE(opening.Active());
 
     Table scrolling;
     scrolling.OpenSource(Letters());
-    scrolling.SetBeforeScroll([](Table&) { throw Abort(); });
+    scrolling.SetBeforeScroll([](Table &) { throw Abort(); });
     EXPECT_THROW(scrolling.Next(), Abort);
     EXPECT_EQ(Name(scrolling), "Delta");
 
     Table closing;
     closing.OpenSource(Letters());
-    closing.SetBeforeClose([](Table&) { throw Abort(); });
+    closing.SetBeforeClose([](Table &) { throw Abort(); });
     EXPECT_THROW(closing.Close(), Abort);
     EXPECT_TRUE(closing.Active());
     EXPECT_EQ(Name(closing), "Delta");
@@ -216,7 +223,7 @@ TEST(TableBookmarks, LeadBackToTheirRecordInAnyOrderUnlessItIsOutsideTheRange)
     try {
         t.GotoBookmark(mark);
         ADD_FAILURE() << "a record outside the range was reached";
-    } catch (const EngineError& e) {
+    } catch (const EngineError &e) {
         EXPECT_STREQ(e.what(), "Datensatz nicht gefunden");
     }
     EXPECT_EQ(Name(t), "Delta");
@@ -243,7 +250,9 @@ std::unique_ptr<MemoryTableSource> Customers()
 std::unique_ptr<MemoryTableSource> Orders()
 {
     auto s = std::make_unique<MemoryTableSource>();
-    s->AddField("OrderNo", FieldKind::Integer).AddField("CustNo", FieldKind::Float).AddField("Day", FieldKind::Date);
+    s->AddField("OrderNo", FieldKind::Integer)
+        .AddField("CustNo", FieldKind::Float)
+        .AddField("Day", FieldKind::Date);
     s->AddRecord({Int(10), test::Real(2), Date(2020, 1, 5)});
     s->AddRecord({Int(11), test::Real(1), Date(2020, 3, 1)});
     s->AddRecord({Int(12), test::Real(2), Date(2020, 1, 1)});
@@ -253,7 +262,7 @@ std::unique_ptr<MemoryTableSource> Orders()
     return s;
 }
 
-std::vector<int64_t> OrderNumbers(Table& t)
+std::vector<int64_t> OrderNumbers(Table &t)
 {
     std::vector<int64_t> numbers;
     for (t.First(); !t.Eof(); t.Next())
@@ -285,7 +294,8 @@ TEST_F(MasterDetail, TheDetailShowsTheMastersRecordsAndFollowsItsMoves)
 {
     EXPECT_EQ(OrderNumbers(detail), (Numbers{13, 11}));
     master.Next();
-    EXPECT_EQ(detail.FieldByName("OrderNo").AsInteger(), 12) << "moving the master moves the detail to its first";
+    EXPECT_EQ(detail.FieldByName("OrderNo").AsInteger(), 12)
+        << "moving the master moves the detail to its first";
     EXPECT_EQ(detail.RecordCount(), 3);
     EXPECT_EQ(OrderNumbers(detail), (Numbers{12, 10, 14}));
     master.Next();
@@ -353,7 +363,7 @@ TEST_F(MasterDetail, ClosingTheMasterOrDroppingTheLinkShowsEverything)
 
 // A table file of lines "id;name" (a third piece adds a field), read through a test opener so the real
 // file's time and size drive the change check.
-std::unique_ptr<TableSource> LoadLines(const std::string& path, const OpenOptions&)
+std::unique_ptr<TableSource> LoadLines(const std::string &path, const OpenOptions &)
 {
     const std::string bytes = test::ReadFileBytes(path);
     auto s = std::make_unique<MemoryTableSource>();
@@ -377,7 +387,7 @@ std::unique_ptr<TableSource> LoadLines(const std::string& path, const OpenOption
     }
     if (extra)
         s->AddField("Extra", FieldKind::String, 10);
-    for (const auto& p : lines)
+    for (const auto &p : lines)
         s->AddRecord({Int(std::stoi(p.at(0))), Text(p.at(1))});
     s->AddIndex("ById", "Id");
     return s;
@@ -388,15 +398,15 @@ struct FileTable : ::testing::Test
     test::TempDir dir;
     std::string path = (dir / "people.txt").string();
 
-    void Open(Table& t, const std::string& name)
+    void Open(Table &t, const std::string &name)
     {
         t.SetTableName(name);
         t.SetSourceOpener(LoadLines);
         t.SetChangeCheckInterval(std::chrono::milliseconds(0));
         t.Open();
     }
-    void Write(const std::string& text) { test::WriteFileBytes(path, text); }
-    void GoTo(Table& t, int id)
+    void Write(const std::string &text) { test::WriteFileBytes(path, text); }
+    void GoTo(Table &t, int id)
     {
         t.SetKey();
         t.FieldByName("Id").SetAsInteger(id);
@@ -422,7 +432,7 @@ TEST_F(FileTable, GotoCurrentNeedsTheSameFile)
     try {
         c.GotoCurrent(a);
         ADD_FAILURE() << "tables on two files were taken as one";
-    } catch (const EngineError& e) {
+    } catch (const EngineError &e) {
         EXPECT_STREQ(e.what(), "Quell- und Zieltabellen sind inkompatibel");
     }
     EXPECT_EQ(Name(c), "Anna");
@@ -432,9 +442,9 @@ TEST_F(FileTable, ResyncReadsAChangedFileAgainAndKeepsTheRecord)
 {
     struct Case
     {
-        const char* name;
-        const char* after;
-        const char* current; // the record the cursor stands on afterwards
+        const char *name;
+        const char *after;
+        const char *current; // the record the cursor stands on afterwards
         int count;
     };
     const Case cases[] = {
@@ -443,7 +453,7 @@ TEST_F(FileTable, ResyncReadsAChangedFileAgainAndKeepsTheRecord)
         {"CurrentRecordDeleted", "1;Anna\n9;Ida\n", "Ida", 2},
         {"AllRecordsDeleted", "", "", 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Write("1;Anna\n5;Emil\n9;Ida\n");
         Table t;
@@ -473,7 +483,7 @@ TEST_F(FileTable, RefreshSeesAChangeAndRefusesAChangedStructure)
     try {
         t.Refresh();
         ADD_FAILURE() << "a changed structure was swapped in";
-    } catch (const EngineError& e) {
+    } catch (const EngineError &e) {
         EXPECT_NE(std::string(e.what()).find("wurde geändert"), std::string::npos) << e.what();
     }
     EXPECT_EQ(t.RecordCount(), 3);

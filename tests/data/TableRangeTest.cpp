@@ -44,7 +44,7 @@ std::unique_ptr<MemoryTableSource> People()
     return s;
 }
 
-std::vector<std::string> VisibleNames(Table& t)
+std::vector<std::string> VisibleNames(Table &t)
 {
     std::vector<std::string> names;
     for (t.First(); !t.Eof(); t.Next())
@@ -53,7 +53,7 @@ std::vector<std::string> VisibleNames(Table& t)
 }
 
 // Fills the open key buffer: an empty optional leaves that key field unassigned.
-void Fill(Table& t, const std::vector<std::optional<std::string>>& texts)
+void Fill(Table &t, const std::vector<std::optional<std::string>> &texts)
 {
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i])
@@ -66,8 +66,8 @@ const std::optional<std::string> kOpen;
 
 struct RangeCase
 {
-    const char* name;
-    const char* index;
+    const char *name;
+    const char *index;
     Key start;
     Key end;
     std::vector<std::string> expected;
@@ -79,7 +79,7 @@ class Ranges : public ::testing::TestWithParam<RangeCase>
 
 TEST_P(Ranges, KeepTheRecordsBetweenStartAndEndInIndexOrder)
 {
-    const RangeCase& c = GetParam();
+    const RangeCase &c = GetParam();
     Table t;
     t.OpenSource(People());
     t.SetIndexName(c.index);
@@ -111,13 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"IntegerBetween", "ById", {"2"}, {"7"}, {"Adler", "Berg", "Meier", "meier"}},
         RangeCase{"IntegerBoundsBetweenKeys", "ById", {"3"}, {"6"}, {"Meier"}},
         RangeCase{"IntegerBoundsEqualDuplicateKey", "ById", {"2"}, {"2"}, {"Adler", "Berg"}},
-        RangeCase{"IntegerOpenStartIncludesNull", "ById", {kOpen}, {"5"}, {"Nobody", "Adler", "Berg", "Meier"}},
+        RangeCase{
+            "IntegerOpenStartIncludesNull", "ById", {kOpen}, {"5"}, {"Nobody", "Adler", "Berg", "Meier"}},
         RangeCase{"IntegerOpenEnd", "ById", {"7"}, {kOpen}, {"meier", "Zander", "Otto"}},
         RangeCase{"IntegerEmptyTextIsTheEmptyValue", "ById", {""}, {"2"}, {"Nobody", "Adler", "Berg"}},
         RangeCase{"IntegerEmptyEndIsTheEmptyValue", "ById", {kOpen}, {""}, {"Nobody"}},
         RangeCase{"IntegerNoKeyInRange", "ById", {"8"}, {"8"}, {}},
         RangeCase{"IntegerStartAboveEnd", "ById", {"9"}, {"2"}, {}},
-        RangeCase{"BothOpenIsEverything", "ById", {kOpen}, {kOpen},
+        RangeCase{"BothOpenIsEverything",
+                  "ById",
+                  {kOpen},
+                  {kOpen},
                   {"Nobody", "Adler", "Berg", "Meier", "meier", "Zander", "Otto"}},
         RangeCase{"DescendingHighToLow", "ByIdDesc", {"9"}, {"5"}, {"Zander", "meier", "Meier"}},
         RangeCase{"DescendingLowToHighIsEmpty", "ByIdDesc", {"5"}, {"9"}, {}},
@@ -130,14 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"DateBetween", "ByBorn", {"01.01.1970"}, {"31.12.1985"}, {"Meier", "meier", "Adler"}},
         RangeCase{"DateBoundsEqualKeys", "ByBorn", {"01.03.1970"}, {"05.05.1975"}, {"Meier", "meier"}},
         RangeCase{"DateOpenStartIncludesNull", "ByBorn", {kOpen}, {"31.12.1969"}, {"Nobody", "Zander"}},
-        RangeCase{"TwoFieldsFirstOnly", "ByCityName", {"Bonn", kOpen}, {"Bonn", kOpen},
+        RangeCase{"TwoFieldsFirstOnly",
+                  "ByCityName",
+                  {"Bonn", kOpen},
+                  {"Bonn", kOpen},
                   {"Meier", "Nobody", "Zander"}},
-        RangeCase{"TwoFieldsAcrossGroups", "ByCityName", {"Bonn", "N"}, {"Köln", "B"},
+        RangeCase{"TwoFieldsAcrossGroups",
+                  "ByCityName",
+                  {"Bonn", "N"},
+                  {"Köln", "B"},
                   {"Nobody", "Zander", "meier", "Adler"}},
         RangeCase{"TwoFieldsWithinGroup", "ByCityName", {"Bonn", "N"}, {"Bonn", "O"}, {"Nobody"}},
-        RangeCase{"TwoFieldsDescending", "ByCityNameDesc", {"Köln", kOpen}, {"Bonn", "O"},
+        RangeCase{"TwoFieldsDescending",
+                  "ByCityNameDesc",
+                  {"Köln", kOpen},
+                  {"Bonn", "O"},
                   {"Otto", "Adler", "meier", "Zander"}}),
-    [](const ::testing::TestParamInfo<RangeCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<RangeCase> &p) { return std::string(p.param.name); });
 
 TEST(TableRange, CancelKeepsTheCurrentRecordAndTheBuffersKeepTheirValues)
 {
@@ -188,7 +201,7 @@ TEST(TableRange, NeedsAnIndex)
     try {
         t.SetRangeStart();
         FAIL() << "no index is active";
-    } catch (const EngineError& e) {
+    } catch (const EngineError &e) {
         EXPECT_STREQ(e.what(), "Kein Index aktiv");
     }
     EXPECT_EQ(t.State(), DataSetState::Browse);
@@ -200,7 +213,7 @@ TEST(TableRange, InternationalOrderComparesLettersBeforeAccents)
     for (SortOrder order : {SortOrder::Binary, SortOrder::International}) {
         auto s = std::make_unique<MemoryTableSource>();
         s->AddField("Name", FieldKind::String, 20).SetSortOrder(order, 1252);
-        for (const char* name : {"Myer", "Müller", "Mahler", "Nagel"})
+        for (const char *name : {"Myer", "Müller", "Mahler", "Nagel"})
             s->AddRecord({Text(name)});
         s->AddIndex("ByName", "Name");
         Table t;
@@ -220,9 +233,9 @@ TEST(TableRange, InternationalOrderComparesLettersBeforeAccents)
 
 struct NearestCase
 {
-    const char* name;
-    const char* key;
-    const char* expected;
+    const char *name;
+    const char *key;
+    const char *expected;
 };
 
 class Nearest : public ::testing::TestWithParam<NearestCase>
@@ -248,7 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Nearest,
                                            NearestCase{"EqualKey", "7", "meier"},
                                            NearestCase{"FirstOfDuplicates", "2", "Adler"},
                                            NearestCase{"PastTheLastKeyStandsOnTheLast", "100", "Otto"}),
-                         [](const ::testing::TestParamInfo<NearestCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<NearestCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(TableKeySearch, GotoNearestOnADescendingTwoFieldIndex)
 {
@@ -266,7 +281,7 @@ TEST(TableKeySearch, GotoKeyFindsExactKeysAndLeavesTheCursorOtherwise)
 {
     struct Case
     {
-        const char* index;
+        const char *index;
         Key key;
         std::optional<std::string> found; // the name, or nothing when the key is missing
     };
@@ -282,7 +297,7 @@ TEST(TableKeySearch, GotoKeyFindsExactKeysAndLeavesTheCursorOtherwise)
         {"ByNameCI", {"MEIER"}, "Meier"},
         {"ByBorn", {"30.01.1960"}, "Zander"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.index) + " " + c.key[0].value_or("(open)"));
         Table t;
         t.OpenSource(People());
@@ -310,7 +325,9 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
     };
     std::vector<Row> rows;
     auto s = std::make_unique<MemoryTableSource>();
-    s->AddField("N", FieldKind::Integer).AddField("S", FieldKind::String, 8).AddField("Rec", FieldKind::Integer);
+    s->AddField("N", FieldKind::Integer)
+        .AddField("S", FieldKind::String, 8)
+        .AddField("Rec", FieldKind::Integer);
     for (int i = 0; i < kRecords; ++i) {
         Row row;
         if (random() % 20 != 0)
@@ -326,7 +343,7 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
     t.OpenSource(std::move(s));
 
     // The reference order: nulls first, numbers, then plain byte order of the ASCII texts.
-    auto compare = [](const Row& a, const std::optional<int>& n, const std::optional<std::string>& text) {
+    auto compare = [](const Row &a, const std::optional<int> &n, const std::optional<std::string> &text) {
         if (a.number != n) {
             if (!a.number)
                 return -1;
@@ -338,14 +355,14 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
             return 0;
         return a.text < *text ? -1 : (a.text > *text ? 1 : 0);
     };
-    for (const char* index : {"Asc", "Desc"}) {
+    for (const char *index : {"Asc", "Desc"}) {
         const bool descending = std::string(index) == "Desc";
         t.SetIndexName(index);
         std::vector<int> sorted(kRecords);
         for (int i = 0; i < kRecords; ++i)
             sorted[static_cast<size_t>(i)] = i;
         std::stable_sort(sorted.begin(), sorted.end(), [&](int x, int y) {
-            const Row& b = rows[static_cast<size_t>(y)];
+            const Row &b = rows[static_cast<size_t>(y)];
             int c = compare(rows[static_cast<size_t>(x)], b.number, b.text);
             return descending ? c > 0 : c < 0;
         });
@@ -373,7 +390,7 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
             // Unassigned second fields: the start of the group in a range start, its end in a range end.
             std::vector<int> expected;
             for (int r : sorted) {
-                const Row& row = rows[static_cast<size_t>(r)];
+                const Row &row = rows[static_cast<size_t>(r)];
                 int afterStart = compare(row, n1, s1);
                 int beforeEnd = compare(row, n2, s2);
                 if (descending) {
