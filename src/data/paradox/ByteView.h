@@ -15,14 +15,14 @@ class ByteView
 {
 public:
     ByteView() = default;
-    ByteView(const uint8_t* data, size_t size, std::string name)
+    ByteView(const uint8_t *data, size_t size, std::string name)
         : m_data(data), m_size(size), m_name(std::move(name))
     {
     }
 
-    const uint8_t* Data() const { return m_data; }
+    const uint8_t *Data() const { return m_data; }
     size_t Size() const { return m_size; }
-    const std::string& Name() const { return m_name; }
+    const std::string &Name() const { return m_name; }
     bool Empty() const { return m_size == 0; }
 
     // True when [offset, offset + length) lies inside the file; 64-bit arithmetic, so no sum can wrap.
@@ -30,48 +30,45 @@ public:
     {
         return offset <= m_size && length <= m_size - offset;
     }
-    void Require(uint64_t offset, uint64_t length, const char* what) const
+    void Require(uint64_t offset, uint64_t length, const char *what) const
     {
         if (!Contains(offset, length))
             Fail(offset, std::string(what) + " reicht über das Dateiende hinaus");
     }
-    const uint8_t* At(uint64_t offset, uint64_t length, const char* what) const
+    const uint8_t *At(uint64_t offset, uint64_t length, const char *what) const
     {
         Require(offset, length, what);
         return m_data + offset;
     }
-    uint8_t U8(uint64_t offset, const char* what) const { return *At(offset, 1, what); }
-    uint16_t U16(uint64_t offset, const char* what) const
+    uint8_t U8(uint64_t offset, const char *what) const { return *At(offset, 1, what); }
+    uint16_t U16(uint64_t offset, const char *what) const
     {
-        const uint8_t* p = At(offset, 2, what);
+        const uint8_t *p = At(offset, 2, what);
         return static_cast<uint16_t>(p[0] | (p[1] << 8));
     }
-    uint32_t U32(uint64_t offset, const char* what) const
+    uint32_t U32(uint64_t offset, const char *what) const
     {
-        const uint8_t* p = At(offset, 4, what);
+        const uint8_t *p = At(offset, 4, what);
         return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     }
 
-    [[noreturn]] void Fail(uint64_t offset, const std::string& what) const
+    [[noreturn]] void Fail(uint64_t offset, const std::string &what) const
     {
         throw FormatError(m_name, offset, what);
     }
 
 private:
-    const uint8_t* m_data = nullptr;
+    const uint8_t *m_data = nullptr;
     size_t m_size = 0;
     std::string m_name;
 };
 
-inline uint16_t LoadU16(const uint8_t* p)
+inline uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32(const uint8_t *p)
 {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t LoadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace tabwell::data::paradox

@@ -41,8 +41,10 @@ bool IsKnownType(uint8_t type)
     case fieldtype::kTimestamp:
     case fieldtype::kAutoIncrement:
     case fieldtype::kBcd:
-    case fieldtype::kBytes: return true;
-    default: return false;
+    case fieldtype::kBytes:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -53,23 +55,29 @@ bool WidthFits(uint8_t type, uint16_t width)
     case fieldtype::kDate:
     case fieldtype::kLong:
     case fieldtype::kTime:
-    case fieldtype::kAutoIncrement: return width == 4;
-    case fieldtype::kShort: return width == 2;
+    case fieldtype::kAutoIncrement:
+        return width == 4;
+    case fieldtype::kShort:
+        return width == 2;
     case fieldtype::kCurrency:
     case fieldtype::kNumber:
-    case fieldtype::kTimestamp: return width == 8;
-    case fieldtype::kLogical: return width == 1;
+    case fieldtype::kTimestamp:
+        return width == 8;
+    case fieldtype::kLogical:
+        return width == 1;
     case fieldtype::kMemo:
     case fieldtype::kBlob:
     case fieldtype::kFormattedMemo:
     case fieldtype::kOle:
-    case fieldtype::kGraphic: return width >= 10;
-    default: return width >= 1;
+    case fieldtype::kGraphic:
+        return width >= 10;
+    default:
+        return width >= 1;
     }
 }
 
 // A NUL-terminated text inside [offset, end); false when no NUL comes before end or the text is too long.
-bool ReadCString(const ByteView& file, uint64_t offset, uint64_t end, std::string& out, uint64_t& next)
+bool ReadCString(const ByteView &file, uint64_t offset, uint64_t end, std::string &out, uint64_t &next)
 {
     out.clear();
     for (uint64_t i = offset; i < end; ++i) {
@@ -87,7 +95,7 @@ bool ReadCString(const ByteView& file, uint64_t offset, uint64_t end, std::strin
     return false;
 }
 
-bool IsPlainName(const std::string& text)
+bool IsPlainName(const std::string &text)
 {
     for (unsigned char c : text) {
         if (c < 0x20 || c > 0x7E)
@@ -99,7 +107,7 @@ bool IsPlainName(const std::string& text)
 // Items after the field names: the field-number array, the sort order name and (index tables) the index
 // name. Encrypted tables may carry crypt info in front of them, so a few starting points are tried and the
 // first whose contents make sense is taken.
-void ReadTrailingItems(const ByteView& file, ParadoxHeader& header, uint64_t start, uint64_t end)
+void ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t start, uint64_t end)
 {
     const uint64_t n = header.fields.size();
     std::vector<uint64_t> candidates{start};
@@ -139,7 +147,7 @@ void ReadTrailingItems(const ByteView& file, ParadoxHeader& header, uint64_t sta
 
 } // namespace
 
-ParadoxHeader ParseParadoxHeader(const ByteView& file)
+ParadoxHeader ParseParadoxHeader(const ByteView &file)
 {
     if (file.Size() < kFixedPartSize)
         file.Fail(file.Size(), "Datei ist zu kurz für einen Paradox-Tabellenkopf");
@@ -202,11 +210,12 @@ ParadoxHeader ParseParadoxHeader(const ByteView& file)
     h.fields.resize(n);
     uint64_t offset = 0;
     for (uint64_t i = 0; i < n; ++i) {
-        auto& f = h.fields[i];
+        auto &f = h.fields[i];
         f.type = file.U8(base + 2 * i, "Felddefinition");
         f.size = file.U8(base + 2 * i + 1, "Felddefinition");
         if (!IsKnownType(f.type))
-            file.Fail(base + 2 * i, "Unbekannter Feldtyp " + std::to_string(f.type) + " in Feld " + std::to_string(i + 1));
+            file.Fail(base + 2 * i,
+                      "Unbekannter Feldtyp " + std::to_string(f.type) + " in Feld " + std::to_string(i + 1));
         f.width = FieldWidth(f.type, f.size);
         if (!WidthFits(f.type, f.width))
             file.Fail(base + 2 * i + 1,

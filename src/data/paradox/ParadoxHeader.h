@@ -14,11 +14,11 @@ enum class ParadoxFileType : uint8_t
     KeyedTable = 0,
     PrimaryIndex = 1,
     UnkeyedTable = 2,
-    SecondaryIndex = 3,          // .Xnn, not maintained
-    SecondaryIndexTree = 4,      // .Ynn
+    SecondaryIndex = 3,           // .Xnn, not maintained
+    SecondaryIndexTree = 4,       // .Ynn
     SecondaryIndexMaintained = 5, // .Xnn
-    CompositeIndex = 6,          // .XGn, not maintained
-    CompositeIndexTree = 7,      // .YGn
+    CompositeIndex = 6,           // .XGn, not maintained
+    CompositeIndexTree = 7,       // .YGn
     CompositeIndexMaintained = 8, // .XGn
 };
 
@@ -46,10 +46,10 @@ inline constexpr uint8_t kBytes = 0x18;
 struct ParadoxFieldDescriptor
 {
     uint8_t type = 0;
-    uint8_t size = 0;     // the descriptor's size byte (decimals for BCD)
-    uint16_t width = 0;   // bytes in the record
-    uint32_t offset = 0;  // byte offset in the record
-    std::string rawName;  // in the table's code page, as stored
+    uint8_t size = 0;    // the descriptor's size byte (decimals for BCD)
+    uint16_t width = 0;  // bytes in the record
+    uint32_t offset = 0; // byte offset in the record
+    std::string rawName; // in the table's code page, as stored
 };
 
 // The header of a .DB table or of an .Xnn/.XGn index table: the fixed part, the extension of level 4 and
@@ -71,9 +71,9 @@ struct ParadoxHeader
     uint8_t sortOrderCode = 0;
     uint8_t versionId = 0;
     uint8_t auxPasswords = 0;
-    uint8_t indexFlags = 0;   // 0x55: secondary index options in .X/.XG files
+    uint8_t indexFlags = 0; // 0x55: secondary index options in .X/.XG files
     uint32_t encryptionKey = 0;
-    uint16_t codePage = 0;    // 0 when the header states none
+    uint16_t codePage = 0;     // 0 when the header states none
     bool hasExtension = false; // the block 0x58..0x77 is present
 
     std::vector<ParadoxFieldDescriptor> fields;
@@ -85,6 +85,6 @@ struct ParadoxHeader
 };
 
 // Parses and checks the header; raises FormatError naming the file for anything that does not fit.
-ParadoxHeader ParseParadoxHeader(const ByteView& file);
+ParadoxHeader ParseParadoxHeader(const ByteView &file);
 
 } // namespace tabwell::data::paradox

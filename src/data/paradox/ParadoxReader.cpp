@@ -22,7 +22,7 @@ constexpr size_t kBlobPointerSize = 10;
 constexpr size_t kGraphicPrefix = 8;
 constexpr uint32_t kBlockHeaderSize = 6;
 
-bool AllZero(const uint8_t* p, size_t n)
+bool AllZero(const uint8_t *p, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         if (p[i] != 0)
@@ -32,12 +32,12 @@ bool AllZero(const uint8_t* p, size_t n)
 }
 
 // Numbers in records are big-endian with the sign bit flipped, so that a bytewise compare sorts them.
-int16_t DecodeShort(const uint8_t* p)
+int16_t DecodeShort(const uint8_t *p)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(((p[0] << 8) | p[1]) ^ 0x8000));
 }
 
-int32_t DecodeLong(const uint8_t* p)
+int32_t DecodeLong(const uint8_t *p)
 {
     uint32_t v = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
                  (static_cast<uint32_t>(p[2]) << 8) | p[3];
@@ -45,7 +45,7 @@ int32_t DecodeLong(const uint8_t* p)
 }
 
 // Doubles: positive values have the top bit set, negative ones are stored with all 64 bits inverted.
-double DecodeDouble(const uint8_t* p)
+double DecodeDouble(const uint8_t *p)
 {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
@@ -62,13 +62,13 @@ double DecodeDouble(const uint8_t* p)
 // BCD: byte 0 holds the sign (bit 7 set = positive) and the number of decimals (bits 0-5); 32 digits
 // follow, high nibble first, complemented for negative numbers. Writers going through a double leave junk
 // in the last digits, nibbles above 9 included, so nothing is rejected and the value goes through a double.
-bool IsBcdNull(const uint8_t* p)
+bool IsBcdNull(const uint8_t *p)
 {
     // Also empty: only the decimal count with sign and marker bits clear and no digit set.
     return p[0] == 0 || ((p[0] & 0xC0) == 0 && AllZero(p + 1, 16));
 }
 
-double DecodeBcd(const uint8_t* p)
+double DecodeBcd(const uint8_t *p)
 {
     const bool negative = (p[0] & 0x80) == 0;
     const unsigned scale = std::min(p[0] & 0x3Fu, 32u);
@@ -89,7 +89,7 @@ double DecodeBcd(const uint8_t* p)
 
 // A timestamp is milliseconds since day 0 of the date count; day and time of day come apart by floor
 // division, so that times before day 0 still lie within a day.
-bool DecodeTimestamp(const uint8_t* p, platform::DateTime& out)
+bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
 {
     const double ms = DecodeDouble(p);
     if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17)
@@ -106,7 +106,7 @@ bool DecodeTimestamp(const uint8_t* p, platform::DateTime& out)
     return true;
 }
 
-void CapText(std::string& out, size_t start)
+void CapText(std::string &out, size_t start)
 {
     std::string_view appended(out.data() + start, out.size() - start);
     if (appended.size() <= kMaxTextCharacters)
@@ -116,7 +116,7 @@ void CapText(std::string& out, size_t start)
 }
 
 // Raw bytes as characters, each byte one Latin-1 character, as the generic text form does.
-void AppendRawBytes(const uint8_t* p, size_t n, std::string& out)
+void AppendRawBytes(const uint8_t *p, size_t n, std::string &out)
 {
     for (size_t i = 0; i < n && i < kMaxTextCharacters; ++i) {
         const uint8_t c = p[i];
@@ -132,48 +132,81 @@ void AppendRawBytes(const uint8_t* p, size_t n, std::string& out)
 FieldKind KindOf(uint8_t type)
 {
     switch (type) {
-    case fieldtype::kAlpha: return FieldKind::String;
-    case fieldtype::kDate: return FieldKind::Date;
-    case fieldtype::kShort: return FieldKind::SmallInt;
+    case fieldtype::kAlpha:
+        return FieldKind::String;
+    case fieldtype::kDate:
+        return FieldKind::Date;
+    case fieldtype::kShort:
+        return FieldKind::SmallInt;
     case fieldtype::kLong:
-    case fieldtype::kAutoIncrement: return FieldKind::Integer;
-    case fieldtype::kCurrency: return FieldKind::Currency;
-    case fieldtype::kNumber: return FieldKind::Float;
-    case fieldtype::kLogical: return FieldKind::Boolean;
-    case fieldtype::kMemo: return FieldKind::Memo;
-    case fieldtype::kGraphic: return FieldKind::Graphic;
+    case fieldtype::kAutoIncrement:
+        return FieldKind::Integer;
+    case fieldtype::kCurrency:
+        return FieldKind::Currency;
+    case fieldtype::kNumber:
+        return FieldKind::Float;
+    case fieldtype::kLogical:
+        return FieldKind::Boolean;
+    case fieldtype::kMemo:
+        return FieldKind::Memo;
+    case fieldtype::kGraphic:
+        return FieldKind::Graphic;
     case fieldtype::kBlob:
     case fieldtype::kFormattedMemo:
-    case fieldtype::kOle: return FieldKind::Blob;
-    case fieldtype::kTime: return FieldKind::Time;
-    case fieldtype::kTimestamp: return FieldKind::DateTime;
-    case fieldtype::kBcd: return FieldKind::BCD;
-    case fieldtype::kBytes: return FieldKind::Bytes;
-    default: return FieldKind::Unknown;
+    case fieldtype::kOle:
+        return FieldKind::Blob;
+    case fieldtype::kTime:
+        return FieldKind::Time;
+    case fieldtype::kTimestamp:
+        return FieldKind::DateTime;
+    case fieldtype::kBcd:
+        return FieldKind::BCD;
+    case fieldtype::kBytes:
+        return FieldKind::Bytes;
+    default:
+        return FieldKind::Unknown;
     }
 }
 
 char TypeLetter(uint8_t type)
 {
     switch (type) {
-    case fieldtype::kAlpha: return 'A';
-    case fieldtype::kDate: return 'D';
-    case fieldtype::kShort: return 'S';
-    case fieldtype::kLong: return 'I';
-    case fieldtype::kCurrency: return '$';
-    case fieldtype::kNumber: return 'N';
-    case fieldtype::kLogical: return 'L';
-    case fieldtype::kMemo: return 'M';
-    case fieldtype::kBlob: return 'B';
-    case fieldtype::kFormattedMemo: return 'F';
-    case fieldtype::kOle: return 'O';
-    case fieldtype::kGraphic: return 'G';
-    case fieldtype::kTime: return 'T';
-    case fieldtype::kTimestamp: return '@';
-    case fieldtype::kAutoIncrement: return '+';
-    case fieldtype::kBcd: return '#';
-    case fieldtype::kBytes: return 'Y';
-    default: return '?';
+    case fieldtype::kAlpha:
+        return 'A';
+    case fieldtype::kDate:
+        return 'D';
+    case fieldtype::kShort:
+        return 'S';
+    case fieldtype::kLong:
+        return 'I';
+    case fieldtype::kCurrency:
+        return '$';
+    case fieldtype::kNumber:
+        return 'N';
+    case fieldtype::kLogical:
+        return 'L';
+    case fieldtype::kMemo:
+        return 'M';
+    case fieldtype::kBlob:
+        return 'B';
+    case fieldtype::kFormattedMemo:
+        return 'F';
+    case fieldtype::kOle:
+        return 'O';
+    case fieldtype::kGraphic:
+        return 'G';
+    case fieldtype::kTime:
+        return 'T';
+    case fieldtype::kTimestamp:
+        return '@';
+    case fieldtype::kAutoIncrement:
+        return '+';
+    case fieldtype::kBcd:
+        return '#';
+    case fieldtype::kBytes:
+        return 'Y';
+    default:
+        return '?';
     }
 }
 
@@ -197,7 +230,7 @@ std::string VersionText(uint8_t id)
 }
 
 // Binary order for the 'ascii' drivers (DOS and ANSI), the international order for every other driver.
-SortOrder SortOrderOf(const std::string& name, uint8_t code)
+SortOrder SortOrderOf(const std::string &name, uint8_t code)
 {
     if (!name.empty()) {
         const std::string upper = platform::UpperAscii(name);
@@ -206,18 +239,16 @@ SortOrder SortOrderOf(const std::string& name, uint8_t code)
     return (code == 0x00 || code == 0x4C) ? SortOrder::Binary : SortOrder::International;
 }
 
-std::string FileName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
+std::string FileName(const std::string &path) { return std::filesystem::path(path).filename().string(); }
 
 } // namespace
 
-ParadoxReader::ParadoxReader(ParadoxFiles files, const OpenOptions& options) : m_files(std::move(files))
+ParadoxReader::ParadoxReader(ParadoxFiles files, const OpenOptions &options) : m_files(std::move(files))
 {
     m_header = ParseParadoxHeader(m_files.table);
     if (m_header.fileType != 0 && m_header.fileType != 2)
-        m_files.table.Fail(0x04, "Datei ist keine Paradox-Tabelle (Dateityp " + std::to_string(m_header.fileType) + ")");
+        m_files.table.Fail(0x04, "Datei ist keine Paradox-Tabelle (Dateityp " +
+                                     std::to_string(m_header.fileType) + ")");
 
     int codePage = options.codePageOverride != 0 ? options.codePageOverride : m_header.codePage;
     m_codePage = codePage != 0 ? platform::CodePage::Find(codePage) : nullptr;
@@ -246,9 +277,9 @@ ParadoxReader::ParadoxReader(ParadoxFiles files, const OpenOptions& options) : m
 
 ParadoxReader::~ParadoxReader() = default;
 
-void ParadoxReader::CheckPassword(const OpenOptions& options)
+void ParadoxReader::CheckPassword(const OpenOptions &options)
 {
-    const std::string& table = m_files.table.Name();
+    const std::string &table = m_files.table.Name();
     std::optional<std::string> password;
     if (options.passwords)
         password = options.passwords(table);
@@ -268,7 +299,7 @@ void ParadoxReader::BuildFields()
     m_fields.reserve(m_header.fields.size());
     m_types.reserve(m_header.fields.size());
     for (size_t i = 0; i < m_header.fields.size(); ++i) {
-        const auto& d = m_header.fields[i];
+        const auto &d = m_header.fields[i];
         FieldDef f;
         f.name = m_codePage->ToUtf8(d.rawName);
         f.kind = KindOf(d.type);
@@ -278,15 +309,21 @@ void ParadoxReader::BuildFields()
         f.offset = d.offset;
         switch (f.kind) {
         case FieldKind::String:
-        case FieldKind::Bytes: f.size = d.size; break;
+        case FieldKind::Bytes:
+            f.size = d.size;
+            break;
         case FieldKind::BCD:
             f.size = d.size;
             f.decimals = d.size;
             break;
         case FieldKind::Memo:
         case FieldKind::Blob:
-        case FieldKind::Graphic: f.size = static_cast<uint16_t>(d.width - kBlobPointerSize); break;
-        default: f.size = 0; break;
+        case FieldKind::Graphic:
+            f.size = static_cast<uint16_t>(d.width - kBlobPointerSize);
+            break;
+        default:
+            f.size = 0;
+            break;
         }
         m_fields.push_back(std::move(f));
         m_types.push_back(d.type);
@@ -295,7 +332,7 @@ void ParadoxReader::BuildFields()
 
 void ParadoxReader::BuildBlockMap()
 {
-    const ByteView& file = m_files.table;
+    const ByteView &file = m_files.table;
     const uint64_t blockSize = m_header.blockSize;
     const uint64_t dataStart = m_header.headerSize;
     const uint64_t dataBytes = file.Size() - dataStart;
@@ -325,7 +362,7 @@ void ParadoxReader::BuildBlockMap()
             __builtin_prefetch(file.Data() + offset + kPrefetchBlocks * blockSize);
         uint64_t available = std::min<uint64_t>(blockSize, file.Size() - offset);
         std::array<uint8_t, Scrambler::kChunkSize> plain{};
-        const uint8_t* head = nullptr;
+        const uint8_t *head = nullptr;
         if (m_scrambler) {
             available -= available % Scrambler::kChunkSize;
             if (available == 0)
@@ -345,7 +382,8 @@ void ParadoxReader::BuildBlockMap()
             records = static_cast<uint64_t>(addDataSize) / m_header.recordSize + 1;
             const uint64_t end = kBlockHeaderSize + records * m_header.recordSize;
             if (end > blockSize)
-                file.Fail(offset + 4, "Block " + std::to_string(number) + ": die Datensätze reichen über das Blockende hinaus");
+                file.Fail(offset + 4, "Block " + std::to_string(number) +
+                                          ": die Datensätze reichen über das Blockende hinaus");
             if (end > available)
                 file.Fail(offset, "Block " + std::to_string(number) + " ist abgeschnitten");
         }
@@ -364,7 +402,7 @@ void ParadoxReader::BuildBlockMap()
     m_recordCount = static_cast<uint32_t>(total);
 }
 
-void ParadoxReader::BuildIndexes(const std::vector<ByteView>& indexFiles)
+void ParadoxReader::BuildIndexes(const std::vector<ByteView> &indexFiles)
 {
     const auto n = static_cast<int>(m_fields.size());
     if (m_info.keyed) {
@@ -383,11 +421,11 @@ void ParadoxReader::BuildIndexes(const std::vector<ByteView>& indexFiles)
 
     // Secondary indexes: an index file that is damaged or does not fit this table is left out, so the
     // table itself still opens; its order is computed from the records when chosen, never from the file.
-    for (const ByteView& file : indexFiles) {
+    for (const ByteView &file : indexFiles) {
         ParadoxHeader x;
         try {
             x = ParseParadoxHeader(file);
-        } catch (const FormatError&) {
+        } catch (const FormatError &) {
             continue;
         }
         const bool single = x.fileType == 3 || x.fileType == 5;
@@ -398,7 +436,13 @@ void ParadoxReader::BuildIndexes(const std::vector<ByteView>& indexFiles)
         std::vector<int> fields;
         bool descending = (x.indexFlags & 0x10) != 0;
         if (!x.fieldNumbers.empty()) {
-            const int tail = m_info.keyed ? m_header.primaryKeyFields : 2;
+            // The key of an index table ends in the primary key of a keyed table, or in the record
+            // position ("Tup No", "Blk Num") of an unkeyed one; non-maintained indexes of keyed tables
+            // use the record position as well.
+            bool positional = !m_info.keyed;
+            for (const auto &d : x.fields)
+                positional = positional || d.rawName == "Tup No";
+            const int tail = positional ? 2 : m_header.primaryKeyFields;
             const int m = x.primaryKeyFields - tail;
             if (m < 1 || static_cast<size_t>(m) > x.fieldNumbers.size())
                 continue;
@@ -441,24 +485,24 @@ void ParadoxReader::BuildIndexes(const std::vector<ByteView>& indexFiles)
 
 size_t ParadoxReader::FindBlock(uint32_t n)
 {
-    const Block& current = m_blocks[m_currentBlock];
+    const Block &current = m_blocks[m_currentBlock];
     if (n >= current.firstRecord && n - current.firstRecord < current.records)
         return m_currentBlock;
     if (m_currentBlock + 1 < m_blocks.size()) {
-        const Block& following = m_blocks[m_currentBlock + 1];
+        const Block &following = m_blocks[m_currentBlock + 1];
         if (n >= following.firstRecord && n - following.firstRecord < following.records)
             return m_currentBlock = m_currentBlock + 1;
     }
     auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), n,
-                               [](uint32_t value, const Block& b) { return value < b.firstRecord; });
+                               [](uint32_t value, const Block &b) { return value < b.firstRecord; });
     m_currentBlock = static_cast<size_t>(it - m_blocks.begin()) - 1;
     return m_currentBlock;
 }
 
-const uint8_t* ParadoxReader::BlockRecords(size_t block)
+const uint8_t *ParadoxReader::BlockRecords(size_t block)
 {
-    const Block& b = m_blocks[block];
-    const uint8_t* raw = m_files.table.Data() + b.offset;
+    const Block &b = m_blocks[block];
+    const uint8_t *raw = m_files.table.Data() + b.offset;
     if (!m_scrambler)
         return raw + kBlockHeaderSize;
     if (m_decodedBlock != block) {
@@ -466,14 +510,15 @@ const uint8_t* ParadoxReader::BlockRecords(size_t block)
         const uint64_t chunks = (used + Scrambler::kChunkSize - 1) / Scrambler::kChunkSize;
         m_decoded.resize(chunks * Scrambler::kChunkSize);
         for (uint64_t c = 0; c < chunks; ++c)
-            m_scrambler->DecodeBlockChunk(raw + c * Scrambler::kChunkSize, m_decoded.data() + c * Scrambler::kChunkSize,
-                                          b.number, static_cast<uint32_t>(c));
+            m_scrambler->DecodeBlockChunk(raw + c * Scrambler::kChunkSize,
+                                          m_decoded.data() + c * Scrambler::kChunkSize, b.number,
+                                          static_cast<uint32_t>(c));
         m_decodedBlock = block;
     }
     return m_decoded.data() + kBlockHeaderSize;
 }
 
-const uint8_t* ParadoxReader::Record(uint32_t n)
+const uint8_t *ParadoxReader::Record(uint32_t n)
 {
     if (n >= m_recordCount)
         return nullptr;
@@ -481,10 +526,11 @@ const uint8_t* ParadoxReader::Record(uint32_t n)
     return BlockRecords(block) + static_cast<size_t>(n - m_blocks[block].firstRecord) * m_header.recordSize;
 }
 
-bool ParadoxReader::ReadBlob(const uint8_t* value, uint16_t width, uint8_t type, size_t maxBytes, std::string& out)
+bool ParadoxReader::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes,
+                             std::string &out)
 {
     out.clear();
-    const uint8_t* pointer = value + width - kBlobPointerSize;
+    const uint8_t *pointer = value + width - kBlobPointerSize;
     const uint32_t where = LoadU32(pointer);
     const uint32_t length = LoadU32(pointer + 4);
     if (length == 0)
@@ -493,7 +539,7 @@ bool ParadoxReader::ReadBlob(const uint8_t* value, uint16_t width, uint8_t type,
     const size_t skip = type == fieldtype::kGraphic ? kGraphicPrefix : 0;
     const size_t wanted = maxBytes > SIZE_MAX - skip ? SIZE_MAX : maxBytes + skip;
     if (length <= leader) {
-        out.assign(reinterpret_cast<const char*>(value), std::min<size_t>(length, wanted));
+        out.assign(reinterpret_cast<const char *>(value), std::min<size_t>(length, wanted));
     } else {
         if (!m_blob)
             throw IoError(platform::messages::CannotOpenFile(m_files.blobName, "Blob-Datei nicht gefunden"),
@@ -506,15 +552,15 @@ bool ParadoxReader::ReadBlob(const uint8_t* value, uint16_t width, uint8_t type,
     return true;
 }
 
-void ParadoxReader::Read(const uint8_t* record, int field, Value& out)
+void ParadoxReader::Read(const uint8_t *record, int field, Value &out)
 {
     const auto index = static_cast<size_t>(field);
-    const FieldDef& f = m_fields[index];
-    const uint8_t* p = record + f.offset;
+    const FieldDef &f = m_fields[index];
+    const uint8_t *p = record + f.offset;
     const uint8_t type = m_types[index];
     switch (type) {
     case fieldtype::kAlpha: {
-        const size_t len = strnlen(reinterpret_cast<const char*>(p), f.length);
+        const size_t len = strnlen(reinterpret_cast<const char *>(p), f.length);
         if (len == 0)
             return out.SetNull();
         out.type = ValueType::String;
@@ -526,7 +572,7 @@ void ParadoxReader::Read(const uint8_t* record, int field, Value& out)
         if (AllZero(p, f.length))
             return out.SetNull();
         out.type = ValueType::Bytes;
-        out.text.assign(reinterpret_cast<const char*>(p), f.length);
+        out.text.assign(reinterpret_cast<const char *>(p), f.length);
         return;
     case fieldtype::kLogical:
         if (p[0] == 0)
@@ -540,7 +586,8 @@ void ParadoxReader::Read(const uint8_t* record, int field, Value& out)
         out.type = ValueType::Float;
         out.real = DecodeBcd(p);
         return;
-    default: break;
+    default:
+        break;
     }
     if (IsBlobType(type)) {
         if (!ReadBlob(p, f.length, type, SIZE_MAX, m_blobBytes))
@@ -548,7 +595,8 @@ void ParadoxReader::Read(const uint8_t* record, int field, Value& out)
         out.text.clear();
         if (type == fieldtype::kMemo) {
             out.type = ValueType::String;
-            m_codePage->AppendUtf8(reinterpret_cast<const uint8_t*>(m_blobBytes.data()), m_blobBytes.size(), out.text);
+            m_codePage->AppendUtf8(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
+                                   out.text);
         } else {
             out.type = ValueType::Bytes;
             out.text = m_blobBytes;
@@ -587,42 +635,46 @@ void ParadoxReader::Read(const uint8_t* record, int field, Value& out)
             return out.SetNull();
         out.type = ValueType::DateTime;
         return;
-    default: return out.SetNull();
+    default:
+        return out.SetNull();
     }
 }
 
-bool ParadoxReader::IsNull(const uint8_t* record, int field)
+bool ParadoxReader::IsNull(const uint8_t *record, int field)
 {
     const auto index = static_cast<size_t>(field);
-    const FieldDef& f = m_fields[index];
-    const uint8_t* p = record + f.offset;
+    const FieldDef &f = m_fields[index];
+    const uint8_t *p = record + f.offset;
     const uint8_t type = m_types[index];
     switch (type) {
     case fieldtype::kAlpha:
-    case fieldtype::kLogical: return p[0] == 0;
-    case fieldtype::kBcd: return IsBcdNull(p);
+    case fieldtype::kLogical:
+        return p[0] == 0;
+    case fieldtype::kBcd:
+        return IsBcdNull(p);
     case fieldtype::kTimestamp: {
         platform::DateTime ignored;
         return AllZero(p, f.length) || !DecodeTimestamp(p, ignored);
     }
-    default: break;
+    default:
+        break;
     }
     if (IsBlobType(type))
         return LoadU32(p + f.length - kBlobPointerSize + 4) == 0;
     return AllZero(p, f.length);
 }
 
-void ParadoxReader::AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
-                               std::string& out)
+void ParadoxReader::AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
+                               std::string &out)
 {
     const auto index = static_cast<size_t>(field);
-    const FieldDef& f = m_fields[index];
-    const uint8_t* p = record + f.offset;
+    const FieldDef &f = m_fields[index];
+    const uint8_t *p = record + f.offset;
     const uint8_t type = m_types[index];
     switch (type) {
     case fieldtype::kAlpha: {
         // At most 255 bytes, so never more than 255 characters.
-        const size_t len = strnlen(reinterpret_cast<const char*>(p), f.length);
+        const size_t len = strnlen(reinterpret_cast<const char *>(p), f.length);
         m_codePage->AppendUtf8(p, len, out);
         return;
     }
@@ -671,13 +723,14 @@ void ParadoxReader::AppendText(const uint8_t* record, int field, const platform:
         if (!ReadBlob(p, f.length, type, 4 * kMaxTextCharacters, m_blobBytes))
             return;
         const size_t start = out.size();
-        m_codePage->AppendUtf8(reinterpret_cast<const uint8_t*>(m_blobBytes.data()), m_blobBytes.size(), out);
+        m_codePage->AppendUtf8(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
+                               out);
         CapText(out, start);
         return;
     }
     default:
         if (IsBlobType(type) && ReadBlob(p, f.length, type, kMaxTextCharacters, m_blobBytes))
-            AppendRawBytes(reinterpret_cast<const uint8_t*>(m_blobBytes.data()), m_blobBytes.size(), out);
+            AppendRawBytes(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(), out);
         return;
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "data/TableSource.h"
 #include "data/paradox/BlobFile.h"
 #include "data/paradox/ByteView.h"
 #include "data/paradox/ParadoxHeader.h"
 #include "data/paradox/Scrambler.h"
+#include "data/TableSource.h"
 
 #include <optional>
 #include <string>
@@ -20,8 +20,8 @@ namespace tabwell::data::paradox {
 struct ParadoxFiles
 {
     ByteView table;
-    std::optional<ByteView> blob; // the .MB file, when there is one
-    std::string blobName;         // the .MB file's name for messages, also when it is missing
+    std::optional<ByteView> blob;  // the .MB file, when there is one
+    std::string blobName;          // the .MB file's name for messages, also when it is missing
     std::vector<ByteView> indexes; // secondary index tables (.Xnn, .XGn)
 };
 
@@ -32,36 +32,36 @@ class ParadoxReader : public TableSource
 public:
     // The byte buffers must outlive the reader. Raises FormatError for a damaged table, EngineError for a
     // protected table whose password is missing or wrong.
-    ParadoxReader(ParadoxFiles files, const OpenOptions& options);
+    ParadoxReader(ParadoxFiles files, const OpenOptions &options);
     ~ParadoxReader() override;
 
-    const TableInfo& Info() const override { return m_info; }
-    const std::vector<FieldDef>& Fields() const override { return m_fields; }
-    const std::vector<IndexDef>& Indexes() const override { return m_indexes; }
+    const TableInfo &Info() const override { return m_info; }
+    const std::vector<FieldDef> &Fields() const override { return m_fields; }
+    const std::vector<IndexDef> &Indexes() const override { return m_indexes; }
     uint32_t RecordCount() const override { return m_recordCount; }
-    const uint8_t* Record(uint32_t n) override;
-    void Read(const uint8_t* record, int field, Value& out) override;
-    void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
-                    std::string& out) override;
-    bool IsNull(const uint8_t* record, int field) override;
+    const uint8_t *Record(uint32_t n) override;
+    void Read(const uint8_t *record, int field, Value &out) override;
+    void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
+                    std::string &out) override;
+    bool IsNull(const uint8_t *record, int field) override;
 
 private:
     struct Block
     {
-        uint64_t offset = 0;     // file offset of the block
+        uint64_t offset = 0;      // file offset of the block
         uint32_t firstRecord = 0; // number of the block's first record in chain order
         uint32_t records = 0;
-        uint16_t number = 0;     // 1-based block number
+        uint16_t number = 0; // 1-based block number
     };
 
-    void CheckPassword(const OpenOptions& options);
+    void CheckPassword(const OpenOptions &options);
     void BuildFields();
     void BuildBlockMap();
-    void BuildIndexes(const std::vector<ByteView>& indexFiles);
+    void BuildIndexes(const std::vector<ByteView> &indexFiles);
     size_t FindBlock(uint32_t n);
-    const uint8_t* BlockRecords(size_t block);
+    const uint8_t *BlockRecords(size_t block);
     // Reads a blob field's bytes (at most maxBytes, graphic prefix removed) into out; false when empty.
-    bool ReadBlob(const uint8_t* value, uint16_t width, uint8_t type, size_t maxBytes, std::string& out);
+    bool ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes, std::string &out);
 
     ParadoxFiles m_files;
     ParadoxHeader m_header;
@@ -71,13 +71,13 @@ private:
     std::vector<IndexDef> m_indexes;
     std::vector<Block> m_blocks;
     uint32_t m_recordCount = 0;
-    const platform::CodePage* m_codePage = nullptr;
+    const platform::CodePage *m_codePage = nullptr;
     std::optional<Scrambler> m_scrambler;
     std::optional<BlobFile> m_blob;
     size_t m_currentBlock = 0;
     std::vector<uint8_t> m_decoded; // the unscrambled current block of a protected table
     size_t m_decodedBlock = static_cast<size_t>(-1);
-    std::string m_blobBytes;        // reused for blob reads
+    std::string m_blobBytes; // reused for blob reads
 };
 
 } // namespace tabwell::data::paradox

@@ -14,13 +14,10 @@ namespace tabwell::data::paradox {
 
 namespace {
 
-bool IsHexDigit(char c)
-{
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // ".Xnn" (single-field index, nn hexadecimal) or ".XGn" (composite or named index), any case.
-bool IsSecondaryIndexExtension(const std::string& upperExtension)
+bool IsSecondaryIndexExtension(const std::string &upperExtension)
 {
     if (upperExtension.size() == 4 && upperExtension[1] == 'X' && upperExtension[2] == 'G')
         return IsHexDigit(upperExtension[3]);
@@ -28,7 +25,7 @@ bool IsSecondaryIndexExtension(const std::string& upperExtension)
            IsHexDigit(upperExtension[3]);
 }
 
-std::vector<std::string> FindIndexFiles(const std::string& tablePath)
+std::vector<std::string> FindIndexFiles(const std::string &tablePath)
 {
     namespace fs = std::filesystem;
     const fs::path table(tablePath);
@@ -37,7 +34,7 @@ std::vector<std::string> FindIndexFiles(const std::string& tablePath)
     std::vector<std::string> found;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
+        const fs::path &p = it->path();
         if (platform::UpperAscii(p.stem().string()) != stem)
             continue;
         if (!IsSecondaryIndexExtension(platform::UpperAscii(p.extension().string())))
@@ -47,7 +44,7 @@ std::vector<std::string> FindIndexFiles(const std::string& tablePath)
             found.push_back(p.string());
     }
     // Single-field indexes first, then the composite ones, each in the order of their numbers.
-    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    std::sort(found.begin(), found.end(), [](const std::string &a, const std::string &b) {
         const std::string ea = platform::UpperAscii(fs::path(a).extension().string());
         const std::string eb = platform::UpperAscii(fs::path(b).extension().string());
         const bool ga = ea[2] == 'G';
@@ -59,10 +56,7 @@ std::vector<std::string> FindIndexFiles(const std::string& tablePath)
     return found;
 }
 
-ByteView ViewOf(const platform::MappedFile& file)
-{
-    return ByteView(file.Data(), file.Size(), file.Path());
-}
+ByteView ViewOf(const platform::MappedFile &file) { return ByteView(file.Data(), file.Size(), file.Path()); }
 
 // The mapped files come first, so they are in place before the reader over their bytes is built and are
 // unmapped only after it is gone.
@@ -73,31 +67,33 @@ struct MappedParadoxFiles
     std::vector<platform::MappedFile> indexes;
     ParadoxFiles views;
 
-    MappedParadoxFiles(const std::string& path)
+    explicit MappedParadoxFiles(const std::string &path)
     {
         table = platform::MappedFile(path);
         views.table = ViewOf(table);
 
         views.blobName = platform::MappedFile::FindCompanion(path, ".MB");
         if (views.blobName.empty()) {
-            views.blobName = (std::filesystem::path(path).parent_path() / std::filesystem::path(path).stem()).string() + ".MB";
+            views.blobName =
+                (std::filesystem::path(path).parent_path() / std::filesystem::path(path).stem()).string() +
+                ".MB";
         } else {
             try {
                 blob = platform::MappedFile(views.blobName);
                 views.blob = ViewOf(blob);
-            } catch (const IoError&) {
+            } catch (const IoError &) {
                 // Unreadable counts as missing: only the blob fields that need it fail.
             }
         }
 
-        for (const std::string& indexPath : FindIndexFiles(path)) {
+        for (const std::string &indexPath : FindIndexFiles(path)) {
             try {
                 indexes.emplace_back(indexPath);
-            } catch (const IoError&) {
+            } catch (const IoError &) {
                 continue;
             }
         }
-        for (const auto& index : indexes)
+        for (const auto &index : indexes)
             views.indexes.push_back(ViewOf(index));
     }
 };
@@ -105,7 +101,7 @@ struct MappedParadoxFiles
 class ParadoxTableFile : private MappedParadoxFiles, public ParadoxReader
 {
 public:
-    ParadoxTableFile(const std::string& path, const OpenOptions& options)
+    ParadoxTableFile(const std::string &path, const OpenOptions &options)
         : MappedParadoxFiles(path), ParadoxReader(views, options)
     {
     }
@@ -113,7 +109,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<TableSource> OpenParadoxTable(const std::string& path, const OpenOptions& options)
+std::unique_ptr<TableSource> OpenParadoxTable(const std::string &path, const OpenOptions &options)
 {
     return std::make_unique<ParadoxTableFile>(path, options);
 }

@@ -66,23 +66,25 @@ constexpr uint8_t kTC[256] = {
 using Chunk = std::array<uint8_t, Scrambler::kChunkSize>;
 
 // Output byte x comes from input byte y = TC[x] - d, masked with three table lookups.
-void Decode(const uint8_t* in, uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+void Decode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     Chunk result;
     for (unsigned x = 0; x < Scrambler::kChunkSize; ++x) {
         unsigned y = static_cast<uint8_t>(kTC[x] - d);
-        result[x] = static_cast<uint8_t>(in[y] ^ kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF]);
+        result[x] =
+            static_cast<uint8_t>(in[y] ^ kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF]);
     }
     std::memcpy(out, result.data(), result.size());
 }
 
 // The inverse of Decode; the password checksum is built with it.
-void Encode(const uint8_t* in, uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+void Encode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     Chunk result;
     for (unsigned x = 0; x < Scrambler::kChunkSize; ++x) {
         unsigned y = static_cast<uint8_t>(kTC[x] - d);
-        result[y] = static_cast<uint8_t>(in[x] ^ kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF]);
+        result[y] =
+            static_cast<uint8_t>(in[x] ^ kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF]);
     }
     std::memcpy(out, result.data(), result.size());
 }
@@ -119,13 +121,14 @@ uint32_t Scrambler::PasswordChecksum(std::string_view password)
     return (high << 16) | low;
 }
 
-void Scrambler::DecodeBlockChunk(const uint8_t* in, uint8_t* out, uint32_t blockNumber, uint32_t chunkIndex) const
+void Scrambler::DecodeBlockChunk(const uint8_t *in, uint8_t *out, uint32_t blockNumber,
+                                 uint32_t chunkIndex) const
 {
-    Decode(in, out, static_cast<uint8_t>(m_key), static_cast<uint8_t>(m_key >> 8), static_cast<uint8_t>(chunkIndex),
-           static_cast<uint8_t>(blockNumber));
+    Decode(in, out, static_cast<uint8_t>(m_key), static_cast<uint8_t>(m_key >> 8),
+           static_cast<uint8_t>(chunkIndex), static_cast<uint8_t>(blockNumber));
 }
 
-void Scrambler::DecodeBlobChunk(const uint8_t* in, uint8_t* out) const
+void Scrambler::DecodeBlobChunk(const uint8_t *in, uint8_t *out) const
 {
     const auto a = static_cast<uint8_t>(m_key);
     const auto b = static_cast<uint8_t>(m_key >> 8);

@@ -1,4 +1,5 @@
 #include "data/paradox/ParadoxReader.h"
+
 #include "data/paradox/ParadoxTable.h"
 #include "data/paradox/Scrambler.h"
 #include "platform/CodePage.h"
@@ -22,17 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::FixturePath;
 
-std::string Px(const std::string& name)
-{
-    return FixturePath("paradox/" + name).string();
-}
+std::string Px(const std::string &name) { return FixturePath("paradox/" + name).string(); }
 
-std::unique_ptr<TableSource> Open(const std::string& name, OpenOptions options = {})
+std::unique_ptr<TableSource> Open(const std::string &name, OpenOptions options = {})
 {
     return OpenParadoxTable(Px(name), options);
 }
 
-std::string Hex(const std::string& bytes)
+std::string Hex(const std::string &bytes)
 {
     std::string out;
     char buf[4];
@@ -56,34 +54,43 @@ std::string DayText(int32_t day)
 std::string MsText(int32_t ms)
 {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                  ms % 1000);
     return buf;
 }
 
 // A compact, unambiguous form of a decoded value: its type and contents.
-std::string Show(const Value& v)
+std::string Show(const Value &v)
 {
     switch (v.type) {
-    case ValueType::Null: return "null";
-    case ValueType::Integer: return "int " + std::to_string(v.integer);
+    case ValueType::Null:
+        return "null";
+    case ValueType::Integer:
+        return "int " + std::to_string(v.integer);
     case ValueType::Float: {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v.real);
         return "float " + std::string(buf, r.ptr);
     }
-    case ValueType::Boolean: return v.integer ? "bool true" : "bool false";
-    case ValueType::Date: return "date " + DayText(v.dateTime.day);
-    case ValueType::Time: return "time " + MsText(v.dateTime.ms);
-    case ValueType::DateTime: return "datetime " + DayText(v.dateTime.day) + " " + MsText(v.dateTime.ms);
-    case ValueType::String: return "text " + v.text;
-    case ValueType::Bytes: return "bytes " + Hex(v.text);
+    case ValueType::Boolean:
+        return v.integer ? "bool true" : "bool false";
+    case ValueType::Date:
+        return "date " + DayText(v.dateTime.day);
+    case ValueType::Time:
+        return "time " + MsText(v.dateTime.ms);
+    case ValueType::DateTime:
+        return "datetime " + DayText(v.dateTime.day) + " " + MsText(v.dateTime.ms);
+    case ValueType::String:
+        return "text " + v.text;
+    case ValueType::Bytes:
+        return "bytes " + Hex(v.text);
     }
     return "?";
 }
 
-std::string ReadShown(TableSource& t, uint32_t record, const std::string& field)
+std::string ReadShown(TableSource &t, uint32_t record, const std::string &field)
 {
-    const auto& fields = t.Fields();
+    const auto &fields = t.Fields();
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name == field) {
             Value v;
@@ -94,7 +101,7 @@ std::string ReadShown(TableSource& t, uint32_t record, const std::string& field)
     return "no field " + field;
 }
 
-int FieldIndex(TableSource& t, const std::string& name)
+int FieldIndex(TableSource &t, const std::string &name)
 {
     for (size_t i = 0; i < t.Fields().size(); ++i) {
         if (t.Fields()[i].name == name)
@@ -118,33 +125,33 @@ TEST(ParadoxReader, FieldClassesAndSizesFollowTheFieldTypes)
     auto t = Open("types.db");
     struct Row
     {
-        const char* name;
+        const char *name;
         FieldKind kind;
         uint16_t size;
         char type;
     };
     const Row rows[] = {
-        {"Name", FieldKind::String, 20, 'A'},   {"Datum", FieldKind::Date, 0, 'D'},
-        {"Kurz", FieldKind::SmallInt, 0, 'S'},  {"Lang", FieldKind::Integer, 0, 'I'},
+        {"Name", FieldKind::String, 20, 'A'},    {"Datum", FieldKind::Date, 0, 'D'},
+        {"Kurz", FieldKind::SmallInt, 0, 'S'},   {"Lang", FieldKind::Integer, 0, 'I'},
         {"Betrag", FieldKind::Currency, 0, '$'}, {"Zahl", FieldKind::Float, 0, 'N'},
-        {"Ja", FieldKind::Boolean, 0, 'L'},     {"Notiz", FieldKind::Memo, 10, 'M'},
-        {"Daten", FieldKind::Blob, 4, 'B'},     {"Format", FieldKind::Blob, 2, 'F'},
-        {"Objekt", FieldKind::Blob, 0, 'O'},    {"Bild", FieldKind::Graphic, 0, 'G'},
-        {"Zeit", FieldKind::Time, 0, 'T'},      {"Stempel", FieldKind::DateTime, 0, '@'},
-        {"Nr", FieldKind::Integer, 0, '+'},     {"Preis", FieldKind::BCD, 2, '#'},
+        {"Ja", FieldKind::Boolean, 0, 'L'},      {"Notiz", FieldKind::Memo, 10, 'M'},
+        {"Daten", FieldKind::Blob, 4, 'B'},      {"Format", FieldKind::Blob, 2, 'F'},
+        {"Objekt", FieldKind::Blob, 0, 'O'},     {"Bild", FieldKind::Graphic, 0, 'G'},
+        {"Zeit", FieldKind::Time, 0, 'T'},       {"Stempel", FieldKind::DateTime, 0, '@'},
+        {"Nr", FieldKind::Integer, 0, '+'},      {"Preis", FieldKind::BCD, 2, '#'},
         {"Roh", FieldKind::Bytes, 6, 'Y'},
     };
     ASSERT_EQ(t->Fields().size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
-        const FieldDef& f = t->Fields()[i];
+        const FieldDef &f = t->Fields()[i];
         EXPECT_EQ(f.name, rows[i].name);
         EXPECT_EQ(f.kind, rows[i].kind);
         EXPECT_EQ(f.size, rows[i].size);
         EXPECT_EQ(f.typeChar, rows[i].type);
         EXPECT_EQ(f.fieldNo, static_cast<int>(i) + 1);
     }
-    const TableInfo& info = t->Info();
+    const TableInfo &info = t->Info();
     EXPECT_EQ(info.format, "Paradox");
     EXPECT_EQ(info.version, "7");
     EXPECT_EQ(info.codePage, 1252);
@@ -162,7 +169,7 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
     struct Row
     {
         uint32_t record;
-        const char* field;
+        const char *field;
         std::string expected;
     };
     const std::vector<Row> rows = {
@@ -208,7 +215,7 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
         {3, "Stempel", "datetime 1899-12-30 23:59:59.999"},
         {3, "Preis", "float 99999999.99"},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.record) + " " + row.field);
         EXPECT_EQ(ReadShown(*t, row.record, row.field), row.expected);
     }
@@ -232,14 +239,14 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
 // The fast text path must give exactly what decoding and the generic text form give.
 TEST(ParadoxReader, AppendTextMatchesTheGenericTextOfTheDecodedValue)
 {
-    const auto& fs = platform::FormatSettings::German();
-    for (const char* table : {"types.db", "cp850.db", "keyed.db"}) {
+    const auto &fs = platform::FormatSettings::German();
+    for (const char *table : {"types.db", "cp850.db", "keyed.db"}) {
         SCOPED_TRACE(table);
         auto t = Open(table);
         Value v;
         for (uint32_t r = 0; r < t->RecordCount(); ++r) {
             for (size_t f = 0; f < t->Fields().size(); ++f) {
-                const uint8_t* record = t->Record(r);
+                const uint8_t *record = t->Record(r);
                 t->Read(record, static_cast<int>(f), v);
                 std::string expected = "prefix";
                 AppendValueText(v, t->Fields()[f].kind, fs, expected);
@@ -279,7 +286,7 @@ TEST(ParadoxReader, TextIsDecodedFromTheTableCodePageOrTheOverride)
 
 TEST(ParadoxReader, KeyedTableReadsInChainOrderAcrossBlocks)
 {
-    for (const char* table : {"keyed.db", "reordered.db"}) {
+    for (const char *table : {"keyed.db", "reordered.db"}) {
         SCOPED_TRACE(table);
         auto t = Open(table);
         ASSERT_EQ(t->RecordCount(), 200u);
@@ -296,7 +303,7 @@ TEST(ParadoxReader, KeyedTableReadsInChainOrderAcrossBlocks)
 TEST(ParadoxReader, IndexDefinitionsComeFromTheHeaderAndTheIndexFiles)
 {
     auto t = Open("keyed.db");
-    const auto& indexes = t->Indexes();
+    const auto &indexes = t->Indexes();
     ASSERT_EQ(indexes.size(), 3u);
     EXPECT_TRUE(indexes[0].primary);
     EXPECT_EQ(indexes[0].name, "");
@@ -346,12 +353,12 @@ TEST(ParadoxReader, ProtectedTableOpensOnlyWithItsPassword)
     const std::string path = Px("secret.db");
     auto withPassword = [](std::optional<std::string> password) {
         OpenOptions options;
-        options.passwords = [password](const std::string&) { return password; };
+        options.passwords = [password](const std::string &) { return password; };
         return options;
     };
     struct Case
     {
-        const char* what;
+        const char *what;
         OpenOptions options;
         std::string message;
     };
@@ -360,12 +367,12 @@ TEST(ParadoxReader, ProtectedTableOpensOnlyWithItsPassword)
         {"no password given", withPassword(std::nullopt), platform::messages::PasswordRequired(path)},
         {"wrong password", withPassword("Geheim"), platform::messages::WrongPassword(path)},
     };
-    for (const Case& c : refused) {
+    for (const Case &c : refused) {
         SCOPED_TRACE(c.what);
         try {
             OpenParadoxTable(path, c.options);
             ADD_FAILURE() << "opened";
-        } catch (const EngineError& e) {
+        } catch (const EngineError &e) {
             EXPECT_EQ(e.what(), c.message);
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
         }
@@ -393,8 +400,8 @@ TEST(ParadoxReader, DamagedTablesRaiseFormatErrorsNamingFileAndFault)
 {
     struct Case
     {
-        const char* file;
-        const char* fault;
+        const char *file;
+        const char *fault;
     };
     const Case cases[] = {
         {"header_cut.db", "zu kurz"},
@@ -409,13 +416,13 @@ TEST(ParadoxReader, DamagedTablesRaiseFormatErrorsNamingFileAndFault)
         {"block_size_zero.db", "Blockgröße"},
         {"unknown_field_type.db", "Feldtyp"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = Px(std::string("damaged/") + c.file);
         try {
             OpenParadoxTable(path, {});
             ADD_FAILURE() << "opened";
-        } catch (const FormatError& e) {
+        } catch (const FormatError &e) {
             EXPECT_EQ(e.File(), path);
             EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
         }
@@ -431,7 +438,7 @@ TEST(ParadoxReader, DamagedBlobFileFailsOnlyTheBlobThatLiesInTheDamage)
     try {
         t->Read(t->Record(1), FieldIndex(*t, "Daten"), v);
         ADD_FAILURE() << "read a blob past the end of the cut file";
-    } catch (const FormatError& e) {
+    } catch (const FormatError &e) {
         EXPECT_EQ(fs::path(e.File()).filename(), "blob_cut.mb");
     }
 }
@@ -447,7 +454,7 @@ TEST(ParadoxReader, MissingBlobFileFailsOnlyTheFieldsThatNeedIt)
     try {
         t->Read(t->Record(1), FieldIndex(*t, "Notiz"), v);
         ADD_FAILURE() << "read a memo without its blob file";
-    } catch (const IoError& e) {
+    } catch (const IoError &e) {
         EXPECT_NE(std::string(e.what()).find("types.MB"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(t->IsNull(t->Record(1), FieldIndex(*t, "Notiz")));
@@ -456,7 +463,7 @@ TEST(ParadoxReader, MissingBlobFileFailsOnlyTheFieldsThatNeedIt)
 // Every cut of a table either opens and reads all its records or raises FormatError; nothing else.
 TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
 {
-    for (const char* table : {"keyed.db", "types.db", "secret.db"}) {
+    for (const char *table : {"keyed.db", "types.db", "secret.db"}) {
         const std::string bytes = test::ReadFileBytes(Px(table));
         const std::string blob = test::ReadFileBytes(Px("types.mb"));
         for (size_t size = 0; size <= bytes.size(); size += 97) {
@@ -464,9 +471,10 @@ TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
             std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
             ParadoxFiles files;
             files.table = ByteView(copy.data(), copy.size(), table);
-            files.blob = ByteView(reinterpret_cast<const uint8_t*>(blob.data()), blob.size() / 2, "types.mb");
+            files.blob =
+                ByteView(reinterpret_cast<const uint8_t *>(blob.data()), blob.size() / 2, "types.mb");
             OpenOptions options;
-            options.passwords = [](const std::string&) { return std::optional<std::string>("geheim"); };
+            options.passwords = [](const std::string &) { return std::optional<std::string>("geheim"); };
             try {
                 ParadoxReader reader(files, options);
                 Value v;
@@ -474,11 +482,11 @@ TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
                     for (size_t f = 0; f < reader.Fields().size(); ++f) {
                         try {
                             reader.Read(reader.Record(r), static_cast<int>(f), v);
-                        } catch (const FormatError&) {
+                        } catch (const FormatError &) {
                         }
                     }
                 }
-            } catch (const FormatError&) {
+            } catch (const FormatError &) {
             }
         }
     }

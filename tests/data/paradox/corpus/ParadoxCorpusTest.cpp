@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // --- a small SHA-1, for the blob lines of the dumps ---
-std::string Sha1Hex(const std::string& data)
+std::string Sha1Hex(const std::string &data)
 {
     uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
     std::string m = data;
@@ -38,7 +38,7 @@ std::string Sha1Hex(const std::string& data)
     for (size_t off = 0; off < m.size(); off += 64) {
         uint32_t w[80];
         for (int i = 0; i < 16; ++i) {
-            const auto* p = reinterpret_cast<const unsigned char*>(m.data() + off + 4 * i);
+            const auto *p = reinterpret_cast<const unsigned char *>(m.data() + off + 4 * i);
             w[i] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
         }
         for (int i = 16; i < 80; ++i)
@@ -46,14 +46,31 @@ std::string Sha1Hex(const std::string& data)
         uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
         for (int i = 0; i < 80; ++i) {
             uint32_t f, k;
-            if (i < 20) { f = (b & c) | (~b & d); k = 0x5A827999; }
-            else if (i < 40) { f = b ^ c ^ d; k = 0x6ED9EBA1; }
-            else if (i < 60) { f = (b & c) | (b & d) | (c & d); k = 0x8F1BBCDC; }
-            else { f = b ^ c ^ d; k = 0xCA62C1D6; }
+            if (i < 20) {
+                f = (b & c) | (~b & d);
+                k = 0x5A827999;
+            } else if (i < 40) {
+                f = b ^ c ^ d;
+                k = 0x6ED9EBA1;
+            } else if (i < 60) {
+                f = (b & c) | (b & d) | (c & d);
+                k = 0x8F1BBCDC;
+            } else {
+                f = b ^ c ^ d;
+                k = 0xCA62C1D6;
+            }
             const uint32_t t = rol(a, 5) + f + e + k + w[i];
-            e = d; d = c; c = rol(b, 30); b = a; a = t;
+            e = d;
+            d = c;
+            c = rol(b, 30);
+            b = a;
+            a = t;
         }
-        h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e;
+        h[0] += a;
+        h[1] += b;
+        h[2] += c;
+        h[3] += d;
+        h[4] += e;
     }
     char out[41];
     for (int i = 0; i < 5; ++i)
@@ -62,19 +79,24 @@ std::string Sha1Hex(const std::string& data)
 }
 
 // --- the dump's text forms ---
-std::string Escaped(const std::string& text)
+std::string Escaped(const std::string &text)
 {
     std::string out;
     for (unsigned char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else if (c < 0x20 || c == 0x7F) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02X", c);
             out += buf;
-        } else out.push_back(static_cast<char>(c));
+        } else
+            out.push_back(static_cast<char>(c));
     }
     return out;
 }
@@ -82,8 +104,10 @@ std::string Escaped(const std::string& text)
 // The shortest text that reads back as the same double, laid out like Python's repr.
 std::string Repr(double v)
 {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    if (std::isnan(v))
+        return "nan";
+    if (std::isinf(v))
+        return v > 0 ? "inf" : "-inf";
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string s(buf, res.ptr);
@@ -92,24 +116,28 @@ std::string Repr(double v)
     const int exponent = std::stoi(s.substr(e + 1));
     std::string digits;
     for (size_t i = negative ? 1 : 0; i < e; ++i)
-        if (s[i] != '.') digits.push_back(s[i]);
+        if (s[i] != '.')
+            digits.push_back(s[i]);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string out = negative ? "-" : "";
     if (exponent < -4 || exponent >= 16) {
         out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
         char ex[16];
         std::snprintf(ex, sizeof ex, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += ex;
     } else if (exponent >= 0) {
         const size_t ip = static_cast<size_t>(exponent) + 1;
-        for (size_t i = 0; i < ip; ++i) out.push_back(i < digits.size() ? digits[i] : '0');
+        for (size_t i = 0; i < ip; ++i)
+            out.push_back(i < digits.size() ? digits[i] : '0');
         out += ".";
         out += digits.size() > ip ? digits.substr(ip) : "0";
     } else {
         out += "0.";
-        for (int i = 1; i < -exponent; ++i) out += "0";
+        for (int i = 1; i < -exponent; ++i)
+            out += "0";
         out += digits;
     }
     return out;
@@ -135,7 +163,7 @@ std::string TimeText(int64_t ms)
     return buf;
 }
 
-std::string Hex(const std::string& bytes)
+std::string Hex(const std::string &bytes)
 {
     std::string out;
     char buf[4];
@@ -146,11 +174,13 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-std::string DumpValue(const Value& v, const FieldDef& f)
+std::string DumpValue(const Value &v, const FieldDef &f)
 {
     switch (v.type) {
-    case ValueType::Null: return "\\N";
-    case ValueType::Integer: return std::to_string(v.integer);
+    case ValueType::Null:
+        return "\\N";
+    case ValueType::Integer:
+        return std::to_string(v.integer);
     case ValueType::Float: {
         if (f.kind == FieldKind::BCD) {
             char buf[80];
@@ -159,16 +189,20 @@ std::string DumpValue(const Value& v, const FieldDef& f)
         }
         return Repr(v.real);
     }
-    case ValueType::Boolean: return v.integer ? "true" : "false";
-    case ValueType::Date: return DateText(v.dateTime.day);
-    case ValueType::Time: return TimeText(v.dateTime.ms);
+    case ValueType::Boolean:
+        return v.integer ? "true" : "false";
+    case ValueType::Date:
+        return DateText(v.dateTime.day);
+    case ValueType::Time:
+        return TimeText(v.dateTime.ms);
     case ValueType::DateTime: {
         const int64_t total = int64_t(v.dateTime.day) * 86400000 + v.dateTime.ms;
         if (total < 86400000)
             return "<timestamp ms=" + Repr(double(total)) + ">";
         return DateText(v.dateTime.day) + " " + TimeText(v.dateTime.ms);
     }
-    case ValueType::String: return Escaped(v.text);
+    case ValueType::String:
+        return Escaped(v.text);
     case ValueType::Bytes:
         if (f.kind == FieldKind::Bytes)
             return Hex(v.text);
@@ -183,30 +217,35 @@ struct ExpectedDump
     std::vector<std::vector<std::string>> records;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line)
+std::vector<std::string> SplitTabs(const std::string &line)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
         parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
+        if (tab == std::string::npos)
+            break;
         start = tab + 1;
     }
     return parts;
 }
 
-ExpectedDump ReadDump(const fs::path& path)
+ExpectedDump ReadDump(const fs::path &path)
 {
     ExpectedDump dump;
     std::ifstream in(path);
     std::string line;
     bool inRecords = false;
     while (std::getline(in, line)) {
-        if (line.rfind("#F ", 0) == 0) dump.fieldLines.push_back(line);
-        else if (line == "# --- records ---") inRecords = true;
-        else if (line.rfind("# --- end", 0) == 0) inRecords = false;
-        else if (inRecords && !line.empty() && line[0] != '#') dump.records.push_back(SplitTabs(line));
+        if (line.rfind("#F ", 0) == 0)
+            dump.fieldLines.push_back(line);
+        else if (line == "# --- records ---")
+            inRecords = true;
+        else if (line.rfind("# --- end", 0) == 0)
+            inRecords = false;
+        else if (inRecords && !line.empty() && line[0] != '#')
+            dump.records.push_back(SplitTabs(line));
     }
     return dump;
 }
@@ -214,8 +253,8 @@ ExpectedDump ReadDump(const fs::path& path)
 // Tables whose reference dump differs from what this program reads, with the reason.
 struct Deviation
 {
-    const char* table;
-    const char* reason;
+    const char *table;
+    const char *reason;
 };
 const Deviation kDeviations[] = {
     // The reference decoded it as HP Roman-8 on the word of the file's source; the header states code
@@ -223,10 +262,11 @@ const Deviation kDeviations[] = {
     {"paradoxdriver/db/ROMAN8.db", "header states no code page; read as 437, the reference used HP Roman-8"},
 };
 
-const char* DeviationOf(const std::string& table)
+const char *DeviationOf(const std::string &table)
 {
-    for (const auto& d : kDeviations)
-        if (table == d.table) return d.reason;
+    for (const auto &d : kDeviations)
+        if (table == d.table)
+            return d.reason;
     return nullptr;
 }
 
@@ -234,11 +274,13 @@ std::vector<std::string> CorpusTables()
 {
     std::vector<std::string> tables;
     const fs::path root = test::CorpusDir();
-    if (root.empty()) return tables;
+    if (root.empty())
+        return tables;
     const fs::path dir = root / "paradox";
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
         std::string ext = e.path().extension().string();
-        for (auto& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (auto &c : ext)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
         if (e.is_regular_file() && ext == ".DB")
             tables.push_back(fs::relative(e.path(), dir).generic_string());
     }
@@ -250,26 +292,28 @@ OpenOptions CorpusOptions()
 {
     OpenOptions options;
     // The corpus's one protected table was made with the password "123".
-    options.passwords = [](const std::string&) { return std::optional<std::string>("123"); };
+    options.passwords = [](const std::string &) { return std::optional<std::string>("123"); };
     return options;
 }
 
 TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
 {
     const fs::path root = test::CorpusDir();
-    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    if (root.empty())
+        GTEST_SKIP() << "corpus not present";
     const auto tables = CorpusTables();
     ASSERT_GT(tables.size(), 30u);
     int compared = 0;
-    for (const std::string& table : tables) {
+    for (const std::string &table : tables) {
         SCOPED_TRACE(table);
         const fs::path expectedPath = root / "expected" / "paradox" / (table + ".txt");
         ASSERT_TRUE(fs::exists(expectedPath));
-        if (DeviationOf(table)) continue;
+        if (DeviationOf(table))
+            continue;
         const ExpectedDump expected = ReadDump(expectedPath);
         std::unique_ptr<TableSource> source;
         ASSERT_NO_THROW(source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions()));
-        const auto& fields = source->Fields();
+        const auto &fields = source->Fields();
         ASSERT_EQ(fields.size(), expected.fieldLines.size());
         for (size_t i = 0; i < fields.size(); ++i) {
             const auto parts = SplitTabs(expected.fieldLines[i]);
@@ -279,22 +323,23 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
         Value value;
         int mismatches = 0;
         for (uint32_t r = 0; r < source->RecordCount() && mismatches < 5; ++r) {
-            const uint8_t* record = source->Record(r);
+            const uint8_t *record = source->Record(r);
             ASSERT_NE(record, nullptr);
             ASSERT_EQ(expected.records[r].size(), fields.size()) << "record " << r;
             for (size_t f = 0; f < fields.size(); ++f) {
-                const std::string& want = expected.records[r][f];
+                const std::string &want = expected.records[r][f];
                 std::string got;
                 try {
                     source->Read(record, int(f), value);
                     got = DumpValue(value, fields[f]);
-                } catch (const Error& e) {
+                } catch (const Error &e) {
                     got = std::string("<blob error: ") + e.what() + ">";
                 }
                 const bool bothErrors = want.rfind("<blob error", 0) == 0 && got.rfind("<blob error", 0) == 0;
                 if (!bothErrors && got != want) {
                     ++mismatches;
-                    ADD_FAILURE() << "record " << r << " field " << fields[f].name << "\n  want: " << want.substr(0, 300)
+                    ADD_FAILURE() << "record " << r << " field " << fields[f].name
+                                  << "\n  want: " << want.substr(0, 300)
                                   << "\n  got:  " << got.substr(0, 300);
                 }
             }
@@ -308,26 +353,27 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
 TEST(ParadoxCorpus, AppendTextAgreesWithTheDecodedValues)
 {
     const fs::path root = test::CorpusDir();
-    if (root.empty()) GTEST_SKIP() << "corpus not present";
-    const auto& settings = platform::FormatSettings::German();
-    for (const std::string& table : CorpusTables()) {
+    if (root.empty())
+        GTEST_SKIP() << "corpus not present";
+    const auto &settings = platform::FormatSettings::German();
+    for (const std::string &table : CorpusTables()) {
         SCOPED_TRACE(table);
         auto source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions());
         Value value;
         int mismatches = 0;
         for (uint32_t r = 0; r < source->RecordCount() && mismatches < 3; ++r) {
-            const uint8_t* record = source->Record(r);
+            const uint8_t *record = source->Record(r);
             for (size_t f = 0; f < source->Fields().size(); ++f) {
                 std::string expected, fast;
                 try {
                     source->Read(record, int(f), value);
                     AppendValueText(value, source->Fields()[f].kind, settings, expected);
-                } catch (const Error& e) {
+                } catch (const Error &e) {
                     expected = std::string("error ") + e.what();
                 }
                 try {
                     source->AppendText(record, int(f), settings, fast);
-                } catch (const Error& e) {
+                } catch (const Error &e) {
                     fast = std::string("error ") + e.what();
                 }
                 if (fast != expected) {
@@ -345,10 +391,11 @@ TEST(ParadoxCorpus, AppendTextAgreesWithTheDecodedValues)
 TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
 {
     const fs::path root = test::CorpusDir();
-    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    if (root.empty())
+        GTEST_SKIP() << "corpus not present";
     struct Case
     {
-        const char* table;
+        const char *table;
         std::vector<std::string> indexes; // "name|fields", the primary first
     };
     const Case cases[] = {
@@ -362,11 +409,11 @@ TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
         {"paradoxdriver/areas/STATES.DB", {"|Abv"}},
         {"paradoxdriver/db/CONTACTS.DB", {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
         auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
         std::vector<std::string> got;
-        for (const IndexDef& index : source->Indexes()) {
+        for (const IndexDef &index : source->Indexes()) {
             got.push_back(index.name + "|" + index.fieldNames);
             EXPECT_EQ(index.primary, index.name.empty());
             EXPECT_FALSE(index.descending);
@@ -380,11 +427,12 @@ TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
 TEST(ParadoxCorpus, HeaderFactsOfTheRealTables)
 {
     const fs::path root = test::CorpusDir();
-    if (root.empty()) GTEST_SKIP() << "corpus not present";
+    if (root.empty())
+        GTEST_SKIP() << "corpus not present";
     struct Case
     {
-        const char* table;
-        const char* version;
+        const char *table;
+        const char *version;
         int codePage;
         SortOrder order;
         bool encrypted;
@@ -398,7 +446,7 @@ TEST(ParadoxCorpus, HeaderFactsOfTheRealTables)
         {"rparadox/of_cp866.db", "4.0", 866, SortOrder::International, false},
         {"rparadox/country.db", "4.0", 850, SortOrder::International, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
         auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
         EXPECT_EQ(source->Info().version, c.version);
