@@ -10,6 +10,7 @@ class TFStatus;
 
 namespace tabwell::app {
 
+class TFFileSelect;
 class TFInfo;
 class TMainForm;
 
@@ -23,10 +24,12 @@ public:
     AppWindows& operator=(const AppWindows&) = delete;
 
     TMainForm& MainForm() const { return *m_mainForm; }
+    TFFileSelect& FFileSelect() const { return *m_fileSelect; }
     exporting::TFStatus& FStatus() const { return *m_status; }
     TFInfo& FInfo() const { return *m_info; }
 
 private:
+    std::unique_ptr<TFFileSelect> m_fileSelect;
     std::unique_ptr<exporting::TFStatus> m_status;
     std::unique_ptr<TFInfo> m_info;
     std::unique_ptr<TMainForm> m_mainForm;

@@ -246,7 +246,6 @@ std::string MainFormPersistence::ExportSetName() const
 void MainFormPersistence::SetExportSetName(const std::string& name)
 {
     m_form.SetExportSetName(name);
-    m_form.setWindowTitle("Tabwell " + Q(name));
 }
 
 void MainFormPersistence::ClearFieldList()

@@ -3,6 +3,7 @@
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
+#include "app/ui/MainFormPersistence.h"
 #include "app/ui/TFInfo.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <limits>
 
 namespace tabwell::app {
@@ -71,9 +74,10 @@ QString NamePart(const QString& path)
 
 } // namespace
 
-TMainForm::TMainForm(const StartOptions& options, exporting::TFStatus& status, TFInfo& info,
-                     platform::MessageService& messages, QWidget* parent)
-    : QMainWindow(parent), m_status(status), m_info(info), m_messages(messages), m_userDirs(options.userDirs)
+TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, exporting::TFStatus& status,
+                     TFInfo& info, platform::MessageService& messages, QWidget* parent)
+    : QMainWindow(parent), m_fileSelect(fileSelect), m_status(status), m_info(info), m_messages(messages),
+      m_userDirs(options.userDirs)
 {
     setObjectName("MainForm");
     resize(760, 448);
@@ -333,24 +337,33 @@ void TMainForm::FormClose()
 
 bool TMainForm::ReadSettings()
 {
-    // Nothing is read until the settings file has its reader; that counts as a read that did not run to its
-    // end, so start-up opens no table and the window keeps the values it has.
-    return false;
+    // A refused directory or file raises out of here, past the refresh of the source selection in FormShow,
+    // to the general error handler; the keys after it keep the values the window has.
+    MainFormPersistence(*this, m_fileSelect).ReadSettings(ConfigPath());
+    return true;
 }
 
 void TMainForm::WriteSettings()
 {
-    // The settings file's writer belongs here, after the source table has been closed.
+    // The configuration directory of a new user may not exist yet; the settings file is created by the
+    // first write, and the directory with it.
+    if (!m_userDirs.configDir.isEmpty())
+        QDir().mkpath(m_userDirs.configDir);
+    MainFormPersistence(*this, m_fileSelect).WriteSettings(ConfigPath());
+}
+
+std::filesystem::path TMainForm::ConfigPath() const
+{
+    return std::filesystem::path(m_userDirs.configDir.toStdString());
 }
 
 void TMainForm::ResetExportSet()
 {
     TExport.Close();
-    m_exportSetName = kNoName;
+    SetExportSetName(kNoName);
     RadioColumns->setChecked(true);
     RadioLines->setChecked(false);
     SeparatorCombo->setEditText(";");
-    setWindowTitle(QString("Tabwell ") + QString::fromStdString(m_exportSetName));
     EditDescription->clear();
     DirListChange();
     UpdateFormatControls();
@@ -358,6 +371,12 @@ void TMainForm::ResetExportSet()
     IndexCombo->setEditText(QString());
     IndexCombo->setEnabled(false);
     ResetRange();
+}
+
+void TMainForm::SetExportSetName(const std::string& name)
+{
+    m_exportSetName = name;
+    setWindowTitle(QString("Tabwell ") + QString::fromStdString(m_exportSetName));
 }
 
 void TMainForm::ShowTablePath(const QString& path)
@@ -494,8 +513,9 @@ void TMainForm::SetRangeActive(bool value)
 
 void TMainForm::ResetRange()
 {
-    // The table carries a range only while an export runs, and the run takes it off again, so an open table
-    // has none to cancel here.
+    // The range texts and the table go together: whatever range the open table carries is taken off too.
+    if (TExport.Active())
+        TExport.CancelRange();
     for (QLineEdit* edit : {EditVon1, EditVon2, EditBis1, EditBis2})
         edit->clear();
     SetRangeActive(false);
@@ -552,23 +572,25 @@ void TMainForm::BtnStartExportClick()
 
     exporting::ExportRun run(FieldList->Grid(), TExport, m_messages, m_status);
     run.applyExportRange = [this](data::Table&) { ApplyExportRange(); };
+    run.cancelExportRange = [](data::Table& table) { table.CancelRange(); };
     m_status.SetRunWindow(this);
     run.Run(options);
 }
 
 void TMainForm::New1Click()
 {
-    // File New belongs to the export-set files.
+    MainFormPersistence(*this, m_fileSelect).New1Click();
 }
 
 void TMainForm::Open1Click()
 {
-    // Opening an export set belongs to the export-set files.
+    // A stored directory, file or index name the window refuses passes on to the general error handler.
+    MainFormPersistence(*this, m_fileSelect).Open1Click();
 }
 
 void TMainForm::Save1Click()
 {
-    // Saving an export set belongs to the export-set files.
+    MainFormPersistence(*this, m_fileSelect).Save1Click(m_messages);
 }
 
 void TMainForm::Beenden1Click()

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
 #include <string>
 
 class QAction;
@@ -32,6 +33,7 @@ namespace tabwell::app {
 class DirectoryListBox;
 class FileListBox;
 class FilterComboBox;
+class TFFileSelect;
 class TFInfo;
 
 // The main window: the source directory, table and field grid on the "Source" page; the destination, the
@@ -44,13 +46,14 @@ public:
     static constexpr const char* kNoName = "NONAME.EXP";
     static constexpr const char* kRangeActiveText = "Range active";
 
-    TMainForm(const StartOptions& options, exporting::TFStatus& status, TFInfo& info,
+    TMainForm(const StartOptions& options, TFFileSelect& fileSelect, exporting::TFStatus& status, TFInfo& info,
               platform::MessageService& messages, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // State besides the controls.
     const std::string& ExportSetName() const { return m_exportSetName; }
-    void SetExportSetName(const std::string& name) { m_exportSetName = name; }
+    // The caption follows the set's name.
+    void SetExportSetName(const std::string& name);
     bool RangeActive() const { return m_rangeActive; }
     const UserDirectories& UserDirs() const { return m_userDirs; }
 
@@ -69,8 +72,9 @@ public:
     void SetRangeActive(bool value);
     void ResetRange();
     void ApplyExportRange();
-    // The settings file. Reading answers whether it ran to its end; only then does start-up open the table
-    // named there.
+    // The settings file "Tabwell.INI" in the configuration directory. Reading answers true once it has run
+    // to its end; a stored directory or file that a list refuses raises, so start-up skips opening the table
+    // and the error reaches the general error handler.
     bool ReadSettings();
     void WriteSettings();
 
@@ -134,9 +138,11 @@ private:
     QWidget* CreateExportPage();
     void CreateMenu();
     void ConnectHandlers();
+    std::filesystem::path ConfigPath() const;
     // Sets the label caption and the name label beside it from a path.
     void ShowTablePath(const QString& path);
 
+    TFFileSelect& m_fileSelect;
     exporting::TFStatus& m_status;
     TFInfo& m_info;
     platform::MessageService& m_messages;

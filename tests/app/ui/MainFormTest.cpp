@@ -3,6 +3,7 @@
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
+#include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
 #include "app/ui/TMainForm.h"
 #include "export/ExportRun.h"
@@ -60,6 +61,7 @@ class MainFormTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::TFFileSelect> m_fileSelect;
     std::unique_ptr<exporting::TFStatus> m_status;
     std::unique_ptr<app::TFInfo> m_info;
     std::unique_ptr<app::TMainForm> m_form;
@@ -131,9 +133,10 @@ private slots:
         options.userDirs.dataDir = m_dir->filePath("data");
         options.sourceDir = SourceDir();
         platform::MessageService& messages = QtMessageService::Instance();
+        m_fileSelect = std::make_unique<app::TFFileSelect>();
         m_status = std::make_unique<exporting::TFStatus>(messages);
         m_info = std::make_unique<app::TFInfo>();
-        m_form = std::make_unique<app::TMainForm>(options, *m_status, *m_info, messages);
+        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
         m_status->SetRunWindow(m_form.get());
         m_form->show();
         Messages();
@@ -144,6 +147,7 @@ private slots:
         m_form.reset();
         m_info.reset();
         m_status.reset();
+        m_fileSelect.reset();
         m_dir.reset();
         Messages();
     }
