@@ -108,10 +108,29 @@ void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) co
     if (size == 0)
         return;
     const Impl& t = *m_impl;
-    // Room for the worst case (three bytes per input byte), trimmed to what was written at the end.
-    const size_t start = out.size();
-    out.resize(start + size * 3);
-    char* p = out.data() + start;
+    // Most table texts are plain ASCII: copied as they stand, eight bytes tested at a time.
+    if (t.asciiLower) {
+        size_t ascii = 0;
+        while (ascii + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, data + ascii, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            ascii += 8;
+        }
+        while (ascii < size && data[ascii] < 0x80)
+            ++ascii;
+        if (ascii == size) {
+            out.append(reinterpret_cast<const char*>(data), size);
+            return;
+        }
+    }
+    // Room for the worst case (three bytes per input byte) in a local buffer for short texts, so the
+    // caller's string is not filled with zeros it then overwrites.
+    char local[1024];
+    std::string spill;
+    char* const base = size * 3 <= sizeof local ? local : (spill.resize(size * 3), spill.data());
+    char* p = base;
     size_t i = 0;
     while (i < size) {
         const uint8_t b = data[i];
@@ -146,7 +165,7 @@ void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) co
         p += static_cast<unsigned char>(entry[0]);
         ++i;
     }
-    out.resize(static_cast<size_t>(p - out.data()));
+    out.append(base, p);
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const

@@ -522,11 +522,25 @@ void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
     int day = 0;
     if (!DecodeDay(dayNumber, year, month, day))
         return;
+    const std::string_view format = fs.shortDateFormat;
+    // The German default (and every "dd?MM?yyyy") is by far the most common: written without the token walk.
+    if (format.size() == 10 && format[0] == 'd' && format[1] == 'd' && format[3] == 'M' && format[4] == 'M' &&
+        format[6] == 'y' && format[7] == 'y' && format[8] == 'y' && format[9] == 'y' && year >= 0 &&
+        year <= 9999) {
+        char fixed[10];
+        PutTwo(fixed, day);
+        fixed[2] = fs.dateSeparator;
+        PutTwo(fixed + 3, month);
+        fixed[5] = fs.dateSeparator;
+        PutTwo(fixed + 6, year / 100);
+        PutTwo(fixed + 8, year % 100);
+        out.append(fixed, sizeof fixed);
+        return;
+    }
     // Tokens d, dd, M, MM, yy, yyyy of the short date format; any other character stands for the date
     // separator, so "dd.MM.yyyy" and "dd/MM/yyyy" both follow dateSeparator.
     char buffer[64];
     char* p = buffer;
-    const std::string_view format = fs.shortDateFormat;
     for (size_t i = 0; i < format.size() && p < buffer + sizeof buffer - 8;) {
         const char c = format[i];
         const size_t run = RunLength(format, i);
@@ -553,11 +567,22 @@ void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
     const int minutes = ms / 60000 % 60;
     const int seconds = ms / 1000 % 60;
     const int millis = ms % 1000;
+    const std::string_view format = fs.longTimeFormat;
+    if (format.size() == 8 && format[0] == 'h' && format[1] == 'h' && format[3] == 'm' && format[4] == 'm' &&
+        format[6] == 's' && format[7] == 's') {
+        char fixed[8];
+        PutTwo(fixed, hours);
+        fixed[2] = fs.timeSeparator;
+        PutTwo(fixed + 3, minutes);
+        fixed[5] = fs.timeSeparator;
+        PutTwo(fixed + 6, seconds);
+        out.append(fixed, sizeof fixed);
+        return;
+    }
     // Tokens h, hh, m, mm (n, nn), s, ss, z, zzz of the time format; other characters stand for the
     // time separator.
     char buffer[64];
     char* p = buffer;
-    const std::string_view format = fs.longTimeFormat;
     for (size_t i = 0; i < format.size() && p < buffer + sizeof buffer - 8;) {
         const char c = format[i];
         const size_t run = RunLength(format, i);
