@@ -66,12 +66,10 @@ void DataSource::NotifyDataEvent(DataEvent event, int64_t info)
 {
     if (!m_enabled && event != DataEvent::UpdateState)
         return;
-    // A link may leave (or a control be destroyed) while the others are told, so each one is looked up again.
-    std::vector<DataLink *> links = m_links;
-    for (DataLink *link : links) {
-        if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
-            link->NotifyDataEvent(event, info);
-    }
+    // By index, without a copy (this runs for every move of the table): a link that leaves meanwhile only
+    // shifts the ones after it, and none is reached after it is gone.
+    for (size_t i = 0; i < m_links.size(); ++i)
+        m_links[i]->NotifyDataEvent(event, info);
 }
 
 } // namespace tabwell::data

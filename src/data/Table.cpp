@@ -1010,13 +1010,10 @@ void Table::RemoveDataSource(DataSource *source)
 void Table::NotifyDataEvent(DataEvent event, int64_t info)
 {
     if (m_disableCount == 0) {
-        if (!m_dataSources.empty()) {
-            std::vector<DataSource *> sources = m_dataSources;
-            for (DataSource *source : sources) {
-                if (std::find(m_dataSources.begin(), m_dataSources.end(), source) != m_dataSources.end())
-                    source->NotifyDataEvent(event, info);
-            }
-        }
+        // By index, without a copy: this runs for every move. A data source that leaves meanwhile only
+        // shifts the ones after it.
+        for (size_t i = 0; i < m_dataSources.size(); ++i)
+            m_dataSources[i]->NotifyDataEvent(event, info);
     } else if ((event == DataEvent::UpdateState && m_state == DataSetState::Inactive) ||
                event == DataEvent::LayoutChange) {
         m_enableEvent = DataEvent::LayoutChange;

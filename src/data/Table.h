@@ -88,7 +88,7 @@ public:
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     // Opens the table over a reader that is already open (an in-memory table, a reader made elsewhere);
-    // the table name stays as it is and names the file for GotoCurrent and the change check of Refresh.
+    // the table name stays as it is and names the file for GotoCurrent; the file is not watched for changes.
     void OpenSource(std::unique_ptr<TableSource> source);
     DataSetState State() const { return m_state; }
 
