@@ -104,10 +104,15 @@ void MainFormPersistence::SelectSourceFile(const std::string& path)
     // The list's directory follows the directory part of the path; a bare name is looked for where it is.
     const QString text = Q(path);
     const QFileInfo info(text);
+    const QString before = m_form.FileList->Directory();
     if (text.contains('/'))
         m_form.FileList->SetDirectory(info.absolutePath());
-    if (!m_form.FileList->SelectName(info.fileName()))
+    if (!m_form.FileList->SelectName(info.fileName())) {
+        // A refused name leaves the list showing the directory it showed, beside the directory list.
+        if (m_form.FileList->Directory() != before)
+            m_form.FileList->SetDirectory(before);
         throw IoError(platform::messages::InvalidFileName(path), path);
+    }
 }
 
 std::string MainFormPersistence::SaveDirectory() const

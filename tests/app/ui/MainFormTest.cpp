@@ -1,5 +1,6 @@
 // Drives the real main window by objectName, offscreen; every message box is answered through the seam.
 
+#include "app/ExportRange.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
@@ -447,6 +448,29 @@ private slots:
         QVERIFY2(shown[0].text.startsWith("Field Nr: "), qPrintable(shown[0].text));
         QCOMPARE(shown[1].text, QString(exporting::kExportErrors));
         QVERIFY(m_form->isEnabled());
+    }
+
+    void aRangeOnTheTableComesOffWithCancelRangeAndAfterARun()
+    {
+        Choose("keyed.db");
+        MarkRows({"Nr"});
+        m_form->EditDestination->setText(OutDir() + "/range.txt");
+        const app::RangeTexts range{"Satz 150", "", "Satz 100", ""};
+
+        app::ApplyExportRange(m_form->TExport, range, true);
+        QVERIFY(m_form->TExport.RangeActive());
+        m_form->BtnRangeCancel->click();
+        QVERIFY(!m_form->TExport.RangeActive());
+        QVERIFY(m_form->EditVon1->text().isEmpty());
+        QVERIFY(!m_form->RangeActive());
+
+        // The closing steps of a run take whatever range the table carries off again.
+        app::ApplyExportRange(m_form->TExport, range, true);
+        m_form->BtnStartExport->click();
+        QVERIFY(Messages().isEmpty());
+        QVERIFY(!ReadAll(OutDir() + "/range.txt").isEmpty());
+        QVERIFY(m_form->TExport.Active());
+        QVERIFY(!m_form->TExport.RangeActive());
     }
 
     void theAboutBoxShowsItsTextAndClosesWithOk()
