@@ -46,8 +46,8 @@ public:
     static constexpr const char* kNoName = "NONAME.EXP";
     static constexpr const char* kRangeActiveText = "Range active";
 
-    TMainForm(const StartOptions& options, TFFileSelect& fileSelect, exporting::TFStatus& status, TFInfo& info,
-              platform::MessageService& messages, QWidget* parent = nullptr);
+    TMainForm(const StartOptions& options, TFFileSelect& fileSelect, exporting::TFStatus& status,
+              TFInfo& info, platform::MessageService& messages, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // State besides the controls.

@@ -38,7 +38,7 @@ using platform::ShownMessage;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -46,17 +46,17 @@ QByteArray ReadAll(const QString& path)
     return file.readAll();
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes)
+bool WriteAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // INI lines as the profile functions write a new file: CR LF after every line.
-QByteArray IniText(const QStringList& lines)
+QByteArray IniText(const QStringList &lines)
 {
     QByteArray text;
-    for (const QString& line : lines)
+    for (const QString &line : lines)
         text += line.toUtf8() + "\r\n";
     return text;
 }
@@ -76,9 +76,9 @@ private:
     QString Out() const { return m_dir->filePath("out"); }
     QString Sets() const { return m_dir->filePath("sets"); }
     QString SettingsPath() const { return m_configDir + "/Tabwell.INI"; }
-    app::TMainForm& Form() const { return m_windows->MainForm(); }
-    app::TFFileSelect& Chooser() const { return m_windows->FFileSelect(); }
-    exporting::FieldGrid& Grid() const { return Form().FieldList->Grid(); }
+    app::TMainForm &Form() const { return m_windows->MainForm(); }
+    app::TFFileSelect &Chooser() const { return m_windows->FFileSelect(); }
+    exporting::FieldGrid &Grid() const { return Form().FieldList->Grid(); }
     QList<ShownMessage> Messages() { return QtMessageService::Instance().TakeShown(); }
 
     // Start-up as the program runs it: the four windows, then the main window shown.
@@ -92,9 +92,9 @@ private:
     }
 
     // Once the chooser is up (it runs modally), does what the user does there.
-    void WhenChooserShown(std::function<void(app::TFFileSelect&)> answer)
+    void WhenChooserShown(std::function<void(app::TFFileSelect &)> answer)
     {
-        auto* poll = new QTimer(this);
+        auto *poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll, answer] {
             if (!Chooser().isVisible())
                 return;
@@ -110,25 +110,25 @@ private:
         poll->start(5);
     }
 
-    void SaveAs(const QString& name)
+    void SaveAs(const QString &name)
     {
-        WhenChooserShown([name](app::TFFileSelect& chooser) {
+        WhenChooserShown([name](app::TFFileSelect &chooser) {
             chooser.Edit1->setText(name);
             chooser.BitBtn1->click();
         });
         Form().Save1->trigger();
     }
 
-    void OpenSet(const QString& name)
+    void OpenSet(const QString &name)
     {
-        WhenChooserShown([name](app::TFFileSelect& chooser) {
+        WhenChooserShown([name](app::TFFileSelect &chooser) {
             QVERIFY(chooser.FileList->SelectName(name));
             chooser.BitBtn1->click();
         });
         Form().Open1->trigger();
     }
 
-    void MarkRow(const std::string& fieldName)
+    void MarkRow(const std::string &fieldName)
     {
         for (int r = 1; r < Grid().RowCount(); ++r) {
             if (Grid().Cell(GridColumn::Fieldname, r) != fieldName)
@@ -139,7 +139,7 @@ private:
     }
 
     // The core run of a set file, as tabwell-export runs it, into its own file.
-    QByteArray CoreRunOf(const QString& setPath, const QString& output)
+    QByteArray CoreRunOf(const QString &setPath, const QString &output)
     {
         exporting::NullProgressSink sink;
         const exporting::ExportResult result = app::RunExportSet(setPath.toStdString(), output.toStdString(),
@@ -150,20 +150,17 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageService::Instance().SetAnswerInAdvance(true);
-    }
+    void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
 
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        for (const char* folder : {"tables", "out", "sets", "config"})
+        for (const char *folder : {"tables", "out", "sets", "config"})
             QVERIFY(QDir(m_dir->path()).mkdir(folder));
         m_configDir = m_dir->filePath("config");
         const QString fixtures = QString(TABWELL_FIXTURES_DIR) + "/paradox/";
-        for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
+        for (const char *name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
             QVERIFY(QFile::copy(fixtures + name, Tables() + "/" + name));
         Messages();
     }
@@ -177,11 +174,12 @@ private slots:
 
     void startUpAppliesTheStoredSettingsAndOpensTheTable()
     {
-        QVERIFY(WriteAll(SettingsPath(), IniText({"[Settings]", "Sourcepath=" + Tables(),
-                                                   "FileName=" + Tables() + "/keyed.db", "SaveDir=" + Sets(),
-                                                   "Columns=0", "Lines=1", "Separator=,|", "ExportFileFilter=2",
-                                                   "ExportFileMask=*.TXT", "ExportDir=" + Out(),
-                                                   "ExportFile=" + Out() + "/KEYED.TXT", "FieldNames=1"})));
+        QVERIFY(
+            WriteAll(SettingsPath(),
+                     IniText({"[Settings]", "Sourcepath=" + Tables(), "FileName=" + Tables() + "/keyed.db",
+                              "SaveDir=" + Sets(), "Columns=0", "Lines=1", "Separator=,|",
+                              "ExportFileFilter=2", "ExportFileMask=*.TXT", "ExportDir=" + Out(),
+                              "ExportFile=" + Out() + "/KEYED.TXT", "FieldNames=1"})));
         Start();
 
         QVERIFY(Messages().isEmpty());
@@ -234,11 +232,14 @@ private slots:
         QTest::addColumn<QString>("refusedKey");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("tableOpen");
-        QTest::newRow("source directory") << "Sourcepath" << "I/O-Fehler 3." << false;
-        QTest::newRow("table file") << "FileName" << "Ungültiger Dateiname - %1." << false;
+        QTest::newRow("source directory") << "Sourcepath"
+                                          << "I/O-Fehler 3." << false;
+        QTest::newRow("table file") << "FileName"
+                                    << "Ungültiger Dateiname - %1." << false;
         // The file list has opened the stored table as its selection changed, before the chooser's
         // directory was refused.
-        QTest::newRow("chooser directory") << "SaveDir" << "I/O-Fehler 3." << true;
+        QTest::newRow("chooser directory") << "SaveDir"
+                                           << "I/O-Fehler 3." << true;
     }
 
     void aRefusedStoredPathStopsTheReading()
@@ -247,10 +248,17 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, tableOpen);
         const QString gone = m_dir->filePath("gone");
-        QStringList lines = {"[Settings]", "Sourcepath=" + Tables(), "FileName=" + Tables() + "/keyed.db",
-                             "SaveDir=" + Sets(), "Columns=0", "Lines=1", "Separator=,",
-                             "ExportDir=" + Out(), "ExportFile=X.TXT", "FieldNames=1"};
-        for (QString& line : lines) {
+        QStringList lines = {"[Settings]",
+                             "Sourcepath=" + Tables(),
+                             "FileName=" + Tables() + "/keyed.db",
+                             "SaveDir=" + Sets(),
+                             "Columns=0",
+                             "Lines=1",
+                             "Separator=,",
+                             "ExportDir=" + Out(),
+                             "ExportFile=X.TXT",
+                             "FieldNames=1"};
+        for (QString &line : lines) {
             if (line.startsWith(refusedKey + "="))
                 line = refusedKey + "=" + (refusedKey == "FileName" ? gone + "/keyed.db" : gone);
         }
@@ -294,9 +302,9 @@ private slots:
         QVERIFY(!Form().TExport.Active());
         QCOMPARE(ReadAll(SettingsPath()),
                  IniText({"[Settings]", "Sourcepath=" + Tables(), "FileName=" + Tables() + "/keyed.db",
-                          "SaveDir=" + Sets(), "Columns=0", "Lines=1", "Separator=<TAB>", "ExportFileFilter=1",
-                          "ExportFileMask=*.DAT", "ExportDir=" + Out(), "ExportFile=" + Out() + "/RESULT.DAT",
-                          "FieldNames=1"}));
+                          "SaveDir=" + Sets(), "Columns=0", "Lines=1", "Separator=<TAB>",
+                          "ExportFileFilter=1", "ExportFileMask=*.DAT", "ExportDir=" + Out(),
+                          "ExportFile=" + Out() + "/RESULT.DAT", "FieldNames=1"}));
 
         // The next start comes back with the same choices.
         m_windows.reset();
@@ -313,8 +321,9 @@ private slots:
 
     void closingKeepsOtherContentOfTheSettingsFile()
     {
-        QVERIFY(WriteAll(SettingsPath(), "; written by hand\r\n[Window]\r\nLeft=10\r\n\r\n[Settings]\r\nColumns=1\r\n"
-                                         "Unknown=x\r\n"));
+        QVERIFY(WriteAll(SettingsPath(),
+                         "; written by hand\r\n[Window]\r\nLeft=10\r\n\r\n[Settings]\r\nColumns=1\r\n"
+                         "Unknown=x\r\n"));
         Start();
         Form().close();
         const QByteArray bytes = ReadAll(SettingsPath());
@@ -446,6 +455,31 @@ private slots:
         const QByteArray window = ReadAll(destination);
         QVERIFY2(window.startsWith(start), window.left(40).constData());
         QCOMPARE(window, CoreRunOf(Sets() + "/HAND.EXP", Out() + "/core.txt"));
+    }
+
+    void aSetWhoseDirectoryIsGoneStopsOpeningWithTheErrorBox()
+    {
+        QVERIFY(
+            WriteAll(Sets() + "/GONE.EXP",
+                     IniText({"[Settings]", "Description=old", "Sourcepath=" + m_dir->filePath("gone"),
+                              "FileName=" + m_dir->filePath("gone") + "/keyed.db", "Columns=0", "Lines=1"})));
+        Start();
+        Chooser().DirList->SetDirectory(Sets());
+        Form().DirList->SetDirectory(Tables());
+        QVERIFY(Form().FileList->SelectName("keyed.db"));
+        Form().EditDescription->setText("current");
+        OpenSet("GONE.EXP");
+
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::ApplicationError);
+        QCOMPARE(shown[0].text, QString("I/O-Fehler 3."));
+        // What came before the refused step stays: the reset and the stored description, nothing after it.
+        QCOMPARE(Form().windowTitle(), QString("Tabwell NONAME.EXP"));
+        QCOMPARE(Form().EditDescription->text(), QString("old"));
+        QCOMPARE(Form().DirList->Directory(), Tables());
+        QVERIFY(!Form().TExport.Active());
+        QVERIFY(Form().RadioColumns->isChecked());
     }
 
     void theUserDirectoriesAreTheStandardOnes()
