@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The engine's German messages for changes a table file cannot take.
+namespace tabwell::data::writemessages {
+
+inline std::string UnmaintainedIndex(std::string_view table, std::string_view indexFile)
+{
+    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden, weil ihre Indexdatei " +
+           std::string(indexFile) + " beim Schreiben nicht nachgeführt wird";
+}
+
+inline std::string ProtectedTable(std::string_view table)
+{
+    return "Die Tabelle " + std::string(table) + " ist kennwortgeschützt und kann nicht geändert werden";
+}
+
+inline std::string FormatNotWritten(std::string_view table, std::string_view what)
+{
+    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden: " + std::string(what);
+}
+
+inline std::string ReadOnlyFile(std::string_view table)
+{
+    return "Die Tabelle " + std::string(table) + " ist schreibgeschützt";
+}
+
+inline std::string FieldTypeNotWritten(std::string_view field)
+{
+    return "Feld '" + std::string(field) + "': dieser Feldtyp kann nicht geschrieben werden";
+}
+
+inline std::string ValueTooLarge(std::string_view value, std::string_view field)
+{
+    return "Der Wert " + std::string(value) + " passt nicht in das Feld '" + std::string(field) + "'";
+}
+
+inline std::string MemoFileMissing(std::string_view file)
+{
+    return "Die Memodatei " + std::string(file) + " fehlt; Memofelder können nicht geschrieben werden";
+}
+
+inline std::string RecordMissing() { return "Datensatz nicht gefunden"; }
+
+inline std::string BlockFull(std::string_view table)
+{
+    return "Die Tabelle " + std::string(table) + " hat keinen Platz für weitere Blöcke";
+}
+
+inline constexpr const char *kKeyViolation = "Schlüsselverletzung";
+
+} // namespace tabwell::data::writemessages
