@@ -8,6 +8,9 @@
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
+#include "filter/ExportRange.h"
+#include "filter/ui/FilterEnvironment.h"
+#include "filter/ui/UserFilter.h"
 #include "platform/Error.h"
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -521,11 +525,21 @@ void TMainForm::ResetRange()
     SetRangeActive(false);
 }
 
+filter::RangeState TMainForm::CurrentRangeState() const
+{
+    filter::RangeState state;
+    state.rangeActive = m_rangeActive;
+    state.editVon1 = EditVon1->text().toStdString();
+    state.editVon2 = EditVon2->text().toStdString();
+    state.editBis1 = EditBis1->text().toStdString();
+    state.editBis2 = EditBis2->text().toStdString();
+    return state;
+}
+
 void TMainForm::ApplyExportRange()
 {
-    // Until a key range can be chosen, RangeActive never becomes true and there is nothing to apply.
-    if (!m_rangeActive)
-        return;
+    // The same routine as export sets and the command line, so the window exports the same records.
+    filter::ApplyExportRange(TExport, CurrentRangeState());
 }
 
 void TMainForm::IndexComboChange()
@@ -539,7 +553,27 @@ void TMainForm::IndexComboChange()
 
 void TMainForm::BtnRangeSelClick()
 {
-    // Choosing a key range comes with the range filter dialog.
+    if (TExport.IndexName().empty())
+        return;
+    filter::SetFilterMessages(&m_messages);
+    if (!m_userDirs.dataDir.isEmpty())
+        filter::SetFilterMemoryDirectory(m_userDirs.dataDir.toStdString());
+    const int16_t result =
+        filter::UserFilter("Export Selection", &TExport, TExport.IndexName().c_str(), true, nullptr, nullptr);
+    {
+        // The dialog may have switched the index; the chooser follows without counting as the user's change.
+        const QSignalBlocker blocker(IndexCombo);
+        IndexCombo->setCurrentText(QString::fromStdString(TExport.IndexName()));
+    }
+    if (result != filter::kFilterConfirmed)
+        return;
+    filter::RangeState state = CurrentRangeState();
+    filter::TakeRangeTexts(TExport, state);
+    EditVon1->setText(QString::fromStdString(state.editVon1));
+    EditVon2->setText(QString::fromStdString(state.editVon2));
+    EditBis1->setText(QString::fromStdString(state.editBis1));
+    EditBis2->setText(QString::fromStdString(state.editBis2));
+    SetRangeActive(true);
 }
 
 void TMainForm::BtnRangeCancelClick()

@@ -2,6 +2,7 @@
 
 #include "app/ui/StartOptions.h"
 #include "data/Table.h"
+#include "filter/ExportRange.h"
 
 #include <QMainWindow>
 
@@ -72,6 +73,7 @@ public:
     void SetRangeActive(bool value);
     void ResetRange();
     void ApplyExportRange();
+    filter::RangeState CurrentRangeState() const;
     // The settings file "Tabwell.INI" in the configuration directory. Reading answers true once it has run
     // to its end; a stored directory or file that a list refuses raises, so start-up skips opening the table
     // and the error reaches the general error handler.

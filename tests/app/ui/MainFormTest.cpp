@@ -10,6 +10,7 @@
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
+#include "filter/ui/TFFilterDlg.h"
 #include "platform/ui/QtMessageService.h"
 
 #include <QAction>
@@ -471,6 +472,64 @@ private slots:
         QVERIFY(!ReadAll(OutDir() + "/range.txt").isEmpty());
         QVERIFY(m_form->TExport.Active());
         QVERIFY(!m_form->TExport.RangeActive());
+    }
+
+    void selectRangeConfirmedLimitsTheExportToTheRangeInIndexOrder()
+    {
+        Choose("keyed.db");
+        MarkRows({"Name"});
+        // The whole table in the order of "byname" first, as the reference for the ranged run.
+        const QString all = OutDir() + "/all.txt";
+        m_form->EditDestination->setText(all);
+        m_form->BtnStartExport->click();
+        const QList<QByteArray> allLines = ReadAll(all).split('\n');
+
+        int dialogs = 0;
+        filter::TFFilterDlg::SetModalRunner([&](filter::TFFilterDlg& dlg) {
+            ++dialogs;
+            dlg.Von1->setText("Satz 150");
+            dlg.Bis1->setText("Satz 100");
+            dlg.OKBtnClick();
+            return dlg.result();
+        });
+        m_form->BtnRangeSel->click();
+        filter::TFFilterDlg::SetModalRunner({});
+        Messages();
+
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(m_form->EditVon1->text(), QString("Satz 150"));
+        QCOMPARE(m_form->EditBis1->text(), QString("Satz 100"));
+        QVERIFY(m_form->RangeActive());
+        QCOMPARE(m_form->IndexCombo->currentText(), QString("byname"));
+        // Only the export sees the range: the table shows every record again.
+        QVERIFY(!m_form->TExport.RangeActive());
+        QCOMPARE(m_form->TExport.RecordCount(), 200);
+
+        const QString ranged = OutDir() + "/ranged.txt";
+        m_form->EditDestination->setText(ranged);
+        m_form->BtnStartExport->click();
+        QVERIFY(Messages().isEmpty());
+        const int first = allLines.indexOf(QByteArray("Satz 150\r"));
+        const int last = allLines.indexOf(QByteArray("Satz 100\r"));
+        QVERIFY(first >= 0 && last > first);
+        QByteArray expected = allLines.mid(first, last - first + 1).join('\n');
+        expected.chop(1); // the last line's CR belongs to the line break that follows it in the full file
+        QCOMPARE(ReadAll(ranged), expected);
+        QVERIFY(!m_form->TExport.RangeActive());
+    }
+
+    void selectRangeLeftWithCancelChangesNothing()
+    {
+        Choose("keyed.db");
+        filter::TFFilterDlg::SetModalRunner([](filter::TFFilterDlg& dlg) {
+            dlg.Von1->setText("Satz 150");
+            return static_cast<int>(QDialog::Rejected);
+        });
+        m_form->BtnRangeSel->click();
+        filter::TFFilterDlg::SetModalRunner({});
+        Messages();
+        QVERIFY(m_form->EditVon1->text().isEmpty());
+        QVERIFY(!m_form->RangeActive());
     }
 
     void theAboutBoxShowsItsTextAndClosesWithOk()
