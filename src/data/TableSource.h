@@ -70,6 +70,12 @@ public:
                             std::string& out);
     virtual bool IsNull(const uint8_t* record, int field);
 
+    // A second reader over the same bytes, for another thread: it has a record cursor and scratch buffers
+    // of its own, so it and this reader may be used at the same time, each by one thread (the shared bytes
+    // and definitions are only read). It reads the bytes this reader holds and must not outlive it.
+    // nullptr when the reader cannot make one; the caller then reads through this reader alone.
+    virtual std::unique_ptr<TableSource> Clone() const { return nullptr; }
+
 protected:
     Value m_scratch;
 };

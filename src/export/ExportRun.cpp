@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "data/Table.h"
+#include "export/BlockFormatter.h"
 #include "export/ELineToLong.h"
 #include "export/FieldGrid.h"
 #include "export/OutputFile.h"
@@ -63,7 +64,8 @@ bool IsFileMask(const std::string& path)
 
 ExportRun::ExportRun(FieldGrid& grid, data::Table& table, platform::MessageService& messages,
                      ProgressSink& progress)
-    : m_grid(grid), m_table(table), m_messages(messages), m_progress(progress)
+    : m_grid(grid), m_table(table), m_messages(messages), m_progress(progress),
+      m_workerThreads(BlockFormatter::DefaultThreads())
 {
     // m_result is assigned anew for every run, but its message list stays the same object.
     m_relay = std::make_unique<Relay>(m_messages, m_result.messages);
@@ -171,18 +173,47 @@ void ExportRun::AppendValue(Column& column, std::string& out)
         Resolve(column);
     const size_t start = out.size();
     column.field->AppendText(out);
-    if (!column.cut)
-        return;
-    if (column.size <= 0) {
-        out.resize(start);
-        return;
+    if (column.cut)
+        BlockFormatter::CutValue(out, start, column.size);
+}
+
+std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(bool lines, char separator, bool headerWritten,
+                                                        const RecordConditions& conditions, int32_t total)
+{
+    // The workers read the reader's natural order from record 0: the table must walk exactly that (no
+    // index order, range or master restriction) in browse state, where the fields read the records.
+    if (m_workerThreads <= 1 || !conditions.TestsNothing() || total <= 0 ||
+        static_cast<uint32_t>(total) <= m_blockRecords || m_table.State() != data::DataSetState::Browse ||
+        !m_table.IndexName().empty() || m_table.RangeActive() || m_table.MasterSource() != nullptr ||
+        m_table.Source().RecordCount() != static_cast<uint32_t>(total) || !OnNaturalRecord(1))
+        return nullptr;
+    // Every record passes, so the first one resolves every row; a row that fails to resolve fails there,
+    // which the writer alone does.
+    try {
+        for (Column& column : m_columns)
+            Resolve(column);
+    } catch (...) {
+        for (Column& column : m_columns)
+            column = Column{column.row};
+        return nullptr;
     }
-    const size_t bytes = out.size() - start;
-    if (bytes <= static_cast<uint64_t>(column.size))
-        return; // no more characters than bytes
-    const std::string_view kept =
-        platform::Utf8Left(std::string_view(out).substr(start), static_cast<size_t>(column.size));
-    out.resize(start + kept.size());
+    PiecePlan plan;
+    plan.layout = lines ? PieceLayout::Lines : PieceLayout::Columns;
+    plan.separator = separator;
+    plan.headerWritten = headerWritten;
+    for (const Column& column : m_columns)
+        plan.columns.push_back(PieceColumn{column.field->Column(), column.cut, column.size});
+    plan.format = m_table.Format();
+    plan.records = static_cast<uint32_t>(total);
+    plan.blockRecords = m_blockRecords;
+    plan.threads = m_workerThreads;
+    return BlockFormatter::Start(m_table.Source(), std::move(plan));
+}
+
+bool ExportRun::OnNaturalRecord(int32_t count) const
+{
+    return m_table.RecordNumber() == static_cast<int64_t>(count) - 1 &&
+           m_table.State() == data::DataSetState::Browse;
 }
 
 ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& options)
@@ -212,6 +243,8 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
+        std::unique_ptr<BlockFormatter> workers = StartWorkers(false, separator, lines > 0, conditions, total);
+        std::string_view piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
             if (m_progress.Canceled()) {
@@ -223,6 +256,17 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
             m_result.recordsRead = count;
             m_line.clear();
             if (conditions.TestRecordConditions() == RecordTest::Pass) {
+                if (workers) {
+                    if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
+                        ++lines;
+                        file.Write(piece);
+                        ++m_result.recordsWritten;
+                        ++m_result.recordsFromWorkers;
+                        m_table.Next();
+                        continue;
+                    }
+                    workers.reset(); // from here on the writer formats every record itself
+                }
                 if (lines > 0)
                     m_line += "\r\n";
                 ++lines;
@@ -258,6 +302,8 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
+        std::unique_ptr<BlockFormatter> workers = StartWorkers(true, ' ', false, conditions, total);
+        std::string_view piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
             if (m_progress.Canceled()) {
@@ -268,6 +314,20 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
             m_progress.StepProgress(count);
             m_result.recordsRead = count;
             if (conditions.TestRecordConditions() == RecordTest::Pass) {
+                if (workers) {
+                    // The piece holds the record's values with their CR LFs; the first value of the file
+                    // has none.
+                    if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
+                        if (!m_columns.empty())
+                            first = false;
+                        file.Write(piece);
+                        ++m_result.recordsWritten;
+                        ++m_result.recordsFromWorkers;
+                        m_table.Next();
+                        continue;
+                    }
+                    workers.reset();
+                }
                 for (Column& column : m_columns) {
                     m_line.clear();
                     if (!first)

@@ -20,6 +20,7 @@ class MessageService;
 
 namespace tabwell::exporting {
 
+class BlockFormatter;
 class FieldGrid;
 class OutputFile;
 class ProgressSink;
@@ -49,6 +50,7 @@ struct ExportResult
     std::string errorText;
     int32_t recordsRead = 0;   // records handled, skipped ones included
     int32_t recordsWritten = 0; // records that passed the test and were written
+    int32_t recordsFromWorkers = 0; // of those, the ones whose bytes worker threads formatted
 };
 
 // One export of the records of an open table: the destination created anew, the key range applied, every
@@ -85,6 +87,16 @@ public:
     // The last run's outcome (for the writers called on their own).
     const ExportResult& Result() const { return m_result; }
 
+    // Worker threads that format records ahead of the writer (1: the writer formats every record itself).
+    // They are used only where they cannot change what the run does: every record passes the record test
+    // unchanged and is read in the reader's natural order; the bytes, the progress, Cancel and the errors
+    // are those of the writer alone. The default is DefaultThreads of the machine.
+    int WorkerThreads() const { return m_workerThreads; }
+    void SetWorkerThreads(int threads) { m_workerThreads = threads; }
+    // Records per block a worker formats at a time.
+    uint32_t BlockRecords() const { return m_blockRecords; }
+    void SetBlockRecords(uint32_t records) { m_blockRecords = records; }
+
 private:
     // One selected row, resolved at the first record that needs it and kept for the run.
     struct Column
@@ -101,6 +113,12 @@ private:
     // Appends the value text of a selected row for the current record.
     void AppendValue(Column& column, std::string& out);
     ExportResult RunOn(const ExportOptions& options, OutputFile& file);
+    // The workers for this run, or nullptr where the writer formats every record itself.
+    std::unique_ptr<BlockFormatter> StartWorkers(bool lines, char separator, bool headerWritten,
+                                                 const RecordConditions& conditions, int32_t total);
+    // True when the table's current record is record `count - 1` of the reader's natural order, the one
+    // the workers formatted for it.
+    bool OnNaturalRecord(int32_t count) const;
     ExportStatus Fail(const char* errorText);
     void Report(const std::string& text, const std::string& errorText);
 
@@ -112,6 +130,8 @@ private:
     std::vector<Column> m_columns;
     std::string m_line;
     ExportResult m_result;
+    int m_workerThreads;
+    uint32_t m_blockRecords = 4096;
 };
 
 } // namespace tabwell::exporting

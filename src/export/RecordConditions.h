@@ -47,6 +47,8 @@ public:
     // bound that cannot be converted, a table error) shows the error box "Field " + the row's Fieldname +
     // ": " + the error's message and is then passed on.
     RecordTest TestRecordConditions();
+    // True when no row takes part: every record passes, and the test reads no field and writes no bound.
+    bool TestsNothing() const { return m_rows.empty(); }
 
 private:
     enum class Comparison

@@ -504,13 +504,14 @@ void DbaseTable::ScanDeletionFlags(uint32_t live) const
         for (uint32_t i = m_scanned; i < end; ++i, p += m_recordLength) {
             if (*p != '*') {
                 if (m_anyDeleted)
-                    m_live.push_back(i);
+                    m_live->push_back(i);
                 ++m_liveScanned;
             } else if (!m_anyDeleted) {
                 m_anyDeleted = true;
-                m_live.reserve(m_physicalCount - 1);
+                m_live = std::make_shared<std::vector<uint32_t>>();
+                m_live->reserve(m_physicalCount - 1);
                 for (uint32_t k = 0; k < i; ++k)
-                    m_live.push_back(k);
+                    m_live->push_back(k);
             }
         }
         m_scanned = end;
@@ -573,13 +574,19 @@ uint32_t DbaseTable::RecordCount() const
     return m_liveScanned;
 }
 
+std::unique_ptr<TableSource> DbaseTable::Clone() const
+{
+    ScanDeletionFlags(m_physicalCount);
+    return std::unique_ptr<TableSource>(new DbaseTable(*this));
+}
+
 uint32_t DbaseTable::PhysicalRecord(uint32_t n) const
 {
     if (n >= m_liveScanned)
         ScanDeletionFlags(n + 1);
     if (n >= m_liveScanned)
         throw EngineError(messages::NoSuchRecord(uint64_t{n} + 1));
-    return m_anyDeleted ? m_live[n] : n;
+    return m_anyDeleted ? (*m_live)[n] : n;
 }
 
 const uint8_t* DbaseTable::Record(uint32_t n)

@@ -35,11 +35,16 @@ public:
     void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
                     std::string& out) override;
     bool IsNull(const uint8_t* record, int field) override;
+    // The copy shares the mapped files; the natural order is found in full first, so that neither reader
+    // changes it afterwards.
+    std::unique_ptr<TableSource> Clone() const override;
 
     // The record number (0-based, in the file, deleted records counted) of record n of the natural order.
     uint32_t PhysicalRecord(uint32_t n) const;
 
 private:
+    DbaseTable(const DbaseTable& other) = default;
+
     enum class Decoder
     {
         Text,
@@ -115,11 +120,12 @@ private:
     uint32_t m_physicalCount = 0;
     // The natural order is found lazily, so opening a big table reads no record: m_scanned physical records
     // have had their flag looked at, m_liveScanned of them are live, and m_live lists the live ones once a
-    // deleted record has been seen (before that, natural and physical numbers are the same).
+    // deleted record has been seen (before that, natural and physical numbers are the same). Copies made
+    // by Clone share the list, which is complete by then and never changes again.
     mutable uint32_t m_scanned = 0;
     mutable uint32_t m_liveScanned = 0;
     mutable bool m_anyDeleted = false;
-    mutable std::vector<uint32_t> m_live;
+    mutable std::shared_ptr<std::vector<uint32_t>> m_live;
     bool m_level7 = false;
     bool m_visualFoxPro = false;
     bool m_foxPro = false;

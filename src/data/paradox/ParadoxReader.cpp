@@ -277,6 +277,11 @@ ParadoxReader::ParadoxReader(ParadoxFiles files, const OpenOptions &options) : m
 
 ParadoxReader::~ParadoxReader() = default;
 
+std::unique_ptr<TableSource> ParadoxReader::Clone() const
+{
+    return std::unique_ptr<TableSource>(new ParadoxReader(*this));
+}
+
 void ParadoxReader::CheckPassword(const OpenOptions &options)
 {
     const std::string &table = m_files.table.Name();

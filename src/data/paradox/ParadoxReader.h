@@ -44,8 +44,12 @@ public:
     void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                     std::string &out) override;
     bool IsNull(const uint8_t *record, int field) override;
+    std::unique_ptr<TableSource> Clone() const override;
 
 private:
+    // A copy has its own block cursor, unscrambled block and blob buffer over the same bytes.
+    ParadoxReader(const ParadoxReader &other) = default;
+
     struct Block
     {
         uint64_t offset = 0;      // file offset of the block
