@@ -2,6 +2,8 @@
 
 #include "data/DataLink.h"
 #include "data/DataSource.h"
+#include "data/TableWriter.h"
+#include "data/WriteMessages.h"
 #include "platform/Error.h"
 #include "platform/MappedFile.h"
 #include "platform/Messages.h"
@@ -19,6 +21,8 @@ namespace msg = platform::messages;
 namespace {
 
 constexpr const char *kRecordNotFound = "Datensatz nicht gefunden";
+constexpr const char *kDataSetEmpty = "Operation bei leerer Datenmenge nicht ausführbar";
+constexpr const char *kNoFileToWrite = "Die Tabelle hat keine Datei, in die geschrieben werden kann";
 constexpr const char *kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
 constexpr const char *kMasterFieldsTooMany =
     "Die Detailtabelle hat weniger Indexfelder als MasterFields nennt";
@@ -215,6 +219,9 @@ void Table::CloseNow()
 {
     m_buffer = nullptr;
     m_modified = false;
+    m_editBuffer = RecordBuffer{};
+    m_refusal.clear();
+    m_refusalKnown = false;
     m_fields.clear();
     m_fieldOrder.clear();
     m_order.clear();
@@ -784,19 +791,231 @@ void Table::CheckBrowseMode()
     }
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Editing
+
+void Table::StartEditing(DataSetState state)
+{
+    InitBuffer(m_editBuffer);
+    if (state == DataSetState::Edit) {
+        for (size_t c = 0; c < m_fields.size(); ++c)
+            m_source->Read(m_record, static_cast<int>(c), m_editBuffer.values[c]);
+    }
+    m_buffer = &m_editBuffer;
+    SetState(state);
+    m_modified = false;
+}
+
+void Table::EndEditing()
+{
+    m_buffer = nullptr;
+    SetState(DataSetState::Browse);
+    RestoreCurrentRecord();
+}
+
+void Table::Edit()
+{
+    CheckActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (!m_record || m_count == 0) {
+        Insert();
+        return;
+    }
+    CheckBrowseMode();
+    DoBeforeEdit();
+    StartEditing(DataSetState::Edit);
+    NotifyDataEvent(DataEvent::RecordChange, 0);
+    DoAfterEdit();
+}
+
+void Table::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeInsert();
+    StartEditing(DataSetState::Insert);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterInsert();
+}
+
+// The record goes where the file keeps it (key order or the end) either way; Append is Insert by another
+// name.
+void Table::Append() { Insert(); }
+
+std::string Table::FindRefusal()
+{
+    if (!m_refusalKnown) {
+        // A table opened over a reader has no file of its own to write.
+        m_refusal = m_fileKnown ? WriteRefusal(FilePath(), *m_source) : std::string(kNoFileToWrite);
+        m_refusalKnown = true;
+    }
+    return m_refusal;
+}
+
+bool Table::CanModify() const { return Active() && ModifyRefusal().empty(); }
+
+std::string Table::ModifyRefusal() const
+{
+    if (!Active())
+        return {};
+    return const_cast<Table *>(this)->FindRefusal();
+}
+
+uint32_t Table::KeyPosition(int64_t editedRecord)
+{
+    const IndexDef *primary = nullptr;
+    for (const auto &def : m_source->Indexes()) {
+        if (def.primary)
+            primary = &def;
+    }
+    const uint32_t total = m_source->RecordCount();
+    if (!primary || !m_source->Info().keyed || primary->fields.empty())
+        return editedRecord >= 0 ? static_cast<uint32_t>(editedRecord) : total;
+    const KeyComparator comparator(m_source->Info(), *primary);
+    const size_t parts = primary->fields.size();
+    std::vector<KeyPart> key(parts);
+    for (size_t p = 0; p < parts; ++p)
+        comparator.Prepare(m_editBuffer.values[static_cast<size_t>(primary->fields[p])], key[p]);
+    std::vector<KeyPart> probe(parts);
+    Value value;
+    const auto compareAt = [&](uint32_t n) {
+        const uint8_t *rec = m_source->Record(n);
+        for (size_t p = 0; p < parts; ++p) {
+            m_source->Read(rec, primary->fields[p], value);
+            comparator.Prepare(value, probe[p]);
+        }
+        return comparator.CompareKeys(probe.data(), key.data(), parts);
+    };
+    // The natural order of a keyed table is its key order.
+    uint32_t lo = 0;
+    uint32_t hi = total;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (compareAt(mid) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (uint32_t n = lo; n < total && compareAt(n) == 0; ++n) {
+        if (static_cast<int64_t>(n) != editedRecord) {
+            RestoreCurrentRecord();
+            throw EngineError(writemessages::kKeyViolation);
+        }
+    }
+    RestoreCurrentRecord();
+    return editedRecord >= 0 && editedRecord < static_cast<int64_t>(lo) ? lo - 1 : lo;
+}
+
 void Table::Post()
 {
     if (m_state == DataSetState::SetKey) {
         PostKeyBuffer(true);
         return;
     }
-    throw EngineError(msg::kNotInKeyEntry);
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw EngineError(msg::kNotInKeyEntry);
+    NotifyDataEvent(DataEvent::UpdateRecord, 0);
+    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
+    DoBeforePost();
+    const bool inserting = m_state == DataSetState::Insert;
+    const bool changed = std::any_of(m_editBuffer.assigned.begin(), m_editBuffer.assigned.end(),
+                                     [](uint8_t a) { return a != 0; });
+    int64_t record = RecordNumber();
+    if (inserting || changed) {
+        // Whatever fails here (a refusal, a key violation, the disk) leaves the record in its state.
+        const std::string refusal = FindRefusal();
+        if (!refusal.empty())
+            throw EngineError(refusal);
+        std::unique_ptr<TableWriter> writer = OpenTableWriter(FilePath(), *m_source);
+        const uint32_t position = KeyPosition(inserting ? -1 : record);
+        if (inserting)
+            record = writer->Insert(position, m_editBuffer.values);
+        else
+            record = writer->Update(static_cast<uint32_t>(record), position, m_editBuffer.values,
+                                    m_editBuffer.assigned);
+        writer.reset();
+        m_buffer = nullptr;
+        SetState(DataSetState::Browse);
+        ReopenAt(record);
+    } else {
+        EndEditing();
+    }
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterPost();
 }
 
 void Table::Cancel()
 {
-    if (m_state == DataSetState::SetKey)
+    if (m_state == DataSetState::SetKey) {
         PostKeyBuffer(false);
+        return;
+    }
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    DoBeforeCancel();
+    EndEditing();
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterCancel();
+}
+
+void Table::Delete()
+{
+    CheckActive();
+    if (m_state == DataSetState::Insert || m_state == DataSetState::SetKey) {
+        Cancel();
+        return;
+    }
+    if (!m_record || m_count == 0)
+        throw EngineError(kDataSetEmpty);
+    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    const std::string refusal = FindRefusal();
+    if (!refusal.empty())
+        throw EngineError(refusal);
+    const int64_t record = RecordNumber();
+    const int64_t position = m_position;
+    OpenTableWriter(FilePath(), *m_source)->Delete(static_cast<uint32_t>(record));
+    if (m_state == DataSetState::Edit) {
+        m_buffer = nullptr;
+        SetState(DataSetState::Browse);
+    }
+    ReopenAt(-1);
+    PositionOn(position);
+    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+void Table::ReopenAt(int64_t record)
+{
+    const std::string path = FilePath();
+    int64_t time = 0;
+    uint64_t size = 0;
+    platform::MappedFile::Stat(path, time, size);
+    std::unique_ptr<TableSource> fresh =
+        m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
+    if (!fresh)
+        throw EngineError(msg::TableNotFound(path));
+    const auto &defs = fresh->Fields();
+    bool same = defs.size() == m_fields.size();
+    for (size_t i = 0; same && i < defs.size(); ++i)
+        same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
+    if (!same)
+        throw EngineError(StructureChanged(path));
+    m_source = std::move(fresh);
+    for (size_t i = 0; i < defs.size(); ++i)
+        m_fields[i]->m_def = defs[i];
+    m_fileTime = time;
+    m_fileSize = size;
+    m_lastCheck = std::chrono::steady_clock::now();
+    BuildOrder();
+    BuildView();
+    int64_t position = record >= 0 && record <= UINT32_MAX ? FindRecord(static_cast<uint32_t>(record)) : -1;
+    // A record outside the range or the master's restriction leaves the cursor at the start.
+    PositionOn(position >= 0 ? position : 0);
+    m_bof = position < 0;
 }
 
 void Table::InitBuffer(RecordBuffer &buffer) const
@@ -861,6 +1080,14 @@ void Table::EditRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, false); }
 
 void Table::WriteFieldValue(Field &field, const Value &value)
 {
+    if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer == &m_editBuffer) {
+        const auto column = static_cast<size_t>(field.Column());
+        m_editBuffer.values[column] = value;
+        m_editBuffer.assigned[column] = 1;
+        m_modified = true;
+        NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
+        return;
+    }
     if (m_state != DataSetState::SetKey || !m_buffer)
         throw EngineError(msg::kNotInKeyEntry);
     if (!IsIndexField(field))
@@ -1284,6 +1511,16 @@ void Table::DoAfterCancel()
 {
     if (m_afterCancel)
         m_afterCancel(*this);
+}
+void Table::DoBeforeDelete()
+{
+    if (m_beforeDelete)
+        m_beforeDelete(*this);
+}
+void Table::DoAfterDelete()
+{
+    if (m_afterDelete)
+        m_afterDelete(*this);
 }
 
 } // namespace tabwell::data

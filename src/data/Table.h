@@ -125,13 +125,27 @@ public:
     // The current record's number in the natural order; -1 when there is none.
     int64_t RecordNumber() const;
 
-    // Ends key entry (committing the key buffer) before an operation that leaves the current state;
-    // editing (later) posts or cancels its record here.
+    // Ends key entry (committing the key buffer) or editing (posting a modified record, cancelling an
+    // unmodified one) before an operation that leaves the current state.
     void CheckBrowseMode();
+    // Editing. Edit opens the current record (on an empty table: a new one), Insert and Append a new empty
+    // record; fields then read and write that record, converted by their type. Post stores it in the table
+    // file and returns to browsing on it; a post the file cannot take raises and leaves the record in edit
+    // or insert state with its changes. Cancel drops the changes. Delete removes the current record from
+    // the file. Each runs its before-hook first, which may stop it with Abort.
     // In key entry: Post keeps the key buffer, Cancel restores what it held before it was opened.
+    void Edit();
+    void Insert();
+    void Append();
     virtual void Post();
     virtual void Cancel();
+    void Delete();
     bool Modified() const { return m_modified; }
+    // Whether the records may be changed: an open table over a file the user may write, in a format the
+    // engine writes, without index files it does not keep up to date.
+    bool CanModify() const;
+    // Why not, in the engine's German words; empty when CanModify holds or the table is closed.
+    std::string ModifyRefusal() const;
 
     // Key buffers. Set* clears the buffer, Edit* reopens it with its contents; either puts the table into key
     // entry on it, where the key fields read and write the buffer. A field left unassigned in a range start
@@ -213,6 +227,10 @@ public:
     void SetBeforeCancel(TableEvent hook) { m_beforeCancel = std::move(hook); }
     const TableEvent &AfterCancel() const { return m_afterCancel; }
     void SetAfterCancel(TableEvent hook) { m_afterCancel = std::move(hook); }
+    const TableEvent &BeforeDelete() const { return m_beforeDelete; }
+    void SetBeforeDelete(TableEvent hook) { m_beforeDelete = std::move(hook); }
+    const TableEvent &AfterDelete() const { return m_afterDelete; }
+    void SetAfterDelete(TableEvent hook) { m_afterDelete = std::move(hook); }
     // Runs after the table has passed an event to its data sources (also while controls are disabled).
     const DataEventHook &OnDataEvent() const { return m_onDataEvent; }
     void SetOnDataEvent(DataEventHook hook) { m_onDataEvent = std::move(hook); }
@@ -246,8 +264,11 @@ protected:
     virtual void DoAfterPost();
     virtual void DoBeforeCancel();
     virtual void DoAfterCancel();
+    virtual void DoBeforeDelete();
+    virtual void DoAfterDelete();
 
-    // Stores a value (already converted to the field's type) into the open buffer; raises outside key entry.
+    // Stores a value (already converted to the field's type) into the open buffer; raises outside key entry
+    // and editing.
     virtual void WriteFieldValue(Field &field, const Value &value);
     void SetState(DataSetState state);
     void CheckActive() const;
@@ -296,6 +317,14 @@ private:
     void MasterDisabled();
     bool FileChanged();
     void ReloadSource();
+    // After a write of the engine's own: the file read again, the cursor on natural record `record`.
+    void ReopenAt(int64_t record);
+    void StartEditing(DataSetState state);
+    void EndEditing();
+    // The place of the edit buffer's record in the natural order of a keyed table, among the other records;
+    // raises on a key another record holds.
+    uint32_t KeyPosition(int64_t editedRecord);
+    std::string FindRefusal();
     void AddDataSource(DataSource *source);
     void RemoveDataSource(DataSource *source);
 
@@ -324,6 +353,10 @@ private:
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;
 
+    RecordBuffer m_editBuffer; // the record of edit and insert state
+    std::string m_refusal;     // why the file may not be changed, found at open
+    bool m_refusalKnown = false;
+
     RecordBuffer m_keyBuffers[3];
     RecordBuffer m_keySave;
     RecordBuffer m_rangeStart; // the applied range
@@ -351,7 +384,7 @@ private:
 
     TableEvent m_beforeOpen, m_afterOpen, m_beforeClose, m_afterClose, m_beforeScroll, m_afterScroll;
     TableEvent m_beforeEdit, m_afterEdit, m_beforeInsert, m_afterInsert, m_beforePost, m_afterPost;
-    TableEvent m_beforeCancel, m_afterCancel;
+    TableEvent m_beforeCancel, m_afterCancel, m_beforeDelete, m_afterDelete;
     DataEventHook m_onDataEvent;
 };
 
