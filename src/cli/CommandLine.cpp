@@ -130,11 +130,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--to") {
             cl.toBounds.push_back(SplitAtEquals(arg, value()));
             exportOptions = true;
-        } else if (arg == "--range-from" || arg == "--range-to") {
-            auto& texts = arg == "--range-from" ? cl.rangeFrom : cl.rangeTo;
-            if (texts.size() == 2)
+        } else if (arg == "--range-from" || arg == "--range-to" || arg == "--range-from2" ||
+                   arg == "--range-to2") {
+            // The texts of the range edits: --range-from and --range-from2 stand for the start of the first
+            // and the second key field; --range-from given twice fills both, as the window's two boxes.
+            const bool start = arg.starts_with("--range-from");
+            auto& texts = start ? cl.rangeFrom : cl.rangeTo;
+            auto& given = start ? cl.rangeFromGiven : cl.rangeToGiven;
+            size_t slot = arg.ends_with('2') ? 1 : (given[0] ? 1 : 0);
+            if (given[slot])
                 throw UsageError(arg + " is given once per key field, for at most two key fields");
-            texts.push_back(value());
+            if (texts.size() < slot + 1)
+                texts.resize(slot + 1);
+            texts[slot] = value();
+            given[slot] = true;
             exportOptions = true;
         } else if (arg == "--codepage") {
             cl.codePage = ParseCodePage(value());
@@ -198,6 +207,8 @@ std::string UsageText()
            "  --index NAME             read the records in the order of this index\n"
            "  --range-from TEXT        key range start on the index: once per key field, at most two\n"
            "  --range-to TEXT          key range end, the same way\n"
+           "  --range-from2 TEXT       key range start of the second key field\n"
+           "  --range-to2 TEXT         key range end of the second key field\n"
            "  --codepage N             decode the table's texts from code page N\n"
            "  --password TEXT          password of an encrypted Paradox table\n"
            "  --password-file FILE     the same, read from the first line of FILE\n"

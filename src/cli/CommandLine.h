@@ -48,6 +48,8 @@ struct CommandLine
     std::vector<std::pair<std::string, std::string>> toBounds;
     std::vector<std::string> rangeFrom;     // key range start, one text per key field (at most two)
     std::vector<std::string> rangeTo;
+    bool rangeFromGiven[2] = {false, false};
+    bool rangeToGiven[2] = {false, false};
     int codePage = 0;
     std::optional<std::string> password;     // never printed
     std::optional<std::string> passwordFile;

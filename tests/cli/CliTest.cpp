@@ -247,6 +247,20 @@ TEST(Cli, KeyRangeOnTheChosenIndex)
     EXPECT_TRUE(o.out.empty());
 }
 
+TEST(Cli, SecondKeyFieldBoundsOfATwoFieldIndex)
+{
+    // NAMECITY is UPPER(NAME)+CITY: the second start text excludes Anna/Köln, since "Köln" sorts before "L".
+    const std::string table = Fixture("dbase/db4blk.dbf");
+    Outcome o = RunCli({table, "--index", "NAMECITY", "--fields", "NAME,CITY", "--no-header", "--range-from",
+                        "Anna", "--range-from2", "L", "--range-to", "Bernd", "--range-to2", "Z"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Bernd\tBonn");
+    o = RunCli({table, "--index", "NAMECITY", "--fields", "NAME,CITY", "--no-header", "--range-from", "Anna",
+                "--range-from2", "A", "--range-to", "Bernd", "--range-to2", "Z"});
+    EXPECT_EQ(o.out, "Anna\tKöln\r\nBernd\tBonn");
+    ExpectOneErrorLine(RunCli({table, "--index", "NAMECITY", "--range-from2", "A", "--range-from2", "B"}));
+}
+
 TEST(Cli, ExportSetRunsWhatTheSetDescribes)
 {
     test::TempDir dir;
