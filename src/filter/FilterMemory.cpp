@@ -25,7 +25,7 @@ namespace msg = platform::messages;
 
 namespace {
 
-// Delphi-style I/O error numbers, which the platform's message names: 100 a read past the end, 101 a
+// The old runtime's I/O error numbers, which the platform's message names: 100 a read past the end, 101 a
 // failed write.
 constexpr int kReadPastEnd = 100;
 constexpr int kWriteFailed = 101;

@@ -7,7 +7,7 @@
 namespace tabwell::data::dbase {
 
 namespace {
-// Language driver bytes as the dBASE, FoxPro and BDE drivers write them.
+// Language driver bytes as the dBASE and FoxPro drivers write them.
 constexpr std::array<std::pair<uint8_t, int>, 65> kDrivers{{
     {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},   {0x09, 437},   {0x0A, 850},
     {0x0B, 437},  {0x0D, 437},  {0x0E, 850},  {0x0F, 437},   {0x10, 850},   {0x11, 437},   {0x12, 850},
