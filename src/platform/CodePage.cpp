@@ -109,29 +109,40 @@ void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) co
         return;
     const Impl& t = *m_impl;
     // Most table texts are plain ASCII: copied as they stand, eight bytes tested at a time.
+    size_t i = 0;
     if (t.asciiLower) {
-        size_t ascii = 0;
-        while (ascii + 8 <= size) {
+        while (i + 8 <= size) {
             uint64_t word;
-            std::memcpy(&word, data + ascii, sizeof word);
+            std::memcpy(&word, data + i, sizeof word);
             if (word & 0x8080808080808080ull)
                 break;
-            ascii += 8;
+            i += 8;
         }
-        while (ascii < size && data[ascii] < 0x80)
-            ++ascii;
-        if (ascii == size) {
+        while (i < size && data[i] < 0x80)
+            ++i;
+        if (i == size) {
             out.append(reinterpret_cast<const char*>(data), size);
             return;
         }
     }
     // Room for the worst case (three bytes per input byte) in a local buffer for short texts, so the
-    // caller's string is not filled with zeros it then overwrites.
+    // caller's string is not filled with zeros it then overwrites. The ASCII start found above goes first.
     char local[1024];
     std::string spill;
     char* const base = size * 3 <= sizeof local ? local : (spill.resize(size * 3), spill.data());
-    char* p = base;
-    size_t i = 0;
+    std::memcpy(base, data, i);
+    char* p = base + i;
+    if (t.leads == nullptr) {
+        // A single-byte page: every byte through its entry, without a branch. Three bytes are always
+        // copied and the pointer moves by the entry's length, which stays within three bytes a byte.
+        for (; i < size; ++i) {
+            const char* entry = t.utf8[data[i]];
+            std::memcpy(p, entry + 1, 3);
+            p += static_cast<unsigned char>(entry[0]);
+        }
+        out.append(base, static_cast<size_t>(p - base));
+        return;
+    }
     while (i < size) {
         const uint8_t b = data[i];
         if (b < 0x80 && t.asciiLower) {
@@ -139,7 +150,7 @@ void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) co
             ++i;
             continue;
         }
-        if (t.leads != nullptr && t.leads[b].first != 0) {
+        if (t.leads[b].first != 0) {
             const detail::DoubleByteLead& lead = t.leads[b];
             if (i + 1 < size) {
                 const uint8_t trail = data[i + 1];
@@ -165,7 +176,7 @@ void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) co
         p += static_cast<unsigned char>(entry[0]);
         ++i;
     }
-    out.append(base, p);
+    out.append(base, static_cast<size_t>(p - base));
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const

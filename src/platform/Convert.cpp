@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -62,11 +63,20 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Two digits, zero-padded, written at p.
+// "00" to "99", so that two digits are one copy.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Two digits, zero-padded, written at p (value 0 to 99).
 char* PutTwo(char* p, int value)
 {
-    p[0] = static_cast<char>('0' + value / 10);
-    p[1] = static_cast<char>('0' + value % 10);
+    std::memcpy(p, kDigitPairs.data() + 2 * value, 2);
     return p + 2;
 }
 
@@ -399,7 +409,7 @@ void AppendInteger(int64_t value, std::string& out)
 {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<size_t>(result.ptr - buffer));
 }
 
 void AppendFloat(double value, const FormatSettings& fs, std::string& out)
@@ -464,7 +474,7 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
                 std::memcpy(p, digits + from, static_cast<size_t>(count - from));
                 p += count - from;
             }
-            out.append(buffer, p);
+            out.append(buffer, static_cast<size_t>(p - buffer));
             return;
         }
     }
@@ -512,36 +522,36 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
         std::memcpy(p, dec.digits, static_cast<size_t>(dec.count));
         p += dec.count;
     }
-    out.append(buffer, p);
+    out.append(buffer, static_cast<size_t>(p - buffer));
 }
 
-void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
+namespace {
+
+// The text of a date at p, within room bytes; nothing for a day number outside the calendar.
+char* PutDate(char* p, size_t room, int32_t dayNumber, const FormatSettings& fs)
 {
     int year = 0;
     int month = 0;
     int day = 0;
     if (!DecodeDay(dayNumber, year, month, day))
-        return;
+        return p;
     const std::string_view format = fs.shortDateFormat;
     // The German default (and every "dd?MM?yyyy") is by far the most common: written without the token walk.
     if (format.size() == 10 && format[0] == 'd' && format[1] == 'd' && format[3] == 'M' && format[4] == 'M' &&
         format[6] == 'y' && format[7] == 'y' && format[8] == 'y' && format[9] == 'y' && year >= 0 &&
         year <= 9999) {
-        char fixed[10];
-        PutTwo(fixed, day);
-        fixed[2] = fs.dateSeparator;
-        PutTwo(fixed + 3, month);
-        fixed[5] = fs.dateSeparator;
-        PutTwo(fixed + 6, year / 100);
-        PutTwo(fixed + 8, year % 100);
-        out.append(fixed, sizeof fixed);
-        return;
+        PutTwo(p, day);
+        p[2] = fs.dateSeparator;
+        PutTwo(p + 3, month);
+        p[5] = fs.dateSeparator;
+        PutTwo(p + 6, year / 100);
+        PutTwo(p + 8, year % 100);
+        return p + 10;
     }
     // Tokens d, dd, M, MM, yy, yyyy of the short date format; any other character stands for the date
     // separator, so "dd.MM.yyyy" and "dd/MM/yyyy" both follow dateSeparator.
-    char buffer[64];
-    char* p = buffer;
-    for (size_t i = 0; i < format.size() && p < buffer + sizeof buffer - 8;) {
+    const char* const end = p + room;
+    for (size_t i = 0; i < format.size() && p < end - 8;) {
         const char c = format[i];
         const size_t run = RunLength(format, i);
         if (c == 'd' || c == 'D') {
@@ -556,13 +566,14 @@ void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
         }
         i += run;
     }
-    out.append(buffer, p);
+    return p;
 }
 
-void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
+// The text of a time of day at p, within room bytes; nothing for milliseconds outside a day.
+char* PutTime(char* p, size_t room, int32_t ms, const FormatSettings& fs)
 {
     if (ms < 0 || ms >= kMsPerDay)
-        return;
+        return p;
     const int hours = ms / 3600000;
     const int minutes = ms / 60000 % 60;
     const int seconds = ms / 1000 % 60;
@@ -570,20 +581,17 @@ void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
     const std::string_view format = fs.longTimeFormat;
     if (format.size() == 8 && format[0] == 'h' && format[1] == 'h' && format[3] == 'm' && format[4] == 'm' &&
         format[6] == 's' && format[7] == 's') {
-        char fixed[8];
-        PutTwo(fixed, hours);
-        fixed[2] = fs.timeSeparator;
-        PutTwo(fixed + 3, minutes);
-        fixed[5] = fs.timeSeparator;
-        PutTwo(fixed + 6, seconds);
-        out.append(fixed, sizeof fixed);
-        return;
+        PutTwo(p, hours);
+        p[2] = fs.timeSeparator;
+        PutTwo(p + 3, minutes);
+        p[5] = fs.timeSeparator;
+        PutTwo(p + 6, seconds);
+        return p + 8;
     }
     // Tokens h, hh, m, mm (n, nn), s, ss, z, zzz of the time format; other characters stand for the
     // time separator.
-    char buffer[64];
-    char* p = buffer;
-    for (size_t i = 0; i < format.size() && p < buffer + sizeof buffer - 8;) {
+    char* const end = p + room;
+    for (size_t i = 0; i < format.size() && p < end - 8;) {
         const char c = format[i];
         const size_t run = RunLength(format, i);
         if (c == 'h' || c == 'H') {
@@ -597,7 +605,7 @@ void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
                 *p++ = static_cast<char>('0' + millis / 100);
                 p = PutTwo(p, millis % 100);
             } else {
-                p = std::to_chars(p, buffer + sizeof buffer, millis).ptr;
+                p = std::to_chars(p, end, millis).ptr;
             }
         } else {
             for (size_t k = 0; k < run; ++k)
@@ -605,21 +613,43 @@ void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
         }
         i += run;
     }
-    out.append(buffer, p);
+    return p;
+}
+
+constexpr size_t kPartRoom = 64;
+
+} // namespace
+
+void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
+{
+    char buffer[kPartRoom];
+    out.append(buffer, static_cast<size_t>(PutDate(buffer, sizeof buffer, dayNumber, fs) - buffer));
+}
+
+void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
+{
+    char buffer[kPartRoom];
+    out.append(buffer, static_cast<size_t>(PutTime(buffer, sizeof buffer, ms, fs) - buffer));
 }
 
 void AppendDateTime(DateTime value, const FormatSettings& fs, std::string& out)
 {
-    AppendDate(value.day, fs, out);
+    // Both parts in one buffer, so the value is one append.
+    char buffer[2 * kPartRoom + 1];
+    char* p = PutDate(buffer, kPartRoom, value.day, fs);
     if (value.ms != 0) {
-        out += ' ';
-        AppendTime(value.ms, fs, out);
+        *p++ = ' ';
+        p = PutTime(p, kPartRoom, value.ms, fs);
     }
+    out.append(buffer, static_cast<size_t>(p - buffer));
 }
 
 void AppendBoolean(bool value, std::string& out)
 {
-    out += value ? "True" : "False";
+    if (value)
+        out.append("True", 4);
+    else
+        out.append("False", 5);
 }
 
 std::string IntegerToText(int64_t value)

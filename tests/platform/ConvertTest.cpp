@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace tabwell;
@@ -302,4 +305,79 @@ TEST(Convert, Booleans)
         EXPECT_FALSE(TextToBoolean(text)) << text;
     EXPECT_EQ(MessageOf([] { TextToBoolean("ja"); }), "'ja' ist kein gültiger boolescher Wert");
     EXPECT_EQ(MessageOf([] { TextToBoolean(""); }), "'' ist kein gültiger boolescher Wert");
+}
+
+namespace {
+
+// The general format built from the C library's correctly rounded 15 significant digits, as a reference
+// that shares nothing with the formatter under test.
+std::string ReferenceFloatText(double value, char separator)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.14e", value);
+    std::string s(text);
+    const size_t e = s.find('e');
+    std::string digits;
+    for (size_t i = 0; i < e; ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            digits += s[i];
+    }
+    const bool negative = s[0] == '-';
+    const int exponent = std::stoi(s.substr(e + 1));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    if (digits == "0")
+        return "0";
+    std::string out = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -5) {
+        out += digits[0];
+        if (digits.size() > 1)
+            out += separator + digits.substr(1);
+        out += "E" + std::to_string(exponent);
+    } else if (exponent >= 0) {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        while (digits.size() < whole)
+            digits += '0';
+        out += digits.substr(0, whole);
+        if (digits.size() > whole)
+            out += separator + digits.substr(whole);
+    } else {
+        out += "0";
+        out += separator;
+        out += std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    }
+    return out;
+}
+
+} // namespace
+
+// Random bit patterns, short decimals as amounts and measures hold them, and their neighbours one unit in
+// the last place away, where a shortcut in the formatter would first go wrong.
+TEST(Convert, FloatTextMatchesFifteenDigitRoundingOverMillionsOfValues)
+{
+    std::mt19937_64 random(20240611);
+    std::uniform_int_distribution<int> decimals(1, 12);
+    std::uniform_int_distribution<int64_t> mantissa(-999999999999999, 999999999999999);
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    std::string text;
+    int mismatches = 0;
+    for (int i = 0; i < 1000000 && mismatches < 10; ++i) {
+        double values[3];
+        uint64_t bits = random();
+        std::memcpy(&values[0], &bits, sizeof bits);
+        const int64_t m = mantissa(random) >> (random() % 50);
+        values[1] = static_cast<double>(m) / kPowers[decimals(random)];
+        values[2] = std::nextafter(values[1], (random() & 1) ? HUGE_VAL : -HUGE_VAL);
+        for (double v : values) {
+            if (!std::isfinite(v))
+                continue;
+            text.clear();
+            AppendFloat(v, De(), text);
+            const std::string expected = ReferenceFloatText(v, ',');
+            if (text != expected) {
+                ++mismatches;
+                ADD_FAILURE() << std::hexfloat << v << ": " << text << " instead of " << expected;
+            }
+        }
+    }
 }

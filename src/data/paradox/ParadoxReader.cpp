@@ -330,6 +330,7 @@ void ParadoxReader::BuildFields()
             f.size = 0;
             break;
         }
+        m_layouts.push_back(Layout{f.offset, f.length, d.type});
         m_fields.push_back(std::move(f));
         m_types.push_back(d.type);
     }
@@ -528,7 +529,15 @@ const uint8_t *ParadoxReader::Record(uint32_t n)
     if (n >= m_recordCount)
         return nullptr;
     const size_t block = FindBlock(n);
-    return BlockRecords(block) + static_cast<size_t>(n - m_blocks[block].firstRecord) * m_header.recordSize;
+    const size_t at = static_cast<size_t>(n - m_blocks[block].firstRecord) * m_header.recordSize;
+    // Scans read the records in order: the bytes a few records on are fetched while this one is read.
+    constexpr size_t kPrefetchRecords = 4;
+    const uint64_t ahead = m_blocks[block].offset + kBlockHeaderSize + at + kPrefetchRecords * m_header.recordSize;
+    if (!m_scrambler && ahead + 64 < m_files.table.Size()) {
+        __builtin_prefetch(m_files.table.Data() + ahead);
+        __builtin_prefetch(m_files.table.Data() + ahead + 64);
+    }
+    return BlockRecords(block) + at;
 }
 
 bool ParadoxReader::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes,
@@ -672,10 +681,9 @@ bool ParadoxReader::IsNull(const uint8_t *record, int field)
 void ParadoxReader::AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                                std::string &out)
 {
-    const auto index = static_cast<size_t>(field);
-    const FieldDef &f = m_fields[index];
+    const Layout &f = m_layouts[static_cast<size_t>(field)];
     const uint8_t *p = record + f.offset;
-    const uint8_t type = m_types[index];
+    const uint8_t type = f.type;
     switch (type) {
     case fieldtype::kAlpha: {
         // At most 255 bytes, so never more than 255 characters.

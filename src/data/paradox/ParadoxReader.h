@@ -67,11 +67,20 @@ private:
     // Reads a blob field's bytes (at most maxBytes, graphic prefix removed) into out; false when empty.
     bool ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes, std::string &out);
 
+    // What the text form of a field needs, packed for the scan loop.
+    struct Layout
+    {
+        uint32_t offset = 0;
+        uint16_t length = 0;
+        uint8_t type = 0;
+    };
+
     ParadoxFiles m_files;
     ParadoxHeader m_header;
     TableInfo m_info;
     std::vector<FieldDef> m_fields;
     std::vector<uint8_t> m_types; // descriptor type per field
+    std::vector<Layout> m_layouts; // per field
     std::vector<IndexDef> m_indexes;
     std::vector<Block> m_blocks;
     uint32_t m_recordCount = 0;
