@@ -30,49 +30,10 @@ namespace {
 constexpr int kReadPastEnd = 100;
 constexpr int kWriteFailed = 101;
 
-bool IsValidUtf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 1;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF))
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::string DecodeStoredText(std::string_view bytes)
 {
-    if (IsValidUtf8(bytes))
+    if (platform::IsValidUtf8(bytes))
         return std::string(bytes);
     static const platform::CodePage* ansi = platform::CodePage::Find(1252);
     return ansi ? ansi->ToUtf8(bytes) : std::string(bytes);
