@@ -1,5 +1,7 @@
 #include "app/ExportSetFile.h"
 
+#include "app/SettingsFile.h"
+
 #include "app/ExportSetTarget.h"
 #include "app/ProfileKeys.h"
 #include "export/FieldGrid.h"
@@ -53,14 +55,7 @@ void ExportSetFile::Write(const ExportSetTarget& target) const
     }
     ini.WriteInteger(kSettings, kFields, count);
 
-    ini.WriteBool(kSettings, kColumns, target.ColumnsChecked());
-    ini.WriteBool(kSettings, kLines, target.LinesChecked());
-    ini.WriteString(kSettings, kSeparator, target.Separator());
-    ini.WriteInteger(kSettings, kExportFileFilter, target.ExportFileFilter());
-    ini.WriteString(kSettings, kExportFileMask, target.ExportFileMask());
-    ini.WriteString(kSettings, kExportDir, target.ExportDirectory());
-    ini.WriteString(kSettings, kExportFile, target.Destination());
-    ini.WriteBool(kSettings, kFieldNames, target.FieldNamesChecked());
+    WriteLayoutKeys(ini, target);
     ini.WriteString(kSettings, kIndexName, target.IndexName());
     const RangeTexts range = target.Range();
     ini.WriteString(kSettings, kRangeBegin1, range.begin1);
@@ -100,17 +95,7 @@ void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) c
         grid.SetCell(GridColumn::Size, r, std::to_string(ini.ReadInteger(kTableFields, RowKey(kSizePrefix, r), 0)));
     }
 
-    target.SetColumns(ini.ReadBool(kSettings, kColumns, kColumnsDefault));
-    target.SetLines(ini.ReadBool(kSettings, kLines, kLinesDefault));
-    target.UpdateFormatControls();
-    target.SetSeparator(ini.ReadString(kSettings, kSeparator, kSeparatorDefault));
-    target.SetExportFileFilter(ini.ReadInteger(kSettings, kExportFileFilter, kExportFileFilterDefault));
-    target.SetExportFileMask(ini.ReadString(kSettings, kExportFileMask, kExportFileMaskDefault));
-    if (std::string dir = ini.ReadString(kSettings, kExportDir, ""); !dir.empty())
-        target.SetExportDirectory(dir);
-    target.SetDestination(target.ExportDirectory());
-    target.SetDestination(ini.ReadString(kSettings, kExportFile, ""));
-    target.SetFieldNames(ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault));
+    ReadLayoutKeys(ini, target);
     target.SetIndexName(ini.ReadString(kSettings, kIndexName, ""));
 
     RangeTexts range;

@@ -23,6 +23,20 @@ void SettingsFile::Read(SettingsTarget& target) const
     if (std::string dir = ini.ReadString(kSettings, kSaveDir, ""); !dir.empty())
         target.SetSaveDirectory(dir);
 
+    ReadLayoutKeys(ini, target);
+}
+
+void SettingsFile::Write(const SettingsTarget& target) const
+{
+    platform::IniFile ini(m_path.string());
+    ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
+    ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
+    ini.WriteString(kSettings, kSaveDir, target.SaveDirectory());
+    WriteLayoutKeys(ini, target);
+}
+
+void ReadLayoutKeys(const platform::IniFile& ini, SettingsTarget& target)
+{
     target.SetColumns(ini.ReadBool(kSettings, kColumns, kColumnsDefault));
     target.SetLines(ini.ReadBool(kSettings, kLines, kLinesDefault));
     target.UpdateFormatControls();
@@ -40,12 +54,8 @@ void SettingsFile::Read(SettingsTarget& target) const
     target.SetFieldNames(ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault));
 }
 
-void SettingsFile::Write(const SettingsTarget& target) const
+void WriteLayoutKeys(platform::IniFile& ini, const SettingsTarget& target)
 {
-    platform::IniFile ini(m_path.string());
-    ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
-    ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
-    ini.WriteString(kSettings, kSaveDir, target.SaveDirectory());
     ini.WriteBool(kSettings, kColumns, target.ColumnsChecked());
     ini.WriteBool(kSettings, kLines, target.LinesChecked());
     ini.WriteString(kSettings, kSeparator, target.Separator());

@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <string>
 
+namespace tabwell::platform {
+class IniFile;
+}
+
 namespace tabwell::app {
 
 class SettingsTarget;
@@ -31,5 +35,10 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The keys that the settings file and export sets share, "Columns" to "FieldNames", in their order: read
+// and applied one by one, and written from the controls.
+void ReadLayoutKeys(const platform::IniFile& ini, SettingsTarget& target);
+void WriteLayoutKeys(platform::IniFile& ini, const SettingsTarget& target);
 
 } // namespace tabwell::app
