@@ -6,6 +6,7 @@
 #include "platform/Strings.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace tabwell::data {
 
@@ -18,6 +19,12 @@ std::string Extension(const std::string &path)
 
 std::string WriteRefusal(const std::string &path, const TableSource &source)
 {
+    // Every change replaces the files by a rename, which takes a folder the user may write.
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (::access(folder.c_str(), W_OK) != 0)
+        return writemessages::ReadOnlyDirectory(file.filename().string(), folder.string());
     const std::string extension = Extension(path);
     if (extension == ".DBF")
         return dbase::DbaseWriter::Refusal(path, source);

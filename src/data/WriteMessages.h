@@ -27,6 +27,12 @@ inline std::string ReadOnlyFile(std::string_view table)
     return "Die Tabelle " + std::string(table) + " ist schreibgeschützt";
 }
 
+inline std::string ReadOnlyDirectory(std::string_view table, std::string_view directory)
+{
+    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden, weil das Verzeichnis " +
+           std::string(directory) + " schreibgeschützt ist";
+}
+
 inline std::string FieldTypeNotWritten(std::string_view field)
 {
     return "Feld '" + std::string(field) + "': dieser Feldtyp kann nicht geschrieben werden";

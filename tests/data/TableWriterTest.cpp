@@ -259,6 +259,76 @@ TEST(TableWriter, FoxProMemoAppendReadByPythonDbf)
     EXPECT_NE((*dump)[0].find("fox memo ½"), std::string::npos);
 }
 
+bool SameValue(const Value &a, const Value &b)
+{
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case ValueType::Null:
+        return true;
+    case ValueType::Integer:
+    case ValueType::Boolean:
+        return a.integer == b.integer;
+    case ValueType::Float:
+        return a.real == b.real;
+    case ValueType::Date:
+    case ValueType::Time:
+    case ValueType::DateTime:
+        return a.dateTime.day == b.dateTime.day && a.dateTime.ms == b.dateTime.ms;
+    case ValueType::String:
+    case ValueType::Bytes:
+        return a.text == b.text;
+    }
+    return false;
+}
+
+// Every field type a writer knows: the values of one record written over another read back the same.
+TEST(TableWriter, EveryFieldTypeRoundTrips)
+{
+    struct Case
+    {
+        std::vector<std::string> files;
+        uint32_t from;
+        uint32_t to;
+    };
+    const std::vector<Case> cases = {
+        {{"paradox/types.db", "paradox/types.mb"}, 0, 2},   {{"paradox/types.db", "paradox/types.mb"}, 3, 0},
+        {{"dbase/level7.dbf", "dbase/level7.dbt"}, 0, 1},   {{"dbase/db4blk.dbf", "dbase/db4blk.dbt"}, 0, 1},
+        {{"dbase/db3memo.dbf", "dbase/db3memo.dbt"}, 2, 0}, {{"dbase/fox850.dbf", "dbase/fox850.fpt"}, 0, 1},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        fs::path table;
+        for (const auto &f : c.files) {
+            const fs::path p = Copy(dir, f);
+            if (table.empty())
+                table = p;
+        }
+        std::vector<Value> expected;
+        {
+            auto source = OpenTableSource(table.string());
+            ASSERT_LT(std::max(c.from, c.to), source->RecordCount()) << table;
+            expected = ReadRecord(*source, c.from);
+            const std::vector<uint8_t> all(expected.size(), 1);
+            OpenTableWriter(table.string(), *source)->Update(c.to, c.to, expected, all);
+        }
+        auto source = OpenTableSource(table.string());
+        const std::vector<Value> actual = ReadRecord(*source, c.to);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_TRUE(SameValue(actual[i], expected[i]))
+                << table.filename() << " field " << source->Fields()[i].name << ": '" << actual[i].text
+                << "' " << actual[i].real << " " << actual[i].integer;
+        // pxlib decodes the written record like the one it was copied from (blobs without the .MB file).
+        if (table.extension() == ".db") {
+            const auto dump = test::PxlibDump(dir, table);
+            if (dump && dump->size() > std::max(c.from, c.to) + 1) {
+                EXPECT_EQ((*dump)[c.to + 1], (*dump)[c.from + 1]);
+            }
+        }
+    }
+}
+
 // Tables the engine must not write: the refusal names the index file (or the protection), and nothing is
 // written.
 TEST(TableWriter, RefusesTablesWithIndexFilesItDoesNotKeep)
@@ -274,6 +344,7 @@ TEST(TableWriter, RefusesTablesWithIndexFilesItDoesNotKeep)
         {{"dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"}, "db4blk.mdx"},
         {{"dbase/NDXTAB.DBF", "dbase/ndxtab.ndx"}, "ndxtab.ndx"},
         {{"paradox/secret.db"}, "kennwortgeschützt"},
+        {{"dbase/vfp1252.dbf", "dbase/vfp1252.fpt"}, "NULL-Kennung"},
     };
     for (const Case &c : cases) {
         TempDir dir;
