@@ -1,5 +1,6 @@
 // The real tables of the shared corpus, value by value against the independent reference dumps.
 #include "data/dbase/DbaseTable.h"
+#include "support/ReferenceDump.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
@@ -22,83 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---- SHA-1, for the dump's "<blob N bytes sha1=...>" ----
-std::string Sha1Hex(const std::string& data)
-{
-    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    std::string m = data;
-    uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
-    m += '\x80';
-    while (m.size() % 64 != 56)
-        m += '\0';
-    for (int i = 7; i >= 0; --i)
-        m += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    auto rol = [](uint32_t x, int n) { return (x << n) | (x >> (32 - n)); };
-    for (size_t chunk = 0; chunk < m.size(); chunk += 64) {
-        uint32_t w[80];
-        for (int i = 0; i < 16; ++i) {
-            w[i] = 0;
-            for (int k = 0; k < 4; ++k)
-                w[i] = (w[i] << 8) | static_cast<uint8_t>(m[chunk + static_cast<size_t>(4 * i + k)]);
-        }
-        for (int i = 16; i < 80; ++i)
-            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        for (int i = 0; i < 80; ++i) {
-            uint32_t f, k;
-            if (i < 20) {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999;
-            } else if (i < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1;
-            } else if (i < 60) {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDC;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6;
-            }
-            uint32_t t = rol(a, 5) + f + e + k + w[i];
-            e = d;
-            d = c;
-            c = rol(b, 30);
-            b = a;
-            a = t;
-        }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-    }
-    char out[41];
-    std::snprintf(out, sizeof out, "%08x%08x%08x%08x%08x", h[0], h[1], h[2], h[3], h[4]);
-    return out;
-}
 
-// ---- the dump's escapes ----
-std::string Escape(const std::string& utf8)
-{
-    std::string out;
-    for (unsigned char c : utf8) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
 
 // The dump shows bytes its code page could not decode (all bytes >= 0x80 for 'ascii') as \xHH; the reader
 // decodes them with its own code page, so the expectation does the same.
@@ -218,7 +143,7 @@ std::string DumpForm(const data::Value& v)
     case data::ValueType::Null:
         return "\\N";
     case data::ValueType::String:
-        return Escape(v.text);
+        return test::DumpEscape(v.text);
     case data::ValueType::Integer:
         return std::to_string(v.integer);
     case data::ValueType::Boolean:
@@ -231,7 +156,7 @@ std::string DumpForm(const data::Value& v)
                Pad(ms / 1000 % 60, 2) + "." + Pad(ms % 1000, 3);
     }
     case data::ValueType::Bytes:
-        return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + Sha1Hex(v.text) + ">";
+        return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + test::Sha1Hex(v.text) + ">";
     case data::ValueType::Float:
     case data::ValueType::Time:
         break;
@@ -369,7 +294,7 @@ TEST(DbaseCorpus, EveryTableValueByValueAgainstTheReferenceDump)
         }
         ASSERT_EQ(table->Fields().size(), shown.size());
         for (size_t i = 0; i < shown.size(); ++i) {
-            EXPECT_EQ(Escape(table->Fields()[i].name), DecodeHighEscapes(shown[i][0], page));
+            EXPECT_EQ(test::DumpEscape(table->Fields()[i].name), DecodeHighEscapes(shown[i][0], page));
             EXPECT_EQ(std::string(1, table->Fields()[i].typeChar), shown[i][1]);
             EXPECT_EQ(std::to_string(table->Fields()[i].length), shown[i][2]);
         }

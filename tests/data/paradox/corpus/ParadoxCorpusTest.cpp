@@ -1,6 +1,7 @@
 // Every table of the shared corpus read value by value and compared with the independent reference dumps
 // in expected/ (their format is described in expected/README.md).
 #include "data/paradox/ParadoxTable.h"
+#include "support/ReferenceDump.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/FormatSettings.h"
@@ -24,82 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // --- a small SHA-1, for the blob lines of the dumps ---
-std::string Sha1Hex(const std::string &data)
-{
-    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    std::string m = data;
-    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
-    m.push_back(static_cast<char>(0x80));
-    while (m.size() % 64 != 56)
-        m.push_back('\0');
-    for (int i = 7; i >= 0; --i)
-        m.push_back(static_cast<char>(bits >> (8 * i)));
-    auto rol = [](uint32_t x, int c) { return (x << c) | (x >> (32 - c)); };
-    for (size_t off = 0; off < m.size(); off += 64) {
-        uint32_t w[80];
-        for (int i = 0; i < 16; ++i) {
-            const auto *p = reinterpret_cast<const unsigned char *>(m.data() + off + 4 * i);
-            w[i] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-        }
-        for (int i = 16; i < 80; ++i)
-            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        for (int i = 0; i < 80; ++i) {
-            uint32_t f, k;
-            if (i < 20) {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999;
-            } else if (i < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1;
-            } else if (i < 60) {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDC;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6;
-            }
-            const uint32_t t = rol(a, 5) + f + e + k + w[i];
-            e = d;
-            d = c;
-            c = rol(b, 30);
-            b = a;
-            a = t;
-        }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-    }
-    char out[41];
-    for (int i = 0; i < 5; ++i)
-        std::snprintf(out + 8 * i, 9, "%08x", h[i]);
-    return out;
-}
 
 // --- the dump's text forms ---
-std::string Escaped(const std::string &text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else
-            out.push_back(static_cast<char>(c));
-    }
-    return out;
-}
 
 // The shortest text that reads back as the same double, laid out like Python's repr.
 std::string Repr(double v)
@@ -202,11 +129,11 @@ std::string DumpValue(const Value &v, const FieldDef &f)
         return DateText(v.dateTime.day) + " " + TimeText(v.dateTime.ms);
     }
     case ValueType::String:
-        return Escaped(v.text);
+        return test::DumpEscape(v.text);
     case ValueType::Bytes:
         if (f.kind == FieldKind::Bytes)
             return Hex(v.text);
-        return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + Sha1Hex(v.text) + ">";
+        return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + test::Sha1Hex(v.text) + ">";
     }
     return "?";
 }
