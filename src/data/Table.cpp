@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <time.h>
 
 namespace tabwell::data {
 
@@ -65,6 +66,19 @@ bool SameFile(const std::string &a, const std::string &b)
     auto na = std::filesystem::absolute(a, ec).lexically_normal();
     auto nb = std::filesystem::absolute(b, ec).lexically_normal();
     return na == nb;
+}
+
+// The monotonic clock at the resolution of the scheduler tick. Refresh looks at it after every move of an
+// export; the coarse clock reads a value the kernel keeps, where the precise one reads the CPU's counter
+// (a fifth of the cost of a whole move). It is the steady clock's time base, a few milliseconds behind.
+std::chrono::steady_clock::time_point CoarseNow()
+{
+    timespec ts{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0)
+        return std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
 } // namespace
@@ -207,7 +221,7 @@ void Table::AttachSource(std::unique_ptr<TableSource> source)
     m_fieldOrder.clear();
     for (auto &f : m_fields)
         m_fieldOrder.push_back(f.get());
-    m_lastCheck = std::chrono::steady_clock::now();
+    m_lastCheck = CoarseNow();
     BuildOrder();
     ClearKeyBuffers();
     BuildView();
@@ -1009,7 +1023,7 @@ void Table::ReopenAt(int64_t record)
         m_fields[i]->m_def = defs[i];
     m_fileTime = time;
     m_fileSize = size;
-    m_lastCheck = std::chrono::steady_clock::now();
+    m_lastCheck = CoarseNow();
     BuildOrder();
     BuildView();
     int64_t position = record >= 0 && record <= UINT32_MAX ? FindRecord(static_cast<uint32_t>(record)) : -1;
@@ -1345,7 +1359,7 @@ void Table::Refresh()
 {
     CheckActive();
     CheckBrowseMode();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = CoarseNow();
     if (now - m_lastCheck >= m_checkInterval) {
         m_lastCheck = now;
         if (FileChanged())
@@ -1359,7 +1373,7 @@ void Table::Resync()
 {
     CheckActive();
     CheckBrowseMode();
-    m_lastCheck = std::chrono::steady_clock::now();
+    m_lastCheck = CoarseNow();
     if (FileChanged())
         ReloadSource();
     RestoreCurrentRecord();
