@@ -828,6 +828,29 @@ void DbaseTable::AppendText(const uint8_t* record, int field, const platform::Fo
             platform::AppendFloat(value, fs, out);
         return;
     }
+    case Decoder::Date: {
+        int32_t day;
+        if (ParseDate(p, column.length, day))
+            platform::AppendDate(day, fs, out);
+        return;
+    }
+    case Decoder::Logical:
+        switch (p[0]) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            platform::AppendBoolean(true, out);
+            return;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            platform::AppendBoolean(false, out);
+            return;
+        default:
+            return; // not set
+        }
     case Decoder::Memo: {
         MemoData memo = ReadMemo(record, column);
         if (memo.size == 0)
