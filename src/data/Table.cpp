@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace tabwell::data {
@@ -79,6 +80,18 @@ std::chrono::steady_clock::time_point CoarseNow()
     return std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+}
+
+// Which file a path names: every change the engine writes replaces the file, so a file another program
+// replaced within the file system's timestamp granularity still differs here.
+uint64_t FileIdentity(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
 }
 
 } // namespace
@@ -180,6 +193,7 @@ void Table::SetActive(bool active)
     const std::string path = FilePath();
     OpenWith([&] {
         m_fileKnown = platform::MappedFile::Stat(path, m_fileTime, m_fileSize);
+        m_fileIdentity = FileIdentity(path);
         return m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
     });
 }
@@ -941,6 +955,7 @@ void Table::Post()
         const std::string refusal = FindRefusal();
         if (!refusal.empty())
             throw EngineError(refusal);
+        CheckUnchangedOnDisk();
         std::unique_ptr<TableWriter> writer = OpenTableWriter(FilePath(), *m_source);
         const uint32_t position = KeyPosition(inserting ? -1 : record);
         if (inserting)
@@ -988,6 +1003,7 @@ void Table::Delete()
     const std::string refusal = FindRefusal();
     if (!refusal.empty())
         throw EngineError(refusal);
+    CheckUnchangedOnDisk();
     const int64_t record = RecordNumber();
     const int64_t position = m_position;
     OpenTableWriter(FilePath(), *m_source)->Delete(static_cast<uint32_t>(record));
@@ -1000,6 +1016,15 @@ void Table::Delete()
     NotifyDataEvent(DataEvent::DataSetChange, 0);
     DoAfterDelete();
     DoAfterScroll();
+}
+
+// Record numbers name records of the file as it was read: a file another program changed since would have
+// the change land on some other record.
+void Table::CheckUnchangedOnDisk()
+{
+    if (FileChanged())
+        throw EngineError(
+            writemessages::ChangedMeanwhile(std::filesystem::path(FilePath()).filename().string()));
 }
 
 void Table::ReopenAt(int64_t record)
@@ -1022,6 +1047,7 @@ void Table::ReopenAt(int64_t record)
     for (size_t i = 0; i < defs.size(); ++i)
         m_fields[i]->m_def = defs[i];
     m_fileTime = time;
+    m_fileIdentity = FileIdentity(path);
     m_fileSize = size;
     m_lastCheck = CoarseNow();
     BuildOrder();
@@ -1352,7 +1378,7 @@ bool Table::FileChanged()
     uint64_t size = 0;
     if (!platform::MappedFile::Stat(FilePath(), time, size))
         return false; // gone or unreadable: keep showing what was read
-    return time != m_fileTime || size != m_fileSize;
+    return time != m_fileTime || size != m_fileSize || FileIdentity(FilePath()) != m_fileIdentity;
 }
 
 void Table::Refresh()
@@ -1426,6 +1452,7 @@ void Table::ReloadSource()
         throw;
     }
     m_fileTime = time;
+    m_fileIdentity = FileIdentity(path);
     m_fileSize = size;
 
     int64_t position = 0;

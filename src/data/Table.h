@@ -325,6 +325,7 @@ private:
     // raises on a key another record holds.
     uint32_t KeyPosition(int64_t editedRecord);
     std::string FindRefusal();
+    void CheckUnchangedOnDisk();
     void AddDataSource(DataSource *source);
     void RemoveDataSource(DataSource *source);
 
@@ -378,6 +379,7 @@ private:
 
     int64_t m_fileTime = 0;
     uint64_t m_fileSize = 0;
+    uint64_t m_fileIdentity = 0; // device and inode
     bool m_fileKnown = false;
     std::chrono::milliseconds m_checkInterval{100};
     std::chrono::steady_clock::time_point m_lastCheck;

@@ -57,4 +57,10 @@ inline std::string BlockFull(std::string_view table)
 
 inline constexpr const char *kKeyViolation = "Schlüsselverletzung";
 
+inline std::string ChangedMeanwhile(std::string_view table)
+{
+    return "Die Tabelle " + std::string(table) +
+           " wurde inzwischen von einem anderen Programm geändert; bitte die Daten aktualisieren";
+}
+
 } // namespace tabwell::data::writemessages

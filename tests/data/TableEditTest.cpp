@@ -200,6 +200,38 @@ TEST_F(KeyedTable, HooksRunInOrderAndAbortStopsSilently)
     EXPECT_EQ(m_table.State(), DataSetState::Browse);
 }
 
+// A table another program changed since it was read takes no post: the record numbers no longer fit.
+TEST_F(KeyedTable, PostOnAFileChangedMeanwhileIsRefused)
+{
+    Table other;
+    OpenOn(other, m_path);
+    other.First();
+    other.Edit();
+    other.FieldByName("Name").SetAsString("von anderswo");
+    other.Post();
+    const std::string written = ReadFileBytes(m_path);
+
+    m_table.First();
+    m_table.Edit();
+    m_table.FieldByName("Name").SetAsString("veraltet");
+    try {
+        m_table.Post();
+        ADD_FAILURE() << "posted over a changed file";
+    } catch (const EngineError &e) {
+        EXPECT_NE(std::string(e.what()).find("inzwischen"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(m_table.State(), DataSetState::Edit);
+    EXPECT_EQ(ReadFileBytes(m_path), written);
+    m_table.SetBeforeCancel({});
+    m_table.Cancel();
+    m_table.Resync();
+    EXPECT_EQ(m_table.FieldByName("Name").AsString(), "von anderswo");
+    m_table.Edit();
+    m_table.FieldByName("Name").SetAsString("jetzt");
+    m_table.Post();
+    EXPECT_EQ(m_table.FieldByName("Name").AsString(), "jetzt");
+}
+
 // Tables the engine must not change open and read; a post names the reason and changes nothing.
 TEST(TableEdit, RefusedTablesReadButDoNotPost)
 {
