@@ -311,7 +311,10 @@ void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t> &r
         std::fill(newBlock.begin(), newBlock.end(), 0);
         const uint32_t records = m_chain[at].records;
         // Appending at the end of a full last block starts the new block empty, as a growing table wants.
-        const uint32_t keep = slot == records ? records : (records + 1) / 2;
+        uint32_t keep = slot == records ? records : (records + 1) / 2;
+        if (keep == records && slot < records)
+            keep = records - 1; // a block of one record moves it, so the new one fits before it
+
         const uint32_t moved = records - keep;
         std::memcpy(newBlock.data() + kBlockHeader, oldBlock.data() + kBlockHeader + size_t{keep} * size,
                     size_t{moved} * size);
