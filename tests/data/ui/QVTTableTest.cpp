@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -368,6 +369,15 @@ private slots:
         seam.randomize = [] {};
         table.SetKennSeam(seam);
         table.SetTableName(path.toStdString());
+        // The user's events run after the component's own steps of edit and before-post.
+        bool lookInAfterEdit = false;
+        bool filledInAfterEdit = false;
+        double keyInBeforePost = -1;
+        table.SetAfterEdit([&](Table &t) {
+            lookInAfterEdit = static_cast<QVTTable &>(t).AppliedLook();
+            filledInAfterEdit = !t.FieldByName("ANZAHL").IsNull();
+        });
+        table.SetBeforePost([&](Table &t) { keyInBeforePost = t.FieldByName("_KENN").AsFloat(); });
         table.Open();
         QCOMPARE(table.KeyCounter(), 9997);
         Field &kenn = table.FieldByName("_KENN");
@@ -380,6 +390,9 @@ private slots:
         table.Post();
         QCOMPARE(table.KeyCounter(), 9998);
         QCOMPARE(kenn.AsFloat(), 9712319998007.05);
+        QVERIFY(lookInAfterEdit);
+        QVERIFY(filledInAfterEdit);
+        QCOMPARE(keyInBeforePost, 9712319998007.05);
 
         table.Next();
         table.Edit();
@@ -424,6 +437,25 @@ private slots:
         QCOMPARE(link.changes, 0);
     }
 
+    void timerRefreshRunsOnlyWhenTheTableMayBeRefreshed()
+    {
+        struct RefreshingLink : DataLink
+        {
+            QVTTable *table = nullptr;
+            int seen = 0;
+            void DataSetChanged() override { seen += table->Refreshing() ? 1 : 0; }
+        } link;
+        link.table = m_table;
+        link.SetDataSource(m_source);
+        m_table->TimerRefresh();
+        QCOMPARE(link.seen, 1); // Refreshing holds while the tick's refresh runs
+        QVERIFY(!m_table->Refreshing());
+        m_detail->Edit();
+        m_table->TimerRefresh(); // a detail being edited: no refresh
+        QCOMPARE(link.seen, 1);
+        m_detail->Cancel();
+    }
+
     void canRefreshIsFalseWhileADetailIsEdited()
     {
         QVERIFY(m_master->CanRefresh());
@@ -452,6 +484,9 @@ private slots:
         memo->SetDataField("Name");
         auto *grid = new TDBGrid(m_form.get());
         grid->SetDataSource(m_detailSource);
+        auto *combo = new TDBComboBox(m_form.get());
+        combo->SetDataSource(m_detailSource);
+        combo->SetDataField("Name");
         m_master->First();
         QCOMPARE(edit->text(), QString("Satz 10"));
         QCOMPARE(memo->toPlainText(), QString("Satz 10"));
@@ -475,6 +510,11 @@ private slots:
 
         m_master->Next();
         QCOMPARE(edit->text(), QString("Satz 20"));
+        QCOMPARE(combo->currentText(), QString("Satz 20"));
+        QTest::keyClicks(combo->lineEdit(), "!");
+        QCOMPARE(m_detail->State(), DataSetState::Edit);
+        m_detail->Post();
+        QCOMPARE(QString::fromStdString(m_detail->FieldByName("Name").AsString()), QString("Satz 20!"));
     }
 
     void navigatorButtonsAndConfirmDelete()
