@@ -84,6 +84,7 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
       m_userDirs(options.userDirs)
 {
     setObjectName("MainForm");
+    TExport.SetComponentName("TExport");
     resize(760, 448);
     QFont font("Arial");
     font.setPixelSize(11);

@@ -2,6 +2,7 @@
 
 #include "app/ui/StartOptions.h"
 #include "data/Table.h"
+#include "data/ui/QVTTable.h"
 #include "filter/ExportRange.h"
 
 #include <QMainWindow>
@@ -94,7 +95,7 @@ public:
     void Info1Click();
 
     // The source table of the export.
-    data::Table TExport;
+    data::ui::QVTTable TExport{this};
 
     // Controls, each named as its objectName.
     QLineEdit* EditDescription = nullptr;

@@ -1,6 +1,7 @@
 #include "filter/ui/FilterEnvironment.h"
 
 #include "data/Table.h"
+#include "data/ui/QVTTable.h"
 #include "platform/ui/QtMessageService.h"
 
 #include <QStandardPaths>
@@ -57,6 +58,9 @@ bool CanRefresh(data::Table& table)
 {
     if (RefreshTest())
         return RefreshTest()(table);
+    // The table component knows best: it also refuses while its record is being edited elsewhere.
+    if (const auto* component = dynamic_cast<const data::ui::QVTTable*>(&table))
+        return component->CanRefresh();
     if (!table.Active())
         return false;
     const data::DataSetState state = table.State();

@@ -22,9 +22,9 @@ void SetFilterMemoryDirectory(const std::string& directory);
 platform::MessageService& FilterMessages();
 void SetFilterMessages(platform::MessageService* service);
 
-// Whether the table may be refreshed, repositioned or given a new range now. Until the table component
-// supplies its own test through SetCanRefreshTest, a table may when it is open and neither edited nor in
-// key entry.
+// Whether the table may be refreshed, repositioned or given a new range now: a table component answers
+// for itself; any other table may when it is open and neither edited nor in key entry. Tests replace the
+// answer through SetCanRefreshTest.
 bool CanRefresh(data::Table& table);
 void SetCanRefreshTest(std::function<bool(data::Table&)> test);
 
