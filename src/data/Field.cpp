@@ -56,7 +56,8 @@ void Field::AppendText(std::string &out) const
     const uint8_t *rec = m_table.CurrentRecord();
     if (!rec)
         return;
-    m_table.Source().AppendText(rec, m_column, m_table.Format(), out);
+    // A current record means the table is open, so the reader is there.
+    m_table.m_source->AppendText(rec, m_column, m_table.m_format, out);
 }
 
 std::string Field::AsString() const

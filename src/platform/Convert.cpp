@@ -405,11 +405,58 @@ bool DecodeDay(int32_t dayNumber, int& year, int& month, int& day)
     return true;
 }
 
+namespace {
+
+// The number of decimal digits of v (1 for 0).
+int DigitCount(uint64_t v)
+{
+    int count = 1;
+    for (;;) {
+        if (v < 10)
+            return count;
+        if (v < 100)
+            return count + 1;
+        if (v < 1000)
+            return count + 2;
+        if (v < 10000)
+            return count + 3;
+        v /= 10000;
+        count += 4;
+    }
+}
+
+// Writes the decimal digits of v at p, two at a time from the end; returns the end.
+char* PutUnsigned(char* p, uint64_t v)
+{
+    char* end = p + DigitCount(v);
+    char* q = end;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs.data() + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs.data() + 2 * v, 2);
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
+} // namespace
+
 void AppendInteger(int64_t value, std::string& out)
 {
     char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+    char* p = buffer;
+    uint64_t magnitude = static_cast<uint64_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    p = PutUnsigned(p, magnitude);
+    out.append(buffer, static_cast<size_t>(p - buffer));
 }
 
 void AppendFloat(double value, const FormatSettings& fs, std::string& out)
@@ -452,7 +499,7 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
             if (r / kPow10[k] != value)
                 continue;
             char digits[24];
-            char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(r)).ptr;
+            char* end = PutUnsigned(digits, static_cast<uint64_t>(r));
             int count = static_cast<int>(end - digits);
             int decimals = k;
             while (decimals > 0 && digits[count - 1] == '0') {

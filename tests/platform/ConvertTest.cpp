@@ -100,6 +100,22 @@ TEST(Convert, IntegerTextForms)
     EXPECT_EQ(IntegerToText(0), "0");
     EXPECT_EQ(IntegerToText(-42), "-42");
     EXPECT_EQ(IntegerToText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
+    // Every digit count, at and around each power of ten, against the standard conversion.
+    for (int digits = 1; digits <= 19; ++digits) {
+        int64_t power = 1;
+        for (int d = 1; d < digits; ++d)
+            power *= 10;
+        for (int64_t v : {power - 1, power, power + 1, 7 * power + 3}) {
+            for (int64_t signedValue : {v, -v}) {
+                std::string out;
+                AppendInteger(signedValue, out);
+                EXPECT_EQ(out, std::to_string(signedValue));
+            }
+        }
+    }
+    std::string max;
+    AppendInteger(std::numeric_limits<int64_t>::max(), max);
+    EXPECT_EQ(max, "9223372036854775807");
 }
 
 TEST(Convert, IntegerReadings)

@@ -143,6 +143,53 @@ bool ParseNumber(const uint8_t* p, size_t n, double& out)
     return ParseNumberSlowly(p, begin, n, out);
 }
 
+// The text form of an N or F field written as [-]digits[.digits] with a non-zero whole part and at most 15
+// significant digits, copied from the field's own digits: it is what the number's text form gives (such a
+// decimal is the shortest one that reads back as its double), without going through the double. False for
+// any other text; the caller then parses the number.
+bool AppendPlainNumber(const uint8_t* p, size_t n, char decimalSeparator, std::string& out)
+{
+    size_t i = 0;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    while (n > i && IsBlank(p[n - 1]))
+        --n;
+    const bool negative = i < n && p[i] == '-';
+    if (negative)
+        ++i;
+    while (i < n && p[i] == '0')
+        ++i;
+    const size_t wholeBegin = i;
+    while (i < n && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    const size_t wholeEnd = i;
+    size_t fractionBegin = i;
+    size_t fractionEnd = i;
+    if (i < n && p[i] == '.') {
+        fractionBegin = ++i;
+        while (i < n && p[i] >= '0' && p[i] <= '9')
+            ++i;
+        fractionEnd = i;
+    }
+    if (i != n || wholeBegin == wholeEnd || (wholeEnd - wholeBegin) + (fractionEnd - fractionBegin) > 15)
+        return false;
+    while (fractionEnd > fractionBegin && p[fractionEnd - 1] == '0')
+        --fractionEnd;
+    char buffer[40];
+    char* q = buffer;
+    if (negative)
+        *q++ = '-';
+    std::memcpy(q, p + wholeBegin, wholeEnd - wholeBegin);
+    q += wholeEnd - wholeBegin;
+    if (fractionEnd > fractionBegin) {
+        *q++ = decimalSeparator;
+        std::memcpy(q, p + fractionBegin, fractionEnd - fractionBegin);
+        q += fractionEnd - fractionBegin;
+    }
+    out.append(buffer, static_cast<size_t>(q - buffer));
+    return true;
+}
+
 // YYYYMMDD; blank, zero-filled or impossible dates are empty.
 bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
 {
@@ -823,6 +870,8 @@ void DbaseTable::AppendText(const uint8_t* record, int field, const platform::Fo
         return;
     }
     case Decoder::Number: {
+        if (AppendPlainNumber(p, column.length, fs.decimalSeparator, out))
+            return;
         double value;
         if (ParseNumber(p, column.length, value))
             platform::AppendFloat(value, fs, out);

@@ -54,6 +54,11 @@ TEST(DbaseValues, NumericTextWithBlanksCommasOverflowAndGarbage)
         {"        5.", 5.0},
         {"       .25", 0.25},
         {"   12**   ", {}},
+        {"  -0012.50", -12.5},
+        {"  7.100000", 7.1},
+        {"1234567.25", 1234567.25},
+        {"0000000042", 42.0},
+        {"   -3.0.1 ", {}},
     };
     std::vector<std::string> stored;
     for (const auto& r : rows)
