@@ -449,3 +449,55 @@ TEST(DbaseCorpus, MdxTagsAgainstTheIndexDumps)
     }
     EXPECT_GT(files, 5);
 }
+
+// The reader's direct text path must give exactly the text of the decoded value, for every value of every
+// real table: it is what the export writes.
+TEST(DbaseCorpus, AppendTextAgreesWithTheDecodedValues)
+{
+    const fs::path corpus = test::CorpusDir();
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus beside the checkout";
+    const auto& settings = platform::FormatSettings::German();
+    int tables = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus / "dbase")) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!entry.is_regular_file() || ext != ".dbf")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        std::unique_ptr<data::TableSource> table;
+        try {
+            table = data::dbase::OpenDbaseTable(entry.path().string(), {});
+        } catch (const Error&) {
+            continue; // damaged on purpose; the value test covers what such tables give
+        }
+        ++tables;
+        data::Value value;
+        int mismatches = 0;
+        for (uint32_t r = 0; r < table->RecordCount() && mismatches < 3; ++r) {
+            const uint8_t* record = table->Record(r);
+            for (size_t f = 0; f < table->Fields().size(); ++f) {
+                std::string expected;
+                std::string fast;
+                try {
+                    table->Read(record, static_cast<int>(f), value);
+                    data::AppendValueText(value, table->Fields()[f].kind, settings, expected);
+                } catch (const Error& e) {
+                    expected = std::string("error ") + e.what();
+                }
+                try {
+                    table->AppendText(record, static_cast<int>(f), settings, fast);
+                } catch (const Error& e) {
+                    fast = std::string("error ") + e.what();
+                }
+                if (fast != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << "record " << r << " field " << table->Fields()[f].name << ": '" << fast
+                                  << "' != '" << expected << "'";
+                }
+            }
+        }
+    }
+    EXPECT_GT(tables, 20);
+}
