@@ -261,6 +261,7 @@ void Table::CloseNow()
     m_total = 0;
     m_viewBegin = 0;
     m_count = 0;
+    m_countKnown = true;
     m_eof = m_bof = true;
     m_rangeActive = false;
     m_masterRestricted = false;
@@ -449,7 +450,10 @@ void Table::BuildOrder()
     m_order.clear();
     m_useOrder = false;
     m_activeIndex = nullptr;
-    m_total = m_source->RecordCount();
+    // The natural order of a reader that must look at every record to count them (dBASE deletion flags) is
+    // walked without the count until something needs it, so opening stays at the header.
+    m_countKnown = !(m_indexName.empty() && m_source->RecordCountPending());
+    m_total = m_countKnown ? m_source->RecordCount() : 0;
     const auto &indexes = m_source->Indexes();
     if (m_indexName.empty()) {
         // The primary order: the natural order, which for a keyed Paradox table is already key order.
@@ -583,8 +587,28 @@ int64_t Table::LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_
     return lo;
 }
 
+void Table::EnsureCount() const
+{
+    if (m_countKnown)
+        return;
+    m_total = m_source->RecordCount();
+    m_viewBegin = 0;
+    m_count = m_total;
+    m_countKnown = true;
+}
+
+bool Table::HasPosition(int64_t position) const
+{
+    if (position < 0)
+        return false;
+    if (m_countKnown)
+        return position < m_count;
+    return position <= UINT32_MAX && m_source->HasRecord(static_cast<uint32_t>(position));
+}
+
 int64_t Table::FindRecord(uint32_t record)
 {
+    EnsureCount();
     if (record >= m_total)
         return -1;
     int64_t absolute = record;
@@ -618,7 +642,7 @@ int64_t Table::FindRecord(uint32_t record)
 
 void Table::RestoreCurrentRecord()
 {
-    if (m_record && m_position >= 0 && m_position < m_count)
+    if (m_record && HasPosition(m_position))
         m_record = m_source->Record(RecordAt(m_viewBegin + m_position));
 }
 
@@ -635,6 +659,18 @@ void Table::BuildView()
 
 void Table::BuildViewUnguarded()
 {
+    const bool masterActive = m_masterLink && m_masterLink->Active() && !SplitNames(m_masterFields).empty();
+    if (masterActive || (m_rangeActive && m_activeIndex))
+        EnsureCount();
+    if (!m_countKnown) {
+        m_masterRestricted = false;
+        m_viewBegin = 0;
+        m_count = 0;
+        if (!HasPosition(m_position))
+            m_position = -1;
+        m_record = nullptr;
+        return;
+    }
     int64_t begin = 0;
     int64_t end = m_total;
     bool restricted = false;
@@ -689,7 +725,7 @@ void Table::BuildViewUnguarded()
 
 void Table::MoveTo(int64_t position)
 {
-    if (position < 0 || position >= m_count) {
+    if (!HasPosition(position)) {
         m_record = nullptr;
         return;
     }
@@ -699,14 +735,16 @@ void Table::MoveTo(int64_t position)
 
 void Table::PositionOn(int64_t position)
 {
-    if (m_count == 0) {
+    if (position != 0)
+        EnsureCount();
+    if (!HasPosition(0)) {
         m_eof = m_bof = true;
         m_position = -1;
         m_record = nullptr;
         return;
     }
     m_eof = m_bof = false;
-    MoveTo(std::clamp<int64_t>(position, 0, m_count - 1));
+    MoveTo(m_countKnown ? std::clamp<int64_t>(position, 0, m_count - 1) : 0);
 }
 
 void Table::First()
@@ -725,6 +763,7 @@ void Table::Last()
     CheckActive();
     CheckBrowseMode();
     DoBeforeScroll();
+    EnsureCount();
     PositionOn(m_count - 1);
     m_eof = true;
     NotifyDataEvent(DataEvent::DataSetChange, 0);
@@ -739,7 +778,7 @@ void Table::Next()
     if (m_eof)
         return;
     int64_t distance = 0;
-    if (m_record && m_position + 1 < m_count) {
+    if (m_record && HasPosition(m_position + 1)) {
         m_bof = false;
         MoveTo(m_position + 1);
         distance = 1;
@@ -772,6 +811,7 @@ void Table::Prior()
 int32_t Table::RecordCount() const
 {
     CheckActive();
+    EnsureCount();
     return m_count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(m_count);
 }
 
@@ -846,6 +886,7 @@ void Table::Edit()
     CheckActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return;
+    EnsureCount();
     if (!m_record || m_count == 0) {
         Insert();
         return;
@@ -995,6 +1036,7 @@ void Table::Delete()
         Cancel();
         return;
     }
+    EnsureCount();
     if (!m_record || m_count == 0)
         throw EngineError(kDataSetEmpty);
     NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
@@ -1175,6 +1217,7 @@ bool Table::GotoKey()
     const RecordBuffer &buffer = m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)];
     std::vector<KeyPart> key;
     PrepareBufferKey(buffer, KeyPart::Class::Lowest, key);
+    EnsureCount();
     const int64_t end = m_viewBegin + m_count;
     const int64_t at = LowerBound(key, m_viewBegin, end, false);
     bool found = false;
@@ -1205,6 +1248,7 @@ void Table::GotoNearest()
     DoBeforeScroll();
     std::vector<KeyPart> key;
     PrepareBufferKey(m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)], KeyPart::Class::Lowest, key);
+    EnsureCount();
     const int64_t at = LowerBound(key, m_viewBegin, m_viewBegin + m_count, false);
     // Past the last key the cursor stands on the last record, as the engine always did.
     PositionOn(at - m_viewBegin);
@@ -1466,6 +1510,7 @@ void Table::ReloadSource()
         }
         std::vector<KeyPart> parts;
         PrepareBufferKey(buffer, KeyPart::Class::Lowest, parts);
+        EnsureCount();
         position = LowerBound(parts, m_viewBegin, m_viewBegin + m_count, false) - m_viewBegin;
         // Among equal keys, the same record number if it is still there.
         const int64_t exact = FindRecord(static_cast<uint32_t>(std::min<int64_t>(record, UINT32_MAX)));

@@ -304,6 +304,11 @@ private:
     void BuildView();
     void BuildViewUnguarded();
     uint32_t RecordAt(int64_t absolute) const;
+    // Counts the records of the natural order if that was left for later; every use of m_count and m_total
+    // outside the plain walk goes through it first.
+    void EnsureCount() const;
+    // Whether the visible order has a record at position, counting nothing that need not be counted.
+    bool HasPosition(int64_t position) const;
     void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out);
     void PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
                           std::vector<KeyPart> &out) const;
@@ -345,10 +350,14 @@ private:
     // The active order: record numbers of the source in index order; empty while the natural order is used.
     std::vector<uint32_t> m_order;
     bool m_useOrder = false;
-    uint32_t m_total = 0;    // records in the whole order
-    int64_t m_viewBegin = 0; // the visible window [m_viewBegin, m_viewBegin + m_count) of the order
-    int64_t m_position = -1; // visible position of the current record
-    int64_t m_count = 0;
+    // Counted on first need while m_countKnown is false (the natural order of a reader whose count costs a
+    // pass over the file); until then the window is the whole natural order and the reader tells which
+    // positions exist.
+    mutable uint32_t m_total = 0;    // records in the whole order
+    mutable int64_t m_viewBegin = 0; // the visible window [m_viewBegin, m_viewBegin + m_count) of the order
+    int64_t m_position = -1;         // visible position of the current record
+    mutable int64_t m_count = 0;
+    mutable bool m_countKnown = true;
     const uint8_t *m_record = nullptr;
     bool m_eof = true;
     bool m_bof = true;

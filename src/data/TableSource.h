@@ -59,6 +59,10 @@ public:
     // Records in the natural order: the Paradox block chain (key order for a keyed table), dBASE physical
     // order without the records marked deleted.
     virtual uint32_t RecordCount() const = 0;
+    // True while RecordCount would have to look at records not yet seen; such a reader answers HasRecord
+    // by looking only as far as record n.
+    virtual bool RecordCountPending() const { return false; }
+    virtual bool HasRecord(uint32_t n) { return n < RecordCount(); }
     // The raw bytes of record n (0-based, natural order). Valid until the next call of Record.
     virtual const uint8_t* Record(uint32_t n) = 0;
 

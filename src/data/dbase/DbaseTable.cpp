@@ -621,6 +621,13 @@ uint32_t DbaseTable::RecordCount() const
     return m_liveScanned;
 }
 
+bool DbaseTable::HasRecord(uint32_t n)
+{
+    if (n >= m_liveScanned)
+        ScanDeletionFlags(n + 1);
+    return n < m_liveScanned;
+}
+
 std::unique_ptr<TableSource> DbaseTable::Clone() const
 {
     ScanDeletionFlags(m_physicalCount);

@@ -30,6 +30,8 @@ public:
     const std::vector<FieldDef>& Fields() const override { return m_fields; }
     const std::vector<IndexDef>& Indexes() const override { return m_indexes; }
     uint32_t RecordCount() const override;
+    bool RecordCountPending() const override { return m_scanned < m_physicalCount; }
+    bool HasRecord(uint32_t n) override;
     const uint8_t* Record(uint32_t n) override;
     void Read(const uint8_t* record, int field, Value& out) override;
     void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,

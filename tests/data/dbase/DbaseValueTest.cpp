@@ -1,10 +1,12 @@
 // Field encodings over small tables built in memory: one row per stored text.
 #include "DbaseTestSupport.h"
+#include "data/Table.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -227,4 +229,46 @@ TEST(DbaseValues, NaturalOrderSkipsDeletedRecordsFoundLazilyAcrossRuns)
         SCOPED_TRACE(n);
         EXPECT_DOUBLE_EQ(ReadValue(*table, n, "N").real, live[n]);
     }
+}
+
+TEST(DbaseValues, TableWalksTheLiveRecordsWithoutCountingAtOpenAndCountsExactlyWhenAsked)
+{
+    const uint32_t count = 70000;
+    std::vector<std::string> records;
+    std::vector<int64_t> live;
+    for (uint32_t i = 0; i < count; ++i) {
+        bool deleted = i == 0 || i == 65536 || i == count - 1;
+        char text[8];
+        std::snprintf(text, sizeof text, "%6u", i);
+        records.push_back(std::string(deleted ? "*" : " ") + text);
+        if (!deleted)
+            live.push_back(i);
+    }
+    const std::string bytes = BuildDbf({{"N", 'N', 6}}, records, 0x03, 0, static_cast<int>(count));
+
+    data::Table walked;
+    walked.OpenSource(OpenBytes(bytes));
+    EXPECT_TRUE(walked.Source().RecordCountPending());
+    std::vector<int64_t> seen;
+    for (walked.First(); !walked.Eof(); walked.Next()) {
+        ASSERT_EQ(walked.RecNo(), static_cast<int64_t>(seen.size()));
+        seen.push_back(walked.Fields(0).AsInteger());
+    }
+    EXPECT_EQ(seen, live);
+    EXPECT_EQ(walked.RecordCount(), static_cast<int32_t>(live.size()));
+
+    data::Table counted;
+    counted.OpenSource(OpenBytes(bytes));
+    EXPECT_EQ(counted.RecordCount(), static_cast<int32_t>(live.size()));
+    counted.Last();
+    EXPECT_EQ(counted.Fields(0).AsInteger(), live.back());
+    counted.Prior();
+    EXPECT_EQ(counted.Fields(0).AsInteger(), live[live.size() - 2]);
+
+    // A bookmark far ahead of the walk is found once the count is taken for it.
+    data::Table jumped;
+    jumped.OpenSource(OpenBytes(bytes));
+    jumped.GotoBookmark(data::Bookmark{68000});
+    EXPECT_EQ(jumped.Fields(0).AsInteger(), live[68000]);
+    EXPECT_EQ(jumped.RecNo(), 68000);
 }
