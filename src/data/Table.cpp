@@ -1069,12 +1069,12 @@ void Table::CheckUnchangedOnDisk()
             writemessages::ChangedMeanwhile(std::filesystem::path(FilePath()).filename().string()));
 }
 
-void Table::ReopenAt(int64_t record)
+// Opens the table file anew for a re-read. Field objects are held by callers, so a file whose fields changed
+// cannot be swapped in under them and is refused.
+std::unique_ptr<TableSource> Table::OpenSameStructure(const std::string &path, FileState &state)
 {
-    const std::string path = FilePath();
-    int64_t time = 0;
-    uint64_t size = 0;
-    platform::MappedFile::Stat(path, time, size);
+    state.path = path;
+    platform::MappedFile::Stat(path, state.time, state.size);
     std::unique_ptr<TableSource> fresh =
         m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
     if (!fresh)
@@ -1085,12 +1085,26 @@ void Table::ReopenAt(int64_t record)
         same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
     if (!same)
         throw EngineError(StructureChanged(path));
+    return fresh;
+}
+
+void Table::RememberFileState(const FileState &state)
+{
+    m_fileTime = state.time;
+    m_fileIdentity = FileIdentity(state.path);
+    m_fileSize = state.size;
+}
+
+void Table::ReopenAt(int64_t record)
+{
+    const std::string path = FilePath();
+    FileState state;
+    std::unique_ptr<TableSource> fresh = OpenSameStructure(path, state);
+    const auto &defs = fresh->Fields();
     m_source = std::move(fresh);
     for (size_t i = 0; i < defs.size(); ++i)
         m_fields[i]->m_def = defs[i];
-    m_fileTime = time;
-    m_fileIdentity = FileIdentity(path);
-    m_fileSize = size;
+    RememberFileState(state);
     m_lastCheck = CoarseNow();
     BuildOrder();
     BuildView();
@@ -1453,20 +1467,9 @@ void Table::Resync()
 void Table::ReloadSource()
 {
     const std::string path = FilePath();
-    int64_t time = 0;
-    uint64_t size = 0;
-    platform::MappedFile::Stat(path, time, size);
-    std::unique_ptr<TableSource> fresh =
-        m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
-    if (!fresh)
-        throw EngineError(msg::TableNotFound(path));
+    FileState state;
+    std::unique_ptr<TableSource> fresh = OpenSameStructure(path, state);
     const auto &defs = fresh->Fields();
-    bool same = defs.size() == m_fields.size();
-    for (size_t i = 0; same && i < defs.size(); ++i)
-        same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
-    // Field objects are held by callers; a changed structure cannot be swapped in under them.
-    if (!same)
-        throw EngineError(StructureChanged(path));
 
     // Where the cursor stands: the record's key in the active index, and its number.
     const int64_t record = RecordNumber();
@@ -1495,9 +1498,7 @@ void Table::ReloadSource()
         PositionOn(0);
         throw;
     }
-    m_fileTime = time;
-    m_fileIdentity = FileIdentity(path);
-    m_fileSize = size;
+    RememberFileState(state);
 
     int64_t position = 0;
     if (record >= 0 && m_activeIndex && key.size() == m_activeIndex->fields.size()) {

@@ -324,6 +324,14 @@ private:
     void ReloadSource();
     // After a write of the engine's own: the file read again, the cursor on natural record `record`.
     void ReopenAt(int64_t record);
+    struct FileState
+    {
+        std::string path;
+        int64_t time = 0;
+        uint64_t size = 0;
+    };
+    std::unique_ptr<TableSource> OpenSameStructure(const std::string &path, FileState &state);
+    void RememberFileState(const FileState &state);
     void StartEditing(DataSetState state);
     void EndEditing();
     // The place of the edit buffer's record in the natural order of a keyed table, among the other records;
