@@ -7,7 +7,6 @@
 #include "data/ui/TDBComboBox.h"
 #include "data/ui/TDBEdit.h"
 #include "data/ui/TDBGrid.h"
-#include "data/ui/TDBLookupCombo.h"
 #include "data/ui/TDBLookupComboPlus.h"
 #include "data/ui/TDBMemo.h"
 #include "data/ui/TDBNavigator.h"
@@ -278,11 +277,9 @@ void QVTTable::UpdateControls(bool editing)
             if (boundHere(edit->DataSource()))
                 SetControlColor(edit, editColour);
         } else if (auto *combo = qobject_cast<TDBComboBox *>(child)) {
+            // Combo boxes and the plain lookup combo (a combo box too) take the colour only.
             if (boundHere(combo->DataSource()))
                 SetControlColor(combo, editColour);
-        } else if (auto *lookup = qobject_cast<TDBLookupCombo *>(child)) {
-            if (boundHere(lookup->DataSource()))
-                SetControlColor(lookup, editColour);
         } else if (auto *memo = qobject_cast<TDBMemo *>(child)) {
             if (boundHere(memo->DataSource()))
                 SetControlColor(memo, editColour);

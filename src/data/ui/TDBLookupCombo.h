@@ -1,30 +1,16 @@
 #pragma once
 
-#include "data/ui/FieldBinding.h"
-
-#include <QComboBox>
+#include "data/ui/TDBComboBox.h"
 
 namespace tabwell::data::ui {
 
-// A lookup combo box bound to one field: it shows and writes the field's value; the list of values to choose
-// from is the caller's.
-class TDBLookupCombo : public QComboBox
+// A lookup combo box bound to one field: it shows and writes the field's value like the bound combo box;
+// the list of values to choose from is the caller's. Its own class lets the table component tell it apart.
+class TDBLookupCombo : public TDBComboBox
 {
     Q_OBJECT
 public:
-    explicit TDBLookupCombo(QWidget *parent = nullptr);
-
-    tabwell::data::DataSource *DataSource() const { return m_binding.DataSource(); }
-    void SetDataSource(tabwell::data::DataSource *source) { m_binding.SetDataSource(source); }
-    QString DataField() const { return m_binding.DataField(); }
-    void SetDataField(const QString &name) { m_binding.SetDataField(name); }
-    Field *BoundField() const { return m_binding.BoundField(); }
-
-protected:
-    void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    FieldBinding m_binding;
+    explicit TDBLookupCombo(QWidget *parent = nullptr) : TDBComboBox(parent) {}
 };
 
 } // namespace tabwell::data::ui
