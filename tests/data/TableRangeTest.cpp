@@ -64,6 +64,16 @@ void Fill(Table &t, const std::vector<std::optional<std::string>> &texts)
 using Key = std::vector<std::optional<std::string>>;
 const std::optional<std::string> kOpen;
 
+// Puts a range from `from` to `to` on one key field of the active index.
+void ApplyFieldRange(Table &t, const std::string &field, const std::string &from, const std::string &to)
+{
+    t.SetRangeStart();
+    t.FieldByName(field).SetAsString(from);
+    t.SetRangeEnd();
+    t.FieldByName(field).SetAsString(to);
+    t.ApplyRange();
+}
+
 struct RangeCase
 {
     const char *name;
@@ -157,11 +167,7 @@ TEST(TableRange, CancelKeepsTheCurrentRecordAndTheBuffersKeepTheirValues)
     Table t;
     t.OpenSource(People());
     t.SetIndexName("ById");
-    t.SetRangeStart();
-    t.FieldByName("Id").SetAsString("5");
-    t.SetRangeEnd();
-    t.FieldByName("Id").SetAsString("9");
-    t.ApplyRange();
+    ApplyFieldRange(t, "Id", "5", "9");
     t.Next();
     ASSERT_EQ(t.FieldByName("Name").AsString(), "meier");
     t.CancelRange();
@@ -182,11 +188,7 @@ TEST(TableRange, ChoosingAnotherIndexRemovesTheRange)
     Table t;
     t.OpenSource(People());
     t.SetIndexName("ById");
-    t.SetRangeStart();
-    t.FieldByName("Id").SetAsString("5");
-    t.SetRangeEnd();
-    t.FieldByName("Id").SetAsString("5");
-    t.ApplyRange();
+    ApplyFieldRange(t, "Id", "5", "5");
     ASSERT_EQ(t.RecordCount(), 1);
     t.SetIndexName("ByName");
     EXPECT_FALSE(t.RangeActive());
@@ -219,11 +221,7 @@ TEST(TableRange, InternationalOrderComparesLettersBeforeAccents)
         Table t;
         t.OpenSource(std::move(s));
         t.SetIndexName("ByName");
-        t.SetRangeStart();
-        t.FieldByName("Name").SetAsString("Ma");
-        t.SetRangeEnd();
-        t.FieldByName("Name").SetAsString("Mz");
-        t.ApplyRange();
+        ApplyFieldRange(t, "Name", "Ma", "Mz");
         const std::vector<std::string> expected = order == SortOrder::International
                                                       ? std::vector<std::string>{"Mahler", "Müller", "Myer"}
                                                       : std::vector<std::string>{"Mahler", "Myer"};
