@@ -5,7 +5,9 @@
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +60,15 @@ void Field::AppendText(std::string &out) const
         return;
     // A current record means the table is open, so the reader is there.
     m_table.m_source->AppendText(rec, m_column, m_table.m_format, out);
+}
+
+char *Field::PutBufferedText(const Value &buffered, char *p) const
+{
+    std::string text;
+    AppendValueText(buffered, m_def.kind, m_table.Format(), text);
+    const size_t n = std::min(text.size(), kTextRoom);
+    std::memcpy(p, text.data(), n);
+    return p + n;
 }
 
 std::string Field::AsString() const

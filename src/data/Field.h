@@ -36,6 +36,9 @@ public:
     bool IsNull() const;
     std::string AsString() const;            // the text form, at most 255 characters
     void AppendText(std::string &out) const; // the same, appended to a caller's buffer (the export path)
+    // The same, written at p, which has room for kTextRoom bytes (TableSource.h); returns the end. Inline
+    // (in Table.h), as the scans call it for every value.
+    char *PutText(char *p) const;
     double AsFloat() const;
     int64_t AsInteger() const;
     bool AsBoolean() const;
@@ -80,6 +83,8 @@ public:
 
 private:
     friend class Table;
+    char *PutBufferedText(const Value &buffered, char *p) const;
+
     Table &m_table;
     FieldDef m_def;
     int m_column;

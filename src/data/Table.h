@@ -407,4 +407,13 @@ private:
     DataEventHook m_onDataEvent;
 };
 
+inline char *Field::PutText(char *p) const
+{
+    if (const Value *buffered = m_table.BufferValue(m_column)) [[unlikely]]
+        return PutBufferedText(*buffered, p);
+    const uint8_t *rec = m_table.CurrentRecord();
+    // A current record means the table is open, so the reader is there.
+    return rec ? m_table.m_source->PutText(rec, m_column, m_table.m_format, p) : p;
+}
+
 } // namespace tabwell::data

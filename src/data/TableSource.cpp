@@ -2,6 +2,9 @@
 
 #include "platform/Strings.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tabwell::data {
 
 namespace {
@@ -23,6 +26,15 @@ void TableSource::AppendText(const uint8_t* record, int field, const platform::F
 {
     Read(record, field, m_scratch);
     AppendValueText(m_scratch, Fields()[static_cast<size_t>(field)].kind, fs, out);
+}
+
+char* TableSource::PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* p)
+{
+    m_textScratch.clear();
+    AppendText(record, field, fs, m_textScratch);
+    const size_t n = std::min(m_textScratch.size(), kTextRoom);
+    std::memcpy(p, m_textScratch.data(), n);
+    return p + n;
 }
 
 bool TableSource::IsNull(const uint8_t* record, int field)

@@ -35,6 +35,10 @@ struct TableInfo
     bool encrypted = false;
 };
 
+// The most bytes a text form takes: 255 characters of at most four UTF-8 bytes each, and a spare for the
+// writers that store whole words.
+constexpr size_t kTextRoom = 1024;
+
 // Asked for the password of an encrypted table; an empty optional means none was given.
 using PasswordProvider = std::function<std::optional<std::string>(const std::string& tablePath)>;
 
@@ -72,6 +76,9 @@ public:
     // Readers override it for speed; this default goes through Read.
     virtual void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
                             std::string& out);
+    // The same text form written at p, which has room for kTextRoom bytes; returns its end. The scan
+    // loops use it to write straight into a buffer of their own. This default goes through AppendText.
+    virtual char* PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* p);
     virtual bool IsNull(const uint8_t* record, int field);
 
     // A second reader over the same bytes, for another thread: it has a record cursor and scratch buffers
@@ -82,6 +89,7 @@ public:
 
 protected:
     Value m_scratch;
+    std::string m_textScratch;
 };
 
 // Appends the text form of a decoded value of a field of the given kind (at most 255 characters).

@@ -2,10 +2,15 @@
 
 #include "platform/CodePageImpl.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
 namespace tabwell::platform {
+
+// The table entries are read as one little-endian word: the length in the low byte, the UTF-8 bytes above.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -103,45 +108,39 @@ const CodePage& CodePage::Default()
     return *page;
 }
 
-void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) const
+char* CodePage::PutUtf8(const uint8_t* data, size_t size, char* p) const
 {
-    if (size == 0)
-        return;
     const Impl& t = *m_impl;
-    // Most table texts are plain ASCII: copied as they stand, eight bytes tested at a time.
     size_t i = 0;
-    if (t.asciiLower) {
-        while (i + 8 <= size) {
-            uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        while (i < size && data[i] < 0x80)
-            ++i;
-        if (i == size) {
-            out.append(reinterpret_cast<const char*>(data), size);
-            return;
-        }
-    }
-    // Room for the worst case (three bytes per input byte) in a local buffer for short texts, so the
-    // caller's string is not filled with zeros it then overwrites. The ASCII start found above goes first.
-    char local[1024];
-    std::string spill;
-    char* const base = size * 3 <= sizeof local ? local : (spill.resize(size * 3), spill.data());
-    std::memcpy(base, data, i);
-    char* p = base + i;
     if (t.leads == nullptr) {
-        // A single-byte page: every byte through its entry, without a branch. Three bytes are always
-        // copied and the pointer moves by the entry's length, which stays within three bytes a byte.
-        for (; i < size; ++i) {
-            const char* entry = t.utf8[data[i]];
-            std::memcpy(p, entry + 1, 3);
-            p += static_cast<unsigned char>(entry[0]);
+        // A single-byte page. ASCII (most of any table's text) goes eight bytes at a time: a word is stored
+        // whole and the pointer moves past its ASCII bytes only, so a word with a few other bytes still
+        // goes in a few steps. Every other byte goes through its entry without a branch: the entry's four
+        // bytes are stored and the pointer moves by its length (at most three bytes a byte, plus the spare
+        // byte of room).
+        while (i < size) {
+            if (t.asciiLower && i + 8 <= size) {
+                uint64_t word;
+                std::memcpy(&word, data + i, sizeof word);
+                std::memcpy(p, &word, sizeof word);
+                const uint64_t high = word & 0x8080808080808080ull;
+                if (high == 0) {
+                    p += 8;
+                    i += 8;
+                    continue;
+                }
+                const auto ascii = static_cast<size_t>(std::countr_zero(high) / 8);
+                p += ascii;
+                i += ascii;
+            }
+            uint32_t entry;
+            std::memcpy(&entry, t.utf8[data[i]], sizeof entry);
+            const uint32_t bytes = entry >> 8;
+            std::memcpy(p, &bytes, sizeof bytes);
+            p += entry & 0xFF;
+            ++i;
         }
-        out.append(base, static_cast<size_t>(p - base));
-        return;
+        return p;
     }
     while (i < size) {
         const uint8_t b = data[i];
@@ -176,7 +175,37 @@ void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) co
         p += static_cast<unsigned char>(entry[0]);
         ++i;
     }
-    out.append(base, static_cast<size_t>(p - base));
+    return p;
+}
+
+void CodePage::AppendUtf8(const uint8_t* data, size_t size, std::string& out) const
+{
+    if (size == 0)
+        return;
+    // Plain ASCII is copied as it stands, eight bytes tested at a time.
+    if (m_impl->asciiLower) {
+        size_t i = 0;
+        while (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        while (i < size && data[i] < 0x80)
+            ++i;
+        if (i == size) {
+            out.append(reinterpret_cast<const char*>(data), size);
+            return;
+        }
+    }
+    // Short texts are decoded in a local buffer, so the caller's string is not filled with zeros it then
+    // overwrites.
+    char local[1024];
+    std::string spill;
+    const size_t room = Utf8Room(size);
+    char* const base = room <= sizeof local ? local : (spill.resize(room), spill.data());
+    out.append(base, static_cast<size_t>(PutUtf8(data, size, base) - base));
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const

@@ -19,6 +19,10 @@ public:
     int Number() const { return m_number; }
     // Appends the UTF-8 form of the bytes; bytes the code page leaves undefined become U+FFFD.
     void AppendUtf8(const uint8_t* data, size_t size, std::string& out) const;
+    // The same, written at p, which has room for Utf8Room(size) bytes; returns the end.
+    char* PutUtf8(const uint8_t* data, size_t size, char* p) const;
+    // The room PutUtf8 needs for size bytes: three UTF-8 bytes a byte at most, and one spare.
+    static constexpr size_t Utf8Room(size_t size) { return 3 * size + 1; }
     std::string ToUtf8(std::string_view bytes) const;
     // The reverse, for key texts typed by the user; characters the page lacks become '?'.
     std::string FromUtf8(std::string_view utf8) const;

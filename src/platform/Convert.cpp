@@ -446,40 +446,41 @@ char* PutUnsigned(char* p, uint64_t v)
 
 } // namespace
 
-void AppendInteger(int64_t value, std::string& out)
+char* PutInteger(char* p, int64_t value)
 {
-    char buffer[24];
-    char* p = buffer;
     uint64_t magnitude = static_cast<uint64_t>(value);
     if (value < 0) {
         *p++ = '-';
         magnitude = 0 - magnitude;
     }
-    p = PutUnsigned(p, magnitude);
-    out.append(buffer, static_cast<size_t>(p - buffer));
+    return PutUnsigned(p, magnitude);
 }
 
-void AppendFloat(double value, const FormatSettings& fs, std::string& out)
+void AppendInteger(int64_t value, std::string& out)
+{
+    char buffer[24];
+    out.append(buffer, static_cast<size_t>(PutInteger(buffer, value) - buffer));
+}
+
+char* PutFloat(char* p, double value, const FormatSettings& fs)
 {
     if (std::isnan(value)) {
-        out += "NAN";
-        return;
+        std::memcpy(p, "NAN", 3);
+        return p + 3;
     }
     if (std::isinf(value)) {
-        out += value < 0 ? "-INF" : "INF";
-        return;
+        if (value < 0)
+            *p++ = '-';
+        std::memcpy(p, "INF", 3);
+        return p + 3;
     }
     // Whole numbers below 10^15 are written as integers; this also turns negative zero into "0".
     if (value > -1e15 && value < 1e15) {
         const auto whole = static_cast<int64_t>(value);
-        if (static_cast<double>(whole) == value) {
-            AppendInteger(whole, out);
-            return;
-        }
+        if (static_cast<double>(whole) == value)
+            return PutInteger(p, whole);
     }
 
-    char buffer[64];
-    char* p = buffer;
     if (value < 0) {
         *p++ = '-';
         value = -value;
@@ -491,13 +492,19 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
     if (value >= 1e-5 && value < 1e15) {
         static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
                                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
-        for (int k = 1; k <= 20; ++k) {
-            const double scaled = value * kPow10[k];
+        int k = 0;
+        double r = 0;
+        for (int candidate = 1; candidate <= 20; ++candidate) {
+            const double scaled = value * kPow10[candidate];
             if (scaled >= 1e15)
                 break;
-            const double r = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
-            if (r / kPow10[k] != value)
-                continue;
+            r = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
+            if (r / kPow10[candidate] == value) {
+                k = candidate;
+                break;
+            }
+        }
+        if (k > 0) {
             char digits[24];
             char* end = PutUnsigned(digits, static_cast<uint64_t>(r));
             int count = static_cast<int>(end - digits);
@@ -521,8 +528,7 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
                 std::memcpy(p, digits + from, static_cast<size_t>(count - from));
                 p += count - from;
             }
-            out.append(buffer, static_cast<size_t>(p - buffer));
-            return;
+            return p;
         }
     }
     // The shortest form that reads back as the same double is the 15-digit rounding whenever it has at most
@@ -551,7 +557,7 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
             *p++ = '-';
             magnitude = -magnitude;
         }
-        p = std::to_chars(p, buffer + sizeof buffer, magnitude).ptr;
+        p = std::to_chars(p, p + 8, magnitude).ptr;
     } else if (e >= 0) {
         const int whole = e + 1;
         for (int k = 0; k < whole; ++k)
@@ -569,19 +575,20 @@ void AppendFloat(double value, const FormatSettings& fs, std::string& out)
         std::memcpy(p, dec.digits, static_cast<size_t>(dec.count));
         p += dec.count;
     }
-    out.append(buffer, static_cast<size_t>(p - buffer));
+    return p;
+}
+
+void AppendFloat(double value, const FormatSettings& fs, std::string& out)
+{
+    char buffer[kPutRoom];
+    out.append(buffer, static_cast<size_t>(PutFloat(buffer, value, fs) - buffer));
 }
 
 namespace {
 
 // The text of a date at p, within room bytes; nothing for a day number outside the calendar.
-char* PutDate(char* p, size_t room, int32_t dayNumber, const FormatSettings& fs)
+char* WriteCalendarDate(char* p, size_t room, int year, int month, int day, const FormatSettings& fs)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (!DecodeDay(dayNumber, year, month, day))
-        return p;
     const std::string_view format = fs.shortDateFormat;
     // The German default (and every "dd?MM?yyyy") is by far the most common: written without the token walk.
     if (format.size() == 10 && format[0] == 'd' && format[1] == 'd' && format[3] == 'M' && format[4] == 'M' &&
@@ -616,8 +623,18 @@ char* PutDate(char* p, size_t room, int32_t dayNumber, const FormatSettings& fs)
     return p;
 }
 
+char* WriteDate(char* p, size_t room, int32_t dayNumber, const FormatSettings& fs)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!DecodeDay(dayNumber, year, month, day))
+        return p;
+    return WriteCalendarDate(p, room, year, month, day, fs);
+}
+
 // The text of a time of day at p, within room bytes; nothing for milliseconds outside a day.
-char* PutTime(char* p, size_t room, int32_t ms, const FormatSettings& fs)
+char* WriteTime(char* p, size_t room, int32_t ms, const FormatSettings& fs)
 {
     if (ms < 0 || ms >= kMsPerDay)
         return p;
@@ -664,31 +681,61 @@ char* PutTime(char* p, size_t room, int32_t ms, const FormatSettings& fs)
 }
 
 constexpr size_t kPartRoom = 64;
+static_assert(2 * kPartRoom + 1 <= kPutRoom);
 
 } // namespace
+
+char* PutDate(char* p, int32_t dayNumber, const FormatSettings& fs)
+{
+    return WriteDate(p, kPartRoom, dayNumber, fs);
+}
+
+char* PutCalendarDate(char* p, int year, int month, int day, const FormatSettings& fs)
+{
+    return WriteCalendarDate(p, kPartRoom, year, month, day, fs);
+}
+
+char* PutTime(char* p, int32_t ms, const FormatSettings& fs)
+{
+    return WriteTime(p, kPartRoom, ms, fs);
+}
+
+char* PutDateTime(char* p, DateTime value, const FormatSettings& fs)
+{
+    p = WriteDate(p, kPartRoom, value.day, fs);
+    if (value.ms != 0) {
+        *p++ = ' ';
+        p = WriteTime(p, kPartRoom, value.ms, fs);
+    }
+    return p;
+}
+
+char* PutBoolean(char* p, bool value)
+{
+    if (value) {
+        std::memcpy(p, "True", 4);
+        return p + 4;
+    }
+    std::memcpy(p, "False", 5);
+    return p + 5;
+}
 
 void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
 {
     char buffer[kPartRoom];
-    out.append(buffer, static_cast<size_t>(PutDate(buffer, sizeof buffer, dayNumber, fs) - buffer));
+    out.append(buffer, static_cast<size_t>(PutDate(buffer, dayNumber, fs) - buffer));
 }
 
 void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
 {
     char buffer[kPartRoom];
-    out.append(buffer, static_cast<size_t>(PutTime(buffer, sizeof buffer, ms, fs) - buffer));
+    out.append(buffer, static_cast<size_t>(PutTime(buffer, ms, fs) - buffer));
 }
 
 void AppendDateTime(DateTime value, const FormatSettings& fs, std::string& out)
 {
-    // Both parts in one buffer, so the value is one append.
-    char buffer[2 * kPartRoom + 1];
-    char* p = PutDate(buffer, kPartRoom, value.day, fs);
-    if (value.ms != 0) {
-        *p++ = ' ';
-        p = PutTime(p, kPartRoom, value.ms, fs);
-    }
-    out.append(buffer, static_cast<size_t>(p - buffer));
+    char buffer[kPutRoom];
+    out.append(buffer, static_cast<size_t>(PutDateTime(buffer, value, fs) - buffer));
 }
 
 void AppendBoolean(bool value, std::string& out)

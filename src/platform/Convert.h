@@ -32,6 +32,18 @@ void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out);
 void AppendDateTime(DateTime value, const FormatSettings& fs, std::string& out);
 void AppendBoolean(bool value, std::string& out); // "True" / "False"
 
+// The same text forms written at p, for callers that hold a buffer of their own; each writes at most
+// kPutRoom bytes and returns the end.
+constexpr size_t kPutRoom = 160;
+char* PutInteger(char* p, int64_t value);
+char* PutFloat(char* p, double value, const FormatSettings& fs);
+char* PutDate(char* p, int32_t dayNumber, const FormatSettings& fs);
+// The date of a valid year, month and day (IsValidDate), without going through its day number.
+char* PutCalendarDate(char* p, int year, int month, int day, const FormatSettings& fs);
+char* PutTime(char* p, int32_t ms, const FormatSettings& fs);
+char* PutDateTime(char* p, DateTime value, const FormatSettings& fs);
+char* PutBoolean(char* p, bool value);
+
 std::string IntegerToText(int64_t value);
 std::string FloatToText(double value, const FormatSettings& fs);
 std::string DateToText(int32_t dayNumber, const FormatSettings& fs);

@@ -50,6 +50,17 @@ bool AllZero(const uint8_t* p, size_t n)
 }
 bool IsBlank(uint8_t c) { return c == ' ' || c == 0; }
 
+bool IsDigit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+
+uint64_t LoadWord(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Big-endian double with the sort transform of level-7 files: positive values have the top bit set,
 // negative ones have all bits inverted.
 double Level7Double(const uint8_t* p)
@@ -145,75 +156,89 @@ bool ParseNumber(const uint8_t* p, size_t n, double& out)
 
 // The text form of an N or F field written as [-]digits[.digits] with a non-zero whole part and at most 15
 // significant digits, copied from the field's own digits: it is what the number's text form gives (such a
-// decimal is the shortest one that reads back as its double), without going through the double. False for
-// any other text; the caller then parses the number.
-bool AppendPlainNumber(const uint8_t* p, size_t n, char decimalSeparator, std::string& out)
+// decimal is the shortest one that reads back as its double), without going through the double. Written at
+// out; nullptr for any other text, and the caller then parses the number.
+char* PutPlainNumber(const uint8_t* p, size_t n, char decimalSeparator, char* out)
 {
     size_t i = 0;
+    // Numbers stand right-aligned in their field: skip the leading blanks eight at a time.
+    while (i + 8 <= n && LoadWord(p + i) == kEightBlanks)
+        i += 8;
     while (i < n && IsBlank(p[i]))
         ++i;
     while (n > i && IsBlank(p[n - 1]))
         --n;
-    const bool negative = i < n && p[i] == '-';
-    if (negative)
+    // One pass that checks the digits while it copies them.
+    char* q = out;
+    if (i < n && p[i] == '-') {
+        *q++ = '-';
         ++i;
+    }
     while (i < n && p[i] == '0')
         ++i;
     const size_t wholeBegin = i;
-    while (i < n && p[i] >= '0' && p[i] <= '9')
-        ++i;
-    const size_t wholeEnd = i;
-    size_t fractionBegin = i;
-    size_t fractionEnd = i;
+    for (; i < n && IsDigit(p[i]); ++i)
+        *q++ = static_cast<char>(p[i]);
+    size_t digits = i - wholeBegin;
+    if (digits == 0)
+        return nullptr;
     if (i < n && p[i] == '.') {
-        fractionBegin = ++i;
-        while (i < n && p[i] >= '0' && p[i] <= '9')
-            ++i;
-        fractionEnd = i;
-    }
-    if (i != n || wholeBegin == wholeEnd || (wholeEnd - wholeBegin) + (fractionEnd - fractionBegin) > 15)
-        return false;
-    while (fractionEnd > fractionBegin && p[fractionEnd - 1] == '0')
-        --fractionEnd;
-    char buffer[40];
-    char* q = buffer;
-    if (negative)
-        *q++ = '-';
-    std::memcpy(q, p + wholeBegin, wholeEnd - wholeBegin);
-    q += wholeEnd - wholeBegin;
-    if (fractionEnd > fractionBegin) {
+        // Trailing zeros of the fraction are dropped, and the separator with them when nothing else is left.
+        char* kept = q;
         *q++ = decimalSeparator;
-        std::memcpy(q, p + fractionBegin, fractionEnd - fractionBegin);
-        q += fractionEnd - fractionBegin;
+        for (++i; i < n && IsDigit(p[i]); ++i, ++digits) {
+            *q++ = static_cast<char>(p[i]);
+            if (p[i] != '0')
+                kept = q;
+        }
+        q = kept;
     }
-    out.append(buffer, static_cast<size_t>(q - buffer));
-    return true;
+    if (i != n || digits > 15)
+        return nullptr;
+    return q;
 }
 
-// YYYYMMDD; blank, zero-filled or impossible dates are empty.
-bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
+// The length of a text without its trailing blanks (and the NULs some writers pad with).
+size_t TrimmedLength(const uint8_t* p, size_t n)
+{
+    while (n >= 8 && LoadWord(p + n - 8) == kEightBlanks)
+        n -= 8;
+    while (n > 0 && IsBlank(p[n - 1]))
+        --n;
+    return n;
+}
+
+// YYYYMMDD into its parts; false for a blank, zero-filled or impossible date, which is empty.
+bool ParseDateParts(const uint8_t* p, size_t n, int& year, int& month, int& day)
 {
     if (n < 8)
-        return false;
-    bool blank = true;
-    for (size_t i = 0; i < 8; ++i) {
-        if (!IsBlank(p[i]) && p[i] != '0')
-            blank = false;
-    }
-    if (blank)
         return false;
     int parts[3] = {0, 0, 0};
     const int widths[3] = {4, 2, 2};
     size_t pos = 0;
+    bool digits = true;
     for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < widths[k]; ++j, ++pos) {
-            uint8_t c = p[pos];
-            if (c < '0' || c > '9')
-                return false;
-            parts[k] = parts[k] * 10 + (c - '0');
+            const auto digit = static_cast<unsigned>(p[pos] - '0');
+            digits = digits && digit <= 9;
+            parts[k] = parts[k] * 10 + static_cast<int>(digit);
         }
     }
-    day = platform::DayNumber(parts[0], parts[1], parts[2]);
+    year = parts[0];
+    month = parts[1];
+    day = parts[2];
+    // Blank and zero-filled dates fail here too: no month 0.
+    return digits && platform::IsValidDate(year, month, day);
+}
+
+bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
+{
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    if (!ParseDateParts(p, n, y, m, d))
+        return false;
+    day = platform::DayNumber(y, m, d);
     return day != 0;
 }
 
@@ -865,30 +890,48 @@ void DbaseTable::AppendText(const uint8_t* record, int field, const platform::Fo
                             std::string& out)
 {
     const Column& column = m_columns[static_cast<size_t>(field)];
+    switch (column.decoder) {
+    case Decoder::Text:
+    case Decoder::Number:
+    case Decoder::Date:
+    case Decoder::Logical:
+        if (column.length <= kMaxTextCharacters) {
+            char buffer[kTextRoom];
+            out.append(buffer, static_cast<size_t>(PutText(record, field, fs, buffer) - buffer));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    AppendSlowText(record, field, fs, out);
+}
+
+char* DbaseTable::PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* out)
+{
+    const Column& column = m_columns[static_cast<size_t>(field)];
     if (column.nullBit >= 0 && NullFlag(record, column.nullBit))
-        return;
+        return out;
     const uint8_t* p = record + column.offset;
     switch (column.decoder) {
-    case Decoder::Text: {
-        size_t n = column.length;
-        while (n > 0 && IsBlank(p[n - 1]))
-            --n;
-        AppendDecoded(p, n, out);
-        return;
-    }
+    case Decoder::Text:
+        // Up to 255 bytes are never more than 255 characters; longer fields are cut by the slow path.
+        if (column.length <= kMaxTextCharacters)
+            return m_codePage->PutUtf8(p, TrimmedLength(p, column.length), out);
+        break;
     case Decoder::Number: {
-        if (AppendPlainNumber(p, column.length, fs.decimalSeparator, out))
-            return;
+        if (char* end = PutPlainNumber(p, column.length, fs.decimalSeparator, out))
+            return end;
         double value;
-        if (ParseNumber(p, column.length, value))
-            platform::AppendFloat(value, fs, out);
-        return;
+        return ParseNumber(p, column.length, value) ? platform::PutFloat(out, value, fs) : out;
     }
     case Decoder::Date: {
-        int32_t day;
-        if (ParseDate(p, column.length, day))
-            platform::AppendDate(day, fs, out);
-        return;
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        return ParseDateParts(p, column.length, year, month, day)
+                   ? platform::PutCalendarDate(out, year, month, day, fs)
+                   : out;
     }
     case Decoder::Logical:
         switch (p[0]) {
@@ -896,17 +939,36 @@ void DbaseTable::AppendText(const uint8_t* record, int field, const platform::Fo
         case 't':
         case 'Y':
         case 'y':
-            platform::AppendBoolean(true, out);
-            return;
+            return platform::PutBoolean(out, true);
         case 'F':
         case 'f':
         case 'N':
         case 'n':
-            platform::AppendBoolean(false, out);
-            return;
+            return platform::PutBoolean(out, false);
         default:
-            return; // not set
+            return out; // not set
         }
+    default:
+        break;
+    }
+    m_textScratch.clear();
+    AppendSlowText(record, field, fs, m_textScratch);
+    const size_t n = std::min(m_textScratch.size(), kTextRoom);
+    std::memcpy(out, m_textScratch.data(), n);
+    return out + n;
+}
+
+void DbaseTable::AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                                std::string& out)
+{
+    const Column& column = m_columns[static_cast<size_t>(field)];
+    if (column.nullBit >= 0 && NullFlag(record, column.nullBit))
+        return;
+    const uint8_t* p = record + column.offset;
+    switch (column.decoder) {
+    case Decoder::Text:
+        AppendDecoded(p, TrimmedLength(p, column.length), out);
+        return;
     case Decoder::Memo: {
         MemoData memo = ReadMemo(record, column);
         if (memo.size == 0)

@@ -36,6 +36,7 @@ public:
     void Read(const uint8_t* record, int field, Value& out) override;
     void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
                     std::string& out) override;
+    char* PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* out) override;
     bool IsNull(const uint8_t* record, int field) override;
     // The copy shares the mapped files; the natural order is found in full first, so that neither reader
     // changes it afterwards.
@@ -94,6 +95,8 @@ private:
     uint64_t MemoBlock(const uint8_t* record, const Column& column) const;
     MemoData ReadMemo(const uint8_t* record, const Column& column) const;
     void AppendDecoded(const uint8_t* data, size_t size, std::string& out) const;
+    // The text form of the kinds PutText does not write itself (memos, binary and FoxPro kinds, long texts).
+    void AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs, std::string& out);
     uint64_t OffsetOf(const uint8_t* p) const;
 
     struct Descriptor

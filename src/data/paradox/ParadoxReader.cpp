@@ -106,27 +106,20 @@ bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
     return true;
 }
 
-void CapText(std::string &out, size_t start)
-{
-    std::string_view appended(out.data() + start, out.size() - start);
-    if (appended.size() <= kMaxTextCharacters)
-        return;
-    auto kept = platform::Utf8Left(appended, kMaxTextCharacters);
-    out.resize(start + kept.size());
-}
 
 // Raw bytes as characters, each byte one Latin-1 character, as the generic text form does.
-void AppendRawBytes(const uint8_t *p, size_t n, std::string &out)
+char *PutRawBytes(const uint8_t *p, size_t n, char *out)
 {
     for (size_t i = 0; i < n && i < kMaxTextCharacters; ++i) {
         const uint8_t c = p[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            *out++ = static_cast<char>(c);
         } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    return out;
 }
 
 FieldKind KindOf(uint8_t type)
@@ -681,70 +674,58 @@ bool ParadoxReader::IsNull(const uint8_t *record, int field)
 void ParadoxReader::AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                                std::string &out)
 {
+    char buffer[kTextRoom];
+    out.append(buffer, static_cast<size_t>(PutText(record, field, fs, buffer) - buffer));
+}
+
+char *ParadoxReader::PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *out)
+{
     const Layout &f = m_layouts[static_cast<size_t>(field)];
     const uint8_t *p = record + f.offset;
     const uint8_t type = f.type;
     switch (type) {
-    case fieldtype::kAlpha: {
+    case fieldtype::kAlpha:
         // At most 255 bytes, so never more than 255 characters.
-        const size_t len = strnlen(reinterpret_cast<const char *>(p), f.length);
-        m_codePage->AppendUtf8(p, len, out);
-        return;
-    }
+        return m_codePage->PutUtf8(p, strnlen(reinterpret_cast<const char *>(p), f.length), out);
     case fieldtype::kShort:
-        if (p[0] | p[1])
-            platform::AppendInteger(DecodeShort(p), out);
-        return;
+        return (p[0] | p[1]) ? platform::PutInteger(out, DecodeShort(p)) : out;
     case fieldtype::kLong:
     case fieldtype::kAutoIncrement:
-        if (!AllZero(p, 4))
-            platform::AppendInteger(DecodeLong(p), out);
-        return;
+        return AllZero(p, 4) ? out : platform::PutInteger(out, DecodeLong(p));
     case fieldtype::kCurrency:
     case fieldtype::kNumber:
-        if (!AllZero(p, 8))
-            platform::AppendFloat(DecodeDouble(p), fs, out);
-        return;
+        return AllZero(p, 8) ? out : platform::PutFloat(out, DecodeDouble(p), fs);
     case fieldtype::kDate:
-        if (!AllZero(p, 4))
-            platform::AppendDate(DecodeLong(p), fs, out);
-        return;
+        return AllZero(p, 4) ? out : platform::PutDate(out, DecodeLong(p), fs);
     case fieldtype::kTime:
-        if (!AllZero(p, 4))
-            platform::AppendTime(DecodeLong(p), fs, out);
-        return;
+        return AllZero(p, 4) ? out : platform::PutTime(out, DecodeLong(p), fs);
     case fieldtype::kTimestamp: {
         platform::DateTime dt;
         if (!AllZero(p, 8) && DecodeTimestamp(p, dt))
-            platform::AppendDateTime(dt, fs, out);
-        return;
+            return platform::PutDateTime(out, dt, fs);
+        return out;
     }
     case fieldtype::kLogical:
-        if (p[0] != 0)
-            platform::AppendBoolean((p[0] & 0x7F) != 0, out);
-        return;
+        return p[0] != 0 ? platform::PutBoolean(out, (p[0] & 0x7F) != 0) : out;
     case fieldtype::kBcd:
-        if (!IsBcdNull(p))
-            platform::AppendFloat(DecodeBcd(p), fs, out);
-        return;
+        return IsBcdNull(p) ? out : platform::PutFloat(out, DecodeBcd(p), fs);
     case fieldtype::kBytes:
-        if (!AllZero(p, f.length))
-            AppendRawBytes(p, f.length, out);
-        return;
+        return AllZero(p, f.length) ? out : PutRawBytes(p, f.length, out);
     case fieldtype::kMemo: {
         // Enough bytes for 255 characters in any code page, cut after decoding.
         if (!ReadBlob(p, f.length, type, 4 * kMaxTextCharacters, m_blobBytes))
-            return;
-        const size_t start = out.size();
+            return out;
+        m_textScratch.clear();
         m_codePage->AppendUtf8(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
-                               out);
-        CapText(out, start);
-        return;
+                               m_textScratch);
+        const std::string_view kept = platform::Utf8Left(m_textScratch, kMaxTextCharacters);
+        std::memcpy(out, kept.data(), kept.size());
+        return out + kept.size();
     }
     default:
         if (IsBlobType(type) && ReadBlob(p, f.length, type, kMaxTextCharacters, m_blobBytes))
-            AppendRawBytes(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(), out);
-        return;
+            return PutRawBytes(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(), out);
+        return out;
     }
 }
 

@@ -43,6 +43,7 @@ public:
     void Read(const uint8_t *record, int field, Value &out) override;
     void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                     std::string &out) override;
+    char *PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *out) override;
     bool IsNull(const uint8_t *record, int field) override;
     std::unique_ptr<TableSource> Clone() const override;
 
