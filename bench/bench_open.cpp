@@ -1,4 +1,4 @@
-// Opening a table costs its header and block map only, whatever its size.
+// Opening a table costs its header (and the first blocks of a Paradox chain) only, whatever its size.
 #include "BenchTables.h"
 #include "data/Table.h"
 

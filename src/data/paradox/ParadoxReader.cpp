@@ -21,6 +21,9 @@ constexpr int64_t kMsPerDay = 86400000;
 constexpr size_t kBlobPointerSize = 10;
 constexpr size_t kGraphicPrefix = 8;
 constexpr uint32_t kBlockHeaderSize = 6;
+// Blocks of the chain walked at open: a table of up to 64 blocks (64 KB in 1 KB blocks, 256 KB in 4 KB ones)
+// is checked whole as it opens, a bigger one costs no more than these block headers.
+constexpr size_t kEagerBlocks = 64;
 
 bool AllZero(const uint8_t *p, size_t n)
 {
@@ -262,7 +265,7 @@ ParadoxReader::ParadoxReader(ParadoxFiles files, const OpenOptions &options) : m
     m_info.encrypted = m_header.Encrypted();
 
     BuildFields();
-    BuildBlockMap();
+    StartBlockMap();
     if (m_files.blob)
         m_blob.emplace(*m_files.blob, m_scrambler);
     BuildIndexes(m_files.indexes);
@@ -329,35 +332,40 @@ void ParadoxReader::BuildFields()
     }
 }
 
-void ParadoxReader::BuildBlockMap()
+void ParadoxReader::StartBlockMap()
+{
+    // A truncated last block still counts; what it holds is checked when the walk reaches it.
+    const uint64_t dataBytes = m_files.table.Size() - m_header.headerSize;
+    m_physicalBlocks = (dataBytes + m_header.blockSize - 1) / m_header.blockSize;
+    m_visited.assign(static_cast<size_t>(std::min<uint64_t>(m_physicalBlocks, 65535)) + 1, false);
+    m_blocks.reserve(m_visited.size() - 1);
+    m_nextBlock = m_header.firstBlock;
+    // Most tables are walked whole here and so report a broken chain at open; a big one costs only its
+    // first blocks until a record past them or the count is needed.
+    WalkChain(UINT64_MAX, kEagerBlocks);
+}
+
+void ParadoxReader::WalkChain(uint64_t records, size_t blocks) const
 {
     const ByteView &file = m_files.table;
     const uint64_t blockSize = m_header.blockSize;
     const uint64_t dataStart = m_header.headerSize;
-    const uint64_t dataBytes = file.Size() - dataStart;
-    // A truncated last block still counts; what it holds is checked record by record below.
-    const uint64_t physicalBlocks = (dataBytes + blockSize - 1) / blockSize;
-    std::vector<bool> visited(static_cast<size_t>(std::min<uint64_t>(physicalBlocks, 65535)) + 1, false);
-
-    m_blocks.reserve(visited.size() - 1);
-
-    uint64_t total = 0;
-    uint16_t number = m_header.firstBlock;
-    uint16_t previous = 0;
-    while (number != 0) {
-        if (number > physicalBlocks)
+    for (; m_nextBlock != 0 && m_recordCount < records && blocks > 0; --blocks) {
+        const uint16_t number = m_nextBlock;
+        const uint16_t previous = m_previousBlock;
+        if (number > m_physicalBlocks)
             file.Fail(previous == 0 ? 0x0E : dataStart + (previous - 1) * blockSize,
                       "Block " + std::to_string(number) + " liegt außerhalb der Datei (" +
-                          std::to_string(physicalBlocks) + " Blöcke)");
-        if (visited[number])
+                          std::to_string(m_physicalBlocks) + " Blöcke)");
+        if (m_visited[number])
             file.Fail(dataStart + (previous - 1) * blockSize,
                       "Die Blockkette enthält eine Schleife (Block " + std::to_string(number) + ")");
-        visited[number] = true;
 
         const uint64_t offset = dataStart + (static_cast<uint64_t>(number) - 1) * blockSize;
         // The chain mostly runs in file order: fetch the headers a few blocks ahead while this one is read.
         constexpr uint64_t kPrefetchBlocks = 8;
-        if (number + kPrefetchBlocks <= physicalBlocks && offset + kPrefetchBlocks * blockSize < file.Size())
+        if (number + kPrefetchBlocks <= m_physicalBlocks &&
+            offset + kPrefetchBlocks * blockSize < file.Size())
             __builtin_prefetch(file.Data() + offset + kPrefetchBlocks * blockSize);
         uint64_t available = std::min<uint64_t>(blockSize, file.Size() - offset);
         std::array<uint8_t, Scrambler::kChunkSize> plain{};
@@ -376,29 +384,43 @@ void ParadoxReader::BuildBlockMap()
         const uint16_t next = LoadU16(head);
         const auto addDataSize = static_cast<int16_t>(LoadU16(head + 4));
 
-        uint64_t records = 0;
+        uint64_t held = 0;
         if (addDataSize >= 0) {
-            records = static_cast<uint64_t>(addDataSize) / m_header.recordSize + 1;
-            const uint64_t end = kBlockHeaderSize + records * m_header.recordSize;
+            held = static_cast<uint64_t>(addDataSize) / m_header.recordSize + 1;
+            const uint64_t end = kBlockHeaderSize + held * m_header.recordSize;
             if (end > blockSize)
                 file.Fail(offset + 4, "Block " + std::to_string(number) +
                                           ": die Datensätze reichen über das Blockende hinaus");
             if (end > available)
                 file.Fail(offset, "Block " + std::to_string(number) + " ist abgeschnitten");
         }
-        if (records > 0) {
+        // Only a block that passed every check joins the map, so a fault stays where the walk stopped.
+        m_visited[number] = true;
+        if (held > 0) {
             Block block;
             block.offset = offset;
-            block.firstRecord = static_cast<uint32_t>(total);
-            block.records = static_cast<uint32_t>(records);
+            block.firstRecord = m_recordCount;
+            block.records = static_cast<uint32_t>(held);
             block.number = number;
             m_blocks.push_back(block);
-            total += records;
+            m_recordCount += static_cast<uint32_t>(held);
         }
-        previous = number;
-        number = next;
+        m_previousBlock = number;
+        m_nextBlock = next;
     }
-    m_recordCount = static_cast<uint32_t>(total);
+}
+
+uint32_t ParadoxReader::RecordCount() const
+{
+    WalkChain(UINT64_MAX, SIZE_MAX);
+    return m_recordCount;
+}
+
+bool ParadoxReader::HasRecord(uint32_t n)
+{
+    if (n >= m_recordCount)
+        WalkChain(uint64_t{n} + 1, SIZE_MAX);
+    return n < m_recordCount;
 }
 
 void ParadoxReader::BuildIndexes(const std::vector<ByteView> &indexFiles)
@@ -519,8 +541,11 @@ const uint8_t *ParadoxReader::BlockRecords(size_t block)
 
 const uint8_t *ParadoxReader::Record(uint32_t n)
 {
-    if (n >= m_recordCount)
-        return nullptr;
+    if (n >= m_recordCount) {
+        WalkChain(uint64_t{n} + 1, SIZE_MAX);
+        if (n >= m_recordCount)
+            return nullptr;
+    }
     const size_t block = FindBlock(n);
     const size_t at = static_cast<size_t>(n - m_blocks[block].firstRecord) * m_header.recordSize;
     // Scans read the records in order: the bytes a few records on are fetched while this one is read.

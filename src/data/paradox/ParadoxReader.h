@@ -25,8 +25,9 @@ struct ParadoxFiles
     std::vector<ByteView> indexes; // secondary index tables (.Xnn, .XGn)
 };
 
-// A Paradox table (levels 3.0 to 7) over bytes handed to it. Opening checks the header and walks the block
-// chain once into a block map, so any record is then reached in constant time; values decode on demand.
+// A Paradox table (levels 3.0 to 7) over bytes handed to it. Opening checks the header and walks the first
+// blocks of the chain into a block map; the rest of the chain is walked when a record past them or the
+// count is asked for. A walked record is reached in constant time; values decode on demand.
 class ParadoxReader : public TableSource
 {
 public:
@@ -38,7 +39,10 @@ public:
     const TableInfo &Info() const override { return m_info; }
     const std::vector<FieldDef> &Fields() const override { return m_fields; }
     const std::vector<IndexDef> &Indexes() const override { return m_indexes; }
-    uint32_t RecordCount() const override { return m_recordCount; }
+    // Walks the rest of the chain first; raises FormatError at a fault in it.
+    uint32_t RecordCount() const override;
+    bool RecordCountPending() const override { return m_nextBlock != 0; }
+    bool HasRecord(uint32_t n) override;
     const uint8_t *Record(uint32_t n) override;
     void Read(const uint8_t *record, int field, Value &out) override;
     void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
@@ -48,7 +52,8 @@ public:
     std::unique_ptr<TableSource> Clone() const override;
 
 private:
-    // A copy has its own block cursor, unscrambled block and blob buffer over the same bytes.
+    // A copy has its own block cursor, unscrambled block and blob buffer over the same bytes, and walks the
+    // rest of the chain, if any, on its own.
     ParadoxReader(const ParadoxReader &other) = default;
 
     struct Block
@@ -61,7 +66,10 @@ private:
 
     void CheckPassword(const OpenOptions &options);
     void BuildFields();
-    void BuildBlockMap();
+    void StartBlockMap();
+    // Walks the chain on until the map holds `records` records, `blocks` more blocks have been walked or the
+    // chain ends. Raises FormatError at the first fault it reaches, and again at every later call.
+    void WalkChain(uint64_t records, size_t blocks) const;
     void BuildIndexes(const std::vector<ByteView> &indexFiles);
     size_t FindBlock(uint32_t n);
     const uint8_t *BlockRecords(size_t block);
@@ -83,8 +91,15 @@ private:
     std::vector<uint8_t> m_types; // descriptor type per field
     std::vector<Layout> m_layouts; // per field
     std::vector<IndexDef> m_indexes;
-    std::vector<Block> m_blocks;
-    uint32_t m_recordCount = 0;
+    // The blocks with records walked so far and the records they hold; m_nextBlock is the next block to walk
+    // (0 once the chain has ended), m_previousBlock the one that points to it, m_visited marks the blocks
+    // walked, against loops.
+    uint64_t m_physicalBlocks = 0;
+    mutable std::vector<Block> m_blocks;
+    mutable uint32_t m_recordCount = 0;
+    mutable uint16_t m_nextBlock = 0;
+    mutable uint16_t m_previousBlock = 0;
+    mutable std::vector<bool> m_visited;
     const platform::CodePage *m_codePage = nullptr;
     std::optional<Scrambler> m_scrambler;
     std::optional<BlobFile> m_blob;

@@ -168,6 +168,9 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
         throw EngineError(wm::ReadOnlyFile(m_fileName));
     if (m_header.fields.size() != source.Fields().size())
         throw EngineError(wm::FormatNotWritten(m_fileName, "die Felder passen nicht zur gelesenen Tabelle"));
+    // The reader walks a long chain only as far as it has been read; the whole of it is checked before a
+    // change is made.
+    static_cast<void>(source.RecordCount());
     m_codePage = platform::CodePage::Find(source.Info().codePage);
     if (!m_codePage)
         m_codePage = &platform::CodePage::Default();

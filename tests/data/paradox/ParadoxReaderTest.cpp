@@ -2,6 +2,7 @@
 
 #include "data/paradox/ParadoxTable.h"
 #include "data/paradox/Scrambler.h"
+#include "data/Table.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/FormatSettings.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,216 @@ TEST(ParadoxReader, EmptyTableHasNoRecords)
     EXPECT_EQ(t->RecordCount(), 0u);
     EXPECT_EQ(t->Record(0), nullptr);
     EXPECT_EQ(t->Fields().size(), 1u);
+}
+
+// --- a chain longer than what is walked at open ---
+
+// keyed.db's first block repeated over and over, chained in file order, its key renumbered so that record r
+// holds Nr r + 1 and no record looks like another.
+struct LongChain
+{
+    std::string bytes;
+    size_t headerSize = 0;
+    size_t blockSize = 0;
+    size_t recordSize = 0;
+    uint32_t perBlock = 0;
+
+    size_t BlockAt(uint16_t number) const { return headerSize + (number - 1u) * blockSize; }
+    void Put16(size_t offset, uint16_t v)
+    {
+        bytes[offset] = static_cast<char>(v & 0xFF);
+        bytes[offset + 1] = static_cast<char>(v >> 8);
+    }
+};
+
+LongChain MakeLongChain(uint16_t blocks)
+{
+    const std::string keyed = test::ReadFileBytes(Px("keyed.db"));
+    const auto u16 = [&](size_t at) {
+        return static_cast<uint16_t>(uint8_t(keyed[at]) | uint8_t(keyed[at + 1]) << 8);
+    };
+    LongChain c;
+    c.headerSize = u16(2);
+    c.blockSize = uint8_t(keyed[5]) * size_t{1024};
+    c.recordSize = u16(0);
+    c.perBlock = static_cast<uint32_t>(u16(c.headerSize + 4) / c.recordSize + 1);
+    c.bytes = keyed.substr(0, c.headerSize);
+    uint32_t key = 0;
+    for (uint16_t b = 1; b <= blocks; ++b) {
+        std::string block = keyed.substr(c.headerSize, c.blockSize);
+        for (uint32_t r = 0; r < c.perBlock; ++r) {
+            const uint32_t stored = ++key ^ 0x80000000u; // Nr: big-endian, sign bit flipped
+            for (int i = 0; i < 4; ++i)
+                block[6 + r * c.recordSize + static_cast<size_t>(i)] =
+                    static_cast<char>(stored >> (24 - 8 * i));
+        }
+        c.bytes += block;
+        c.Put16(c.BlockAt(b), b < blocks ? static_cast<uint16_t>(b + 1) : 0);
+        c.Put16(c.BlockAt(b) + 2, static_cast<uint16_t>(b - 1));
+    }
+    for (int i = 0; i < 4; ++i)
+        c.bytes[0x06 + static_cast<size_t>(i)] = static_cast<char>(key >> (8 * i));
+    c.Put16(0x0C, blocks);
+    c.Put16(0x10, blocks);
+    return c;
+}
+
+std::unique_ptr<ParadoxReader> OpenBytes(const LongChain &c)
+{
+    ParadoxFiles files;
+    files.table = ByteView(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(), "LONG.DB");
+    return std::make_unique<ParadoxReader>(files, OpenOptions{});
+}
+
+int64_t Nr(TableSource &t, uint32_t record)
+{
+    Value v;
+    t.Read(t.Record(record), 0, v);
+    return v.type == ValueType::Integer ? v.integer : -1;
+}
+
+void ExpectFault(const std::function<void()> &step, const std::string &fault)
+{
+    try {
+        step();
+        ADD_FAILURE() << "no error";
+    } catch (const FormatError &e) {
+        EXPECT_EQ(e.File(), "LONG.DB");
+        EXPECT_NE(std::string(e.what()).find(fault), std::string::npos) << e.what();
+    }
+}
+
+constexpr uint16_t kLongBlocks = 100;
+
+TEST(ParadoxReader, LongChainOpensWithTheCountPendingAndReadsWhatTheFullWalkReads)
+{
+    const LongChain c = MakeLongChain(kLongBlocks);
+    const uint32_t total = kLongBlocks * c.perBlock;
+    auto full = OpenBytes(c);
+    ASSERT_EQ(full->RecordCount(), total);
+    EXPECT_FALSE(full->RecordCountPending());
+
+    auto lazy = OpenBytes(c);
+    EXPECT_TRUE(lazy->RecordCountPending());
+    // Asking for an early record does not walk the rest.
+    EXPECT_TRUE(lazy->HasRecord(c.perBlock * 70));
+    EXPECT_TRUE(lazy->RecordCountPending());
+    uint32_t n = 0;
+    for (; lazy->HasRecord(n); ++n) {
+        ASSERT_EQ(std::string(reinterpret_cast<const char *>(lazy->Record(n)), c.recordSize),
+                  std::string(reinterpret_cast<const char *>(full->Record(n)), c.recordSize))
+            << "record " << n;
+        ASSERT_EQ(Nr(*lazy, n), n + 1);
+    }
+    EXPECT_EQ(n, total);
+    EXPECT_FALSE(lazy->RecordCountPending());
+    EXPECT_EQ(lazy->RecordCount(), total);
+    EXPECT_EQ(lazy->Record(total), nullptr);
+
+    // Record alone walks as far as it needs, jumping ahead and back.
+    auto jumping = OpenBytes(c);
+    EXPECT_EQ(Nr(*jumping, total - 1), total);
+    EXPECT_EQ(Nr(*jumping, 0), 1);
+    EXPECT_EQ(Nr(*jumping, c.perBlock * 64 + 3), c.perBlock * 64 + 4);
+    EXPECT_EQ(jumping->Record(total), nullptr);
+
+    // A copy made halfway takes the walk so far and goes on by itself.
+    auto original = OpenBytes(c);
+    EXPECT_EQ(Nr(*original, 5), 6);
+    auto copy = original->Clone();
+    EXPECT_EQ(copy->RecordCount(), total);
+    EXPECT_EQ(Nr(*copy, total - 1), total);
+    EXPECT_TRUE(original->RecordCountPending());
+    EXPECT_EQ(Nr(*original, total - 2), total - 1);
+}
+
+struct ChainFault
+{
+    const char *what;
+    std::function<void(LongChain &)> damage;
+    std::string fault;
+};
+
+// Each fault lies past the blocks walked at open; the 90 blocks before it stay readable.
+std::vector<ChainFault> FarChainFaults()
+{
+    return {
+        {"next block outside the file", [](LongChain &c) { c.Put16(c.BlockAt(90), 500); },
+         "Block 500 liegt außerhalb der Datei"},
+        {"loop", [](LongChain &c) { c.Put16(c.BlockAt(90), 10); }, "Schleife (Block 10)"},
+        {"records past the block end", [](LongChain &c) { c.Put16(c.BlockAt(91) + 4, 0x7F00); },
+         "Block 91: die Datensätze reichen über das Blockende"},
+        {"truncated block", [](LongChain &c) { c.bytes.resize(c.BlockAt(91) + 100); },
+         "Block 91 ist abgeschnitten"},
+    };
+}
+
+TEST(ParadoxReader, FaultFarDownTheChainIsRaisedWhereTheWalkReachesIt)
+{
+    for (const ChainFault &f : FarChainFaults()) {
+        SCOPED_TRACE(f.what);
+        LongChain c = MakeLongChain(kLongBlocks);
+        f.damage(c);
+        const uint32_t readable = 90 * c.perBlock;
+        auto t = OpenBytes(c);
+        EXPECT_TRUE(t->RecordCountPending());
+        EXPECT_EQ(Nr(*t, 0), 1);
+        EXPECT_EQ(Nr(*t, readable - 1), readable);
+        ExpectFault([&] { t->HasRecord(readable); }, f.fault);
+        ExpectFault([&] { t->Record(readable); }, f.fault);
+        ExpectFault([&] { t->RecordCount(); }, f.fault);
+        EXPECT_TRUE(t->RecordCountPending());
+        EXPECT_EQ(Nr(*t, readable - 1), readable);
+    }
+}
+
+TEST(ParadoxReader, TableWalkOverAFarChainFaultRaisesInsteadOfEndingEarly)
+{
+    for (const ChainFault &f : FarChainFaults()) {
+        SCOPED_TRACE(f.what);
+        LongChain c = MakeLongChain(kLongBlocks);
+        f.damage(c);
+        data::Table walked;
+        walked.OpenSource(OpenBytes(c));
+        int64_t seen = 0;
+        ExpectFault(
+            [&] {
+                for (walked.First(); !walked.Eof(); walked.Next())
+                    ASSERT_EQ(walked.Fields(0).AsInteger(), ++seen);
+            },
+            f.fault);
+        EXPECT_EQ(seen, 90 * int64_t{c.perBlock});
+
+        data::Table counted;
+        counted.OpenSource(OpenBytes(c));
+        ExpectFault([&] { counted.RecordCount(); }, f.fault);
+        ExpectFault([&] { counted.Last(); }, f.fault);
+    }
+}
+
+// A change is refused while a fault lies anywhere in the chain, also one the open did not walk to.
+TEST(ParadoxReader, TableWithAFarChainFaultIsNotOpenForChanges)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "LONG.DB").string();
+    test::WriteFileBytes(path, MakeLongChain(kLongBlocks).bytes);
+    {
+        data::Table intact;
+        intact.SetTableName(path);
+        intact.Open();
+        EXPECT_TRUE(intact.CanModify()) << intact.ModifyRefusal();
+    }
+    for (const ChainFault &f : FarChainFaults()) {
+        SCOPED_TRACE(f.what);
+        LongChain c = MakeLongChain(kLongBlocks);
+        f.damage(c);
+        test::WriteFileBytes(path, c.bytes);
+        data::Table table;
+        table.SetTableName(path);
+        table.Open();
+        EXPECT_FALSE(table.CanModify());
+        EXPECT_NE(table.ModifyRefusal().find(f.fault), std::string::npos) << table.ModifyRefusal();
+    }
 }
 
 // --- protected tables ---
