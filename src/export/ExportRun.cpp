@@ -88,9 +88,25 @@ ExportStatus ExportRun::Fail(const char* errorText)
     return ExportStatus::Failed;
 }
 
+bool ExportRun::CountBeforeWriting()
+{
+    // Counting reads through the whole table, so a damaged table whose fault lies past what opening looked
+    // at fails here, before the destination is touched.
+    try {
+        if (m_table.Active())
+            m_table.RecordCount();
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return false;
+    }
+    return true;
+}
+
 ExportResult ExportRun::Run(const ExportOptions& options)
 {
     m_result = ExportResult{};
+    if (!CountBeforeWriting())
+        return m_result;
     OutputFile file;
     if (IsFileMask(options.destination) || !file.Create(options.destination)) {
         Report(kCanNotOpen + options.destination, file.Error());
@@ -103,6 +119,10 @@ ExportResult ExportRun::Run(const ExportOptions& options)
 ExportResult ExportRun::Run(const ExportOptions& options, OutputFile& file)
 {
     m_result = ExportResult{};
+    if (!CountBeforeWriting()) {
+        file.Close();
+        return m_result;
+    }
     return RunOn(options, file);
 }
 

@@ -113,6 +113,8 @@ private:
     // Appends the value text of a selected row for the current record.
     void AppendValue(Column& column, std::string& out);
     ExportResult RunOn(const ExportOptions& options, OutputFile& file);
+    // Counts the records first; false (the run failed, reported) when the table raised meanwhile.
+    bool CountBeforeWriting();
     // The workers for this run, or nullptr where the writer formats every record itself.
     std::unique_ptr<BlockFormatter> StartWorkers(bool lines, char separator, bool headerWritten,
                                                  const RecordConditions& conditions, int32_t total);

@@ -4,6 +4,7 @@
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
 #include "support/MessageRecorder.h"
+#include "support/LongParadoxChain.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,27 @@ TEST(Cli, ErrorsAreOneLineAndANonZeroStatus)
         ExpectOneErrorLine(o);
         EXPECT_TRUE(o.out.empty()) << o.out.substr(0, 100);
     }
+}
+
+// A fault far down a big table's chain is met when the export counts the records: the run fails before
+// anything is written, and an earlier export in the destination is kept.
+TEST(Cli, FaultFoundWhileCountingLeavesTheDestinationAlone)
+{
+    test::TempDir dir;
+    test::LongChain chain = test::MakeLongChain(100);
+    chain.Put16(chain.BlockAt(90), 500);
+    test::WriteFileBytes(dir / "LONG.DB", chain.bytes);
+    const std::string target = (dir / "earlier.txt").string();
+    test::WriteFileBytes(target, "the earlier export");
+
+    Outcome toFile = RunCli({(dir / "LONG.DB").string(), "-o", target});
+    ExpectOneErrorLine(toFile);
+    EXPECT_NE(toFile.err.find("Block 500 liegt außerhalb der Datei"), std::string::npos) << toFile.err;
+    EXPECT_EQ(test::ReadFileBytes(target), "the earlier export");
+
+    Outcome toStdout = RunCli({(dir / "LONG.DB").string()});
+    ExpectOneErrorLine(toStdout);
+    EXPECT_TRUE(toStdout.out.empty()) << toStdout.out.substr(0, 100);
 }
 
 TEST(Cli, DestinationThatCannotBeCreated)

@@ -8,6 +8,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
+#include "support/LongParadoxChain.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -352,53 +353,8 @@ TEST(ParadoxReader, EmptyTableHasNoRecords)
 
 // keyed.db's first block repeated over and over, chained in file order, its key renumbered so that record r
 // holds Nr r + 1 and no record looks like another.
-struct LongChain
-{
-    std::string bytes;
-    size_t headerSize = 0;
-    size_t blockSize = 0;
-    size_t recordSize = 0;
-    uint32_t perBlock = 0;
-
-    size_t BlockAt(uint16_t number) const { return headerSize + (number - 1u) * blockSize; }
-    void Put16(size_t offset, uint16_t v)
-    {
-        bytes[offset] = static_cast<char>(v & 0xFF);
-        bytes[offset + 1] = static_cast<char>(v >> 8);
-    }
-};
-
-LongChain MakeLongChain(uint16_t blocks)
-{
-    const std::string keyed = test::ReadFileBytes(Px("keyed.db"));
-    const auto u16 = [&](size_t at) {
-        return static_cast<uint16_t>(uint8_t(keyed[at]) | uint8_t(keyed[at + 1]) << 8);
-    };
-    LongChain c;
-    c.headerSize = u16(2);
-    c.blockSize = uint8_t(keyed[5]) * size_t{1024};
-    c.recordSize = u16(0);
-    c.perBlock = static_cast<uint32_t>(u16(c.headerSize + 4) / c.recordSize + 1);
-    c.bytes = keyed.substr(0, c.headerSize);
-    uint32_t key = 0;
-    for (uint16_t b = 1; b <= blocks; ++b) {
-        std::string block = keyed.substr(c.headerSize, c.blockSize);
-        for (uint32_t r = 0; r < c.perBlock; ++r) {
-            const uint32_t stored = ++key ^ 0x80000000u; // Nr: big-endian, sign bit flipped
-            for (int i = 0; i < 4; ++i)
-                block[6 + r * c.recordSize + static_cast<size_t>(i)] =
-                    static_cast<char>(stored >> (24 - 8 * i));
-        }
-        c.bytes += block;
-        c.Put16(c.BlockAt(b), b < blocks ? static_cast<uint16_t>(b + 1) : 0);
-        c.Put16(c.BlockAt(b) + 2, static_cast<uint16_t>(b - 1));
-    }
-    for (int i = 0; i < 4; ++i)
-        c.bytes[0x06 + static_cast<size_t>(i)] = static_cast<char>(key >> (8 * i));
-    c.Put16(0x0C, blocks);
-    c.Put16(0x10, blocks);
-    return c;
-}
+using test::LongChain;
+using test::MakeLongChain;
 
 std::unique_ptr<ParadoxReader> OpenBytes(const LongChain &c)
 {
