@@ -4,6 +4,7 @@
 #include "platform/Strings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 namespace tabwell::exporting {
@@ -18,18 +19,18 @@ constexpr int kMaxThreads = 8;
 
 } // namespace
 
+size_t BlockFormatter::CutLength(const char *value, size_t bytes, int64_t size)
+{
+    if (size <= 0)
+        return 0;
+    if (bytes <= static_cast<uint64_t>(size))
+        return bytes; // no more characters than bytes
+    return platform::Utf8Left(std::string_view(value, bytes), static_cast<size_t>(size)).size();
+}
+
 void BlockFormatter::CutValue(std::string &out, size_t start, int64_t size)
 {
-    if (size <= 0) {
-        out.resize(start);
-        return;
-    }
-    const size_t bytes = out.size() - start;
-    if (bytes <= static_cast<uint64_t>(size))
-        return; // no more characters than bytes
-    const std::string_view kept =
-        platform::Utf8Left(std::string_view(out).substr(start), static_cast<size_t>(size));
-    out.resize(start + kept.size());
+    out.resize(start + CutLength(out.data() + start, out.size() - start, size));
 }
 
 int BlockFormatter::DefaultThreads()
@@ -111,9 +112,16 @@ void BlockFormatter::Work(data::TableSource &source)
 
 void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot)
 {
+    // The values are written straight into the slot's text. It only ever grows, so that it is not filled
+    // anew for every block; `used` is how much of it this block holds, and the ends mark the pieces.
     std::string &text = slot.text;
-    text.clear();
     slot.ends.clear();
+    size_t used = 0;
+    const auto room = [&](size_t more) {
+        if (text.size() - used < more)
+            text.resize(std::max(2 * text.size(), used + more));
+        return text.data() + used;
+    };
     const uint32_t first = static_cast<uint32_t>(block) * m_plan.blockRecords;
     const uint32_t end = std::min(m_plan.records, first + m_plan.blockRecords);
     const std::vector<PieceColumn> &columns = m_plan.columns;
@@ -122,38 +130,35 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
             const uint8_t *record = source.Record(n);
             if (!record)
                 break;
-            const size_t start = text.size();
-            if (m_plan.layout == PieceLayout::Columns) {
-                if (m_plan.headerWritten || n > 0)
-                    text.append("\r\n", 2);
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    if (i > 0)
-                        text.push_back(m_plan.separator);
-                    const size_t value = text.size();
-                    source.AppendText(record, columns[i].column, m_plan.format, text);
-                    if (columns[i].cut)
-                        CutValue(text, value, columns[i].size);
-                }
-                // The line only grows value by value, so the limit is passed at its end if anywhere.
-                if (text.size() - start >= kLineLimit) {
-                    text.resize(start);
-                    break;
-                }
-            } else {
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    if (n > 0 || i > 0)
-                        text.append("\r\n", 2);
-                    const size_t value = text.size();
-                    source.AppendText(record, columns[i].column, m_plan.format, text);
-                    if (columns[i].cut)
-                        CutValue(text, value, columns[i].size);
-                }
+            const size_t start = used;
+            const bool columnsLayout = m_plan.layout == PieceLayout::Columns;
+            if (columnsLayout && (m_plan.headerWritten || n > 0)) {
+                std::memcpy(room(2), "\r\n", 2);
+                used += 2;
             }
-            slot.ends.push_back(static_cast<uint32_t>(text.size()));
+            for (size_t i = 0; i < columns.size(); ++i) {
+                // Room for the line break or separator in front of the value, and the value.
+                char *p = room(2 + data::kTextRoom);
+                if (columnsLayout) {
+                    if (i > 0)
+                        *p++ = m_plan.separator;
+                } else if (n > 0 || i > 0) {
+                    *p++ = '\r';
+                    *p++ = '\n';
+                }
+                char *const value = p;
+                p = source.PutText(record, columns[i].column, m_plan.format, p);
+                if (columns[i].cut)
+                    p = value + CutLength(value, static_cast<size_t>(p - value), columns[i].size);
+                used = static_cast<size_t>(p - text.data());
+            }
+            // A line only grows value by value, so the limit is passed at its end if anywhere.
+            if (columnsLayout && used - start >= kLineLimit)
+                break;
+            slot.ends.push_back(static_cast<uint32_t>(used));
         }
     } catch (...) {
         // The writer formats this record itself and meets the error there.
-        text.resize(slot.ends.empty() ? 0 : slot.ends.back());
     }
 }
 

@@ -66,6 +66,8 @@ public:
     // Keeps the first `size` characters of the text appended since `start` (at most its bytes; nothing for
     // a size of 0 or less): the cut of a string field's value, shared with the sequential writers.
     static void CutValue(std::string &out, size_t start, int64_t size);
+    // The bytes of the first `size` characters of a value of `bytes` bytes.
+    static size_t CutLength(const char *value, size_t bytes, int64_t size);
     // Worker threads for this machine: its cores, at most 8; 1 on a single core.
     static int DefaultThreads();
 
