@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using tabwell::platform::CodePage;
@@ -59,6 +60,38 @@ TEST(CodePage, AppendsToTheCallersBuffer)
     CodePage::Default().AppendUtf8(bytes, sizeof bytes, out);
     EXPECT_EQ(out, std::string("x:üa\0ä", 8));
     EXPECT_EQ(CodePage::Default().Number(), 437);
+}
+
+// Texts of every length up to 40 bytes, with the non-ASCII bytes at every position a word of eight can have
+// them, decode to what their bytes decode to one by one; the text is written in place after what the
+// buffer already holds, and nothing past its end is part of it.
+TEST(CodePage, MixedTextsDecodeAsTheirBytesDoOneByOne)
+{
+    for (int number : {437, 850, 1252, 866, 1051}) {
+        const CodePage& page = *CodePage::Find(number);
+        uint32_t seed = 12345;
+        for (size_t length = 0; length <= 40; ++length) {
+            for (int round = 0; round < 20; ++round) {
+                std::string bytes;
+                std::string expected;
+                for (size_t i = 0; i < length; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    // Mostly ASCII letters, now and then a byte of the upper half.
+                    const auto b = static_cast<char>((seed >> 16) % 5 == 0 ? 0x80 + (seed >> 8) % 128
+                                                                            : 'a' + (seed >> 8) % 26);
+                    bytes += b;
+                    expected += page.ToUtf8(std::string(1, b));
+                }
+                SCOPED_TRACE(std::to_string(number) + " " + std::to_string(length));
+                EXPECT_EQ(page.ToUtf8(bytes), expected);
+                std::string buffer(3 + CodePage::Utf8Room(length), '#');
+                const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+                char* end = page.PutUtf8(data, bytes.size(), buffer.data() + 3);
+                EXPECT_EQ(buffer.substr(0, 3), "###");
+                EXPECT_EQ(std::string(buffer.data() + 3, end), expected);
+            }
+        }
+    }
 }
 
 TEST(CodePage, UnknownNumberIsNotFound)
