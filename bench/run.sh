@@ -67,8 +67,11 @@ PX="$tables/ORD$records.DB" DBF="$tables/ORD$records.DBF" MEM="$tables/MEM$recor
 
 echo "== Google Benchmark"
 export TABWELL_BENCH_PX="$PX" TABWELL_BENCH_DBF="$DBF" TABWELL_BENCH_DBF_MEMO="$MEM"
-"$build/bench/bench_open" --benchmark_min_time=0.5
-"$build/bench/bench_scan" --benchmark_min_time=2
+# Medians of repeated runs (the machines are shared and noisy); the scan runs on one core.
+pin=""
+command -v taskset >/dev/null && pin="taskset -c 0"
+"$build/bench/bench_open" --benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+$pin "$build/bench/bench_scan" --benchmark_min_time=1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # median LABEL COMMAND: times the command with hyperfine and prints its median in seconds.
 median() {

@@ -505,7 +505,7 @@ char* PutFloat(char* p, double value, const FormatSettings& fs)
             }
         }
         if (k > 0) {
-            char digits[24];
+            char digits[40] = {};
             char* end = PutUnsigned(digits, static_cast<uint64_t>(r));
             int count = static_cast<int>(end - digits);
             int decimals = k;
@@ -513,11 +513,13 @@ char* PutFloat(char* p, double value, const FormatSettings& fs)
                 --count;
                 --decimals;
             }
+            // At most 15 digits: the copies move a fixed 16 bytes (well within the room) and the pointer
+            // only as far as the digits go.
             const int whole = count - decimals;
             if (whole <= 0) {
                 *p++ = '0';
             } else {
-                std::memcpy(p, digits, static_cast<size_t>(whole));
+                std::memcpy(p, digits, 16);
                 p += whole;
             }
             if (decimals > 0) {
@@ -525,7 +527,7 @@ char* PutFloat(char* p, double value, const FormatSettings& fs)
                 for (int z = whole; z < 0; ++z)
                     *p++ = '0';
                 const int from = whole > 0 ? whole : 0;
-                std::memcpy(p, digits + from, static_cast<size_t>(count - from));
+                std::memcpy(p, digits + from, 16);
                 p += count - from;
             }
             return p;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,37 @@ bool AllZero(const uint8_t *p, size_t n)
             return false;
     }
     return true;
+}
+
+bool Zero4(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v == 0;
+}
+
+bool Zero8(const uint8_t *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v == 0;
+}
+
+// The length of an alpha value: up to its first NUL, looked for eight bytes at a time.
+size_t TextLength(const uint8_t *p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, sizeof v);
+        // The lowest byte flagged here is the first zero byte.
+        const uint64_t zeros = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+        if (zeros != 0)
+            return i + static_cast<size_t>(std::countr_zero(zeros) / 8);
+    }
+    while (i < n && p[i] != 0)
+        ++i;
+    return i;
 }
 
 // Numbers in records are big-endian with the sign bit flipped, so that a bytewise compare sorts them.
@@ -97,7 +129,13 @@ bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
     const double ms = DecodeDouble(p);
     if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17)
         return false;
-    const auto total = static_cast<int64_t>(std::llround(ms));
+    // Rounded half away from zero, as llround does; the cut to an integer and the rest are exact here.
+    auto total = static_cast<int64_t>(ms);
+    const double fraction = ms - static_cast<double>(total);
+    if (fraction >= 0.5)
+        ++total;
+    else if (fraction <= -0.5)
+        --total;
     int64_t day = total / kMsPerDay;
     int64_t rest = total % kMsPerDay;
     if (rest < 0) {
@@ -711,22 +749,22 @@ char *ParadoxReader::PutText(const uint8_t *record, int field, const platform::F
     switch (type) {
     case fieldtype::kAlpha:
         // At most 255 bytes, so never more than 255 characters.
-        return m_codePage->PutUtf8(p, strnlen(reinterpret_cast<const char *>(p), f.length), out);
+        return m_codePage->PutUtf8(p, TextLength(p, f.length), out);
     case fieldtype::kShort:
         return (p[0] | p[1]) ? platform::PutInteger(out, DecodeShort(p)) : out;
     case fieldtype::kLong:
     case fieldtype::kAutoIncrement:
-        return AllZero(p, 4) ? out : platform::PutInteger(out, DecodeLong(p));
+        return Zero4(p) ? out : platform::PutInteger(out, DecodeLong(p));
     case fieldtype::kCurrency:
     case fieldtype::kNumber:
-        return AllZero(p, 8) ? out : platform::PutFloat(out, DecodeDouble(p), fs);
+        return Zero8(p) ? out : platform::PutFloat(out, DecodeDouble(p), fs);
     case fieldtype::kDate:
-        return AllZero(p, 4) ? out : platform::PutDate(out, DecodeLong(p), fs);
+        return Zero4(p) ? out : platform::PutDate(out, DecodeLong(p), fs);
     case fieldtype::kTime:
-        return AllZero(p, 4) ? out : platform::PutTime(out, DecodeLong(p), fs);
+        return Zero4(p) ? out : platform::PutTime(out, DecodeLong(p), fs);
     case fieldtype::kTimestamp: {
         platform::DateTime dt;
-        if (!AllZero(p, 8) && DecodeTimestamp(p, dt))
+        if (!Zero8(p) && DecodeTimestamp(p, dt))
             return platform::PutDateTime(out, dt, fs);
         return out;
     }

@@ -15,6 +15,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -560,6 +562,39 @@ TEST(ParadoxReader, PasswordChecksumIsTheOneTheHeaderStores)
     EXPECT_EQ(Scrambler::PasswordChecksum("123"), 0x0A25E09Au);
     EXPECT_EQ(Scrambler::PasswordChecksum(""), 0u);
     EXPECT_NE(Scrambler::PasswordChecksum("124"), 0x0A25E09Au);
+}
+
+// Timestamps are milliseconds in a double; a fraction rounds to the nearest millisecond, half away from zero,
+// also just below a half and before day 0.
+TEST(ParadoxReader, TimestampFractionsRoundHalfAwayFromZero)
+{
+    const std::string original = test::ReadFileBytes(Px("types.db"));
+    const double day = 737456.0 * 86400000.0;
+    const double stored[] = {day + 1000.5, day + 1000.25, day - 1000.5, 0.5, 0.49999999999999994, -0.5,
+                             -86400000.5};
+    for (double ms : stored) {
+        SCOPED_TRACE(ms);
+        std::string bytes = original;
+        ParadoxFiles files;
+        files.table = ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "types.db");
+        ParadoxReader reader(files, OpenOptions{});
+        const int field = FieldIndex(reader, "Stempel");
+        const auto at = static_cast<size_t>(reader.Record(0) - reinterpret_cast<const uint8_t *>(bytes.data())) +
+                        reader.Fields()[static_cast<size_t>(field)].offset;
+        uint64_t bits;
+        std::memcpy(&bits, &ms, sizeof bits);
+        bits = ms < 0 ? ~bits : bits | 0x8000000000000000ull; // big-endian, ordered as stored
+        for (int i = 0; i < 8; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
+
+        const int64_t total = std::llround(ms);
+        const int64_t wholeDays = total / 86400000 - (total % 86400000 < 0 ? 1 : 0);
+        Value v;
+        reader.Read(reader.Record(0), field, v);
+        ASSERT_EQ(v.type, ValueType::DateTime);
+        EXPECT_EQ(v.dateTime.day, wholeDays);
+        EXPECT_EQ(v.dateTime.ms, total - wholeDays * 86400000);
+    }
 }
 
 // --- damaged files ---
