@@ -48,8 +48,10 @@ struct OpenOptions
     PasswordProvider passwords;   // may be empty
 };
 
-// A reader of one table file format. It maps or reads the file, checks every offset and count against the
-// file at open, and reaches any record in constant time. Errors: IoError, FormatError, EngineError.
+// A reader of one table file format. It maps or reads the file and checks every offset and count against the
+// file before it uses them: the header at open, the record map of a big table as far as it is walked (see
+// RecordCountPending). A record once reached is reached again in constant time. Errors: IoError,
+// FormatError, EngineError.
 class TableSource
 {
 public:
