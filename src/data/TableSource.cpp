@@ -37,6 +37,13 @@ char* TableSource::PutText(const uint8_t* record, int field, const platform::For
     return p + n;
 }
 
+void TableSource::AppendPutText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                                std::string& out)
+{
+    char buffer[kTextRoom];
+    out.append(buffer, static_cast<size_t>(PutText(record, field, fs, buffer) - buffer));
+}
+
 bool TableSource::IsNull(const uint8_t* record, int field)
 {
     Read(record, field, m_scratch);

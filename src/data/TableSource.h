@@ -90,6 +90,9 @@ public:
     virtual std::unique_ptr<TableSource> Clone() const { return nullptr; }
 
 protected:
+    // AppendText for a reader whose PutText is its own: the text is put on the stack and appended once.
+    void AppendPutText(const uint8_t* record, int field, const platform::FormatSettings& fs, std::string& out);
+
     Value m_scratch;
     std::string m_textScratch;
 };

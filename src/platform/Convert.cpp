@@ -456,10 +456,21 @@ char* PutInteger(char* p, int64_t value)
     return PutUnsigned(p, magnitude);
 }
 
+namespace {
+
+// Appends what a Put function writes, by way of a buffer on the stack.
+template <typename Put>
+void AppendPut(std::string& out, Put put)
+{
+    char buffer[kPutRoom];
+    out.append(buffer, static_cast<size_t>(put(buffer) - buffer));
+}
+
+} // namespace
+
 void AppendInteger(int64_t value, std::string& out)
 {
-    char buffer[24];
-    out.append(buffer, static_cast<size_t>(PutInteger(buffer, value) - buffer));
+    AppendPut(out, [&](char* p) { return PutInteger(p, value); });
 }
 
 char* PutFloat(char* p, double value, const FormatSettings& fs)
@@ -582,8 +593,7 @@ char* PutFloat(char* p, double value, const FormatSettings& fs)
 
 void AppendFloat(double value, const FormatSettings& fs, std::string& out)
 {
-    char buffer[kPutRoom];
-    out.append(buffer, static_cast<size_t>(PutFloat(buffer, value, fs) - buffer));
+    AppendPut(out, [&](char* p) { return PutFloat(p, value, fs); });
 }
 
 namespace {
@@ -724,28 +734,22 @@ char* PutBoolean(char* p, bool value)
 
 void AppendDate(int32_t dayNumber, const FormatSettings& fs, std::string& out)
 {
-    char buffer[kPartRoom];
-    out.append(buffer, static_cast<size_t>(PutDate(buffer, dayNumber, fs) - buffer));
+    AppendPut(out, [&](char* p) { return PutDate(p, dayNumber, fs); });
 }
 
 void AppendTime(int32_t ms, const FormatSettings& fs, std::string& out)
 {
-    char buffer[kPartRoom];
-    out.append(buffer, static_cast<size_t>(PutTime(buffer, ms, fs) - buffer));
+    AppendPut(out, [&](char* p) { return PutTime(p, ms, fs); });
 }
 
 void AppendDateTime(DateTime value, const FormatSettings& fs, std::string& out)
 {
-    char buffer[kPutRoom];
-    out.append(buffer, static_cast<size_t>(PutDateTime(buffer, value, fs) - buffer));
+    AppendPut(out, [&](char* p) { return PutDateTime(p, value, fs); });
 }
 
 void AppendBoolean(bool value, std::string& out)
 {
-    if (value)
-        out.append("True", 4);
-    else
-        out.append("False", 5);
+    AppendPut(out, [&](char* p) { return PutBoolean(p, value); });
 }
 
 std::string IntegerToText(int64_t value)

@@ -889,22 +889,25 @@ void DbaseTable::Read(const uint8_t* record, int field, Value& out)
 void DbaseTable::AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
                             std::string& out)
 {
-    const Column& column = m_columns[static_cast<size_t>(field)];
+    if (PutsDirectly(m_columns[static_cast<size_t>(field)]))
+        AppendPutText(record, field, fs, out);
+    else
+        AppendSlowText(record, field, fs, out);
+}
+
+bool DbaseTable::PutsDirectly(const Column& column)
+{
     switch (column.decoder) {
     case Decoder::Text:
+        // Up to 255 bytes are never more than 255 characters; longer fields are cut on the slow path.
+        return column.length <= kMaxTextCharacters;
     case Decoder::Number:
     case Decoder::Date:
     case Decoder::Logical:
-        if (column.length <= kMaxTextCharacters) {
-            char buffer[kTextRoom];
-            out.append(buffer, static_cast<size_t>(PutText(record, field, fs, buffer) - buffer));
-            return;
-        }
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
-    AppendSlowText(record, field, fs, out);
 }
 
 char* DbaseTable::PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* out)
@@ -912,13 +915,17 @@ char* DbaseTable::PutText(const uint8_t* record, int field, const platform::Form
     const Column& column = m_columns[static_cast<size_t>(field)];
     if (column.nullBit >= 0 && NullFlag(record, column.nullBit))
         return out;
+    if (!PutsDirectly(column)) {
+        m_textScratch.clear();
+        AppendSlowText(record, field, fs, m_textScratch);
+        const size_t n = std::min(m_textScratch.size(), kTextRoom);
+        std::memcpy(out, m_textScratch.data(), n);
+        return out + n;
+    }
     const uint8_t* p = record + column.offset;
     switch (column.decoder) {
     case Decoder::Text:
-        // Up to 255 bytes are never more than 255 characters; longer fields are cut by the slow path.
-        if (column.length <= kMaxTextCharacters)
-            return m_codePage->PutUtf8(p, TrimmedLength(p, column.length), out);
-        break;
+        return m_codePage->PutUtf8(p, TrimmedLength(p, column.length), out);
     case Decoder::Number: {
         if (char* end = PutPlainNumber(p, column.length, fs.decimalSeparator, out))
             return end;
@@ -949,13 +956,8 @@ char* DbaseTable::PutText(const uint8_t* record, int field, const platform::Form
             return out; // not set
         }
     default:
-        break;
+        return out; // not put directly, see above
     }
-    m_textScratch.clear();
-    AppendSlowText(record, field, fs, m_textScratch);
-    const size_t n = std::min(m_textScratch.size(), kTextRoom);
-    std::memcpy(out, m_textScratch.data(), n);
-    return out + n;
 }
 
 void DbaseTable::AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs,

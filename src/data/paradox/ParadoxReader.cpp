@@ -737,8 +737,7 @@ bool ParadoxReader::IsNull(const uint8_t *record, int field)
 void ParadoxReader::AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                                std::string &out)
 {
-    char buffer[kTextRoom];
-    out.append(buffer, static_cast<size_t>(PutText(record, field, fs, buffer) - buffer));
+    AppendPutText(record, field, fs, out);
 }
 
 char *ParadoxReader::PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *out)
