@@ -147,7 +147,6 @@ bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
     return true;
 }
 
-
 // Raw bytes as characters, each byte one Latin-1 character, as the generic text form does.
 char *PutRawBytes(const uint8_t *p, size_t n, char *out)
 {
@@ -786,7 +785,8 @@ char *ParadoxReader::PutText(const uint8_t *record, int field, const platform::F
     }
     default:
         if (IsBlobType(type) && ReadBlob(p, f.length, type, kMaxTextCharacters, m_blobBytes))
-            return PutRawBytes(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(), out);
+            return PutRawBytes(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
+                               out);
         return out;
     }
 }
