@@ -66,9 +66,7 @@ char *Field::PutBufferedText(const Value &buffered, char *p) const
 {
     std::string text;
     AppendValueText(buffered, m_def.kind, m_table.Format(), text);
-    const size_t n = std::min(text.size(), kTextRoom);
-    std::memcpy(p, text.data(), n);
-    return p + n;
+    return PutCopy(text, p);
 }
 
 std::string Field::AsString() const

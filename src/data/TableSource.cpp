@@ -32,9 +32,7 @@ char* TableSource::PutText(const uint8_t* record, int field, const platform::For
 {
     m_textScratch.clear();
     AppendText(record, field, fs, m_textScratch);
-    const size_t n = std::min(m_textScratch.size(), kTextRoom);
-    std::memcpy(p, m_textScratch.data(), n);
-    return p + n;
+    return PutCopy(m_textScratch, p);
 }
 
 void TableSource::AppendPutText(const uint8_t* record, int field, const platform::FormatSettings& fs,

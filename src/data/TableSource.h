@@ -6,10 +6,12 @@
 #include "platform/FormatSettings.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabwell::data {
@@ -38,6 +40,14 @@ struct TableInfo
 // The most bytes a text form takes: 255 characters of at most four UTF-8 bytes each, and a spare for the
 // writers that store whole words.
 constexpr size_t kTextRoom = 1024;
+
+// Copies a text form made elsewhere into a PutText buffer; returns the end.
+inline char* PutCopy(std::string_view text, char* p)
+{
+    const size_t n = text.size() < kTextRoom ? text.size() : kTextRoom;
+    std::memcpy(p, text.data(), n);
+    return p + n;
+}
 
 // Asked for the password of an encrypted table; an empty optional means none was given.
 using PasswordProvider = std::function<std::optional<std::string>(const std::string& tablePath)>;

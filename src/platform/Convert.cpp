@@ -466,6 +466,15 @@ void AppendPut(std::string& out, Put put)
     out.append(buffer, static_cast<size_t>(put(buffer) - buffer));
 }
 
+// The text a Put function writes, as a string of its own.
+template <typename Put>
+std::string TextOf(Put put)
+{
+    std::string out;
+    AppendPut(out, put);
+    return out;
+}
+
 } // namespace
 
 void AppendInteger(int64_t value, std::string& out)
@@ -754,37 +763,27 @@ void AppendBoolean(bool value, std::string& out)
 
 std::string IntegerToText(int64_t value)
 {
-    std::string out;
-    AppendInteger(value, out);
-    return out;
+    return TextOf([&](char* q) { return PutInteger(q, value); });
 }
 
 std::string FloatToText(double value, const FormatSettings& fs)
 {
-    std::string out;
-    AppendFloat(value, fs, out);
-    return out;
+    return TextOf([&](char* q) { return PutFloat(q, value, fs); });
 }
 
 std::string DateToText(int32_t dayNumber, const FormatSettings& fs)
 {
-    std::string out;
-    AppendDate(dayNumber, fs, out);
-    return out;
+    return TextOf([&](char* q) { return PutDate(q, dayNumber, fs); });
 }
 
 std::string TimeToText(int32_t ms, const FormatSettings& fs)
 {
-    std::string out;
-    AppendTime(ms, fs, out);
-    return out;
+    return TextOf([&](char* q) { return PutTime(q, ms, fs); });
 }
 
 std::string DateTimeToText(DateTime value, const FormatSettings& fs)
 {
-    std::string out;
-    AppendDateTime(value, fs, out);
-    return out;
+    return TextOf([&](char* q) { return PutDateTime(q, value, fs); });
 }
 
 bool TryTextToInteger(std::string_view text, int64_t& out)

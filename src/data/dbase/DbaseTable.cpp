@@ -845,9 +845,7 @@ void DbaseTable::Read(const uint8_t* record, int field, Value& out)
         if (column.decoder == Decoder::VarChar && column.lengthBit >= 0 &&
             NullFlag(record, column.lengthBit) && n > 0)
             n = std::min<size_t>(p[n - 1], n - 1);
-        // Trailing blanks (and the NULs some writers pad with) are not part of the value.
-        while (n > 0 && IsBlank(p[n - 1]))
-            --n;
+        n = TrimmedLength(p, n);
         out.type = ValueType::String;
         out.text.clear();
         m_codePage->AppendUtf8(p, n, out.text);
@@ -889,10 +887,7 @@ void DbaseTable::Read(const uint8_t* record, int field, Value& out)
 void DbaseTable::AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
                             std::string& out)
 {
-    if (PutsDirectly(m_columns[static_cast<size_t>(field)]))
-        AppendPutText(record, field, fs, out);
-    else
-        AppendSlowText(record, field, fs, out);
+    AppendPutText(record, field, fs, out);
 }
 
 bool DbaseTable::PutsDirectly(const Column& column)
@@ -918,9 +913,7 @@ char* DbaseTable::PutText(const uint8_t* record, int field, const platform::Form
     if (!PutsDirectly(column)) {
         m_textScratch.clear();
         AppendSlowText(record, field, fs, m_textScratch);
-        const size_t n = std::min(m_textScratch.size(), kTextRoom);
-        std::memcpy(out, m_textScratch.data(), n);
-        return out + n;
+        return PutCopy(m_textScratch, out);
     }
     const uint8_t* p = record + column.offset;
     switch (column.decoder) {

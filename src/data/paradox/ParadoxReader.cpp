@@ -779,9 +779,7 @@ char *ParadoxReader::PutText(const uint8_t *record, int field, const platform::F
         m_textScratch.clear();
         m_codePage->AppendUtf8(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
                                m_textScratch);
-        const std::string_view kept = platform::Utf8Left(m_textScratch, kMaxTextCharacters);
-        std::memcpy(out, kept.data(), kept.size());
-        return out + kept.size();
+        return PutCopy(platform::Utf8Left(m_textScratch, kMaxTextCharacters), out);
     }
     default:
         if (IsBlobType(type) && ReadBlob(p, f.length, type, kMaxTextCharacters, m_blobBytes))
