@@ -6,6 +6,7 @@
 #include "app/ProfileKeys.h"
 #include "export/FieldGrid.h"
 #include "platform/Convert.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
@@ -23,6 +24,12 @@ std::string RowKey(const char* prefix, int row)
     return prefix + std::to_string(row);
 }
 
+std::string TooManyRowsMessage(const std::string& path, int rows)
+{
+    return std::string("Invalid value ") + std::to_string(rows) + " of key \"" + keys::kFields + "\" in " + path +
+           ": an export set holds at most " + std::to_string(exporting::FieldGrid::kMaxFieldRows) + " field rows";
+}
+
 } // namespace
 
 ExportSetFile::ExportSetFile(std::string path) : m_path(std::move(path)) {}
@@ -30,7 +37,11 @@ ExportSetFile::ExportSetFile(std::string path) : m_path(std::move(path)) {}
 void ExportSetFile::Write(const ExportSetTarget& target) const
 {
     using namespace keys;
+    // Every key is written into the text in memory, each with the effect it has on the file, and the file
+    // is replaced once at the end: a save that fails on the way (a Size cell that is no number, a full
+    // disk) leaves the set that was there whole.
     platform::IniFile ini(m_path);
+    ini.Hold();
 
     ini.WriteString(kSettings, kDescription, target.Description());
     ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
@@ -63,12 +74,15 @@ void ExportSetFile::Write(const ExportSetTarget& target) const
     ini.WriteString(kSettings, kRangeEnd1, range.end1);
     ini.WriteString(kSettings, kRangeEnd2, range.end2);
     ini.WriteBool(kSettings, kRangeActive, target.RangeActive());
+    ini.Commit();
 }
 
 void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) const
 {
     using namespace keys;
-    const platform::IniFile ini(m_path);
+    // Read once; the keys are then taken from the text in memory.
+    platform::IniFile ini(m_path);
+    ini.Hold();
 
     target.ResetExportSet();
     target.SetDescription(ini.ReadString(kSettings, kDescription, ""));
@@ -76,7 +90,11 @@ void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) c
         target.SetSourceDirectory(dir);
     if (std::string file = ini.ReadString(kSettings, kFileName, ""); !file.empty())
         target.SelectSourceFile(file);
+    // The count decides how many rows are made and looked up, so one that no grid can have is refused
+    // here, before anything is opened, instead of building millions of "?" rows.
     const int rows = ini.ReadInteger(kSettings, kFields, 0);
+    if (rows > exporting::FieldGrid::kMaxFieldRows)
+        throw Error(TooManyRowsMessage(m_path, rows));
 
     // The table is opened and the grid filled from it here; the stored rows replace that grid below, so
     // the grid shows the set's rows whatever the table holds.

@@ -26,8 +26,9 @@ public:
 
     // Writes the set: "Description", "Sourcepath", "FileName"; section "TableFields" deleted and one group
     // of four keys written per grid row with a field name; "Fields" with their count; then the layout,
-    // destination, index and range keys. Raises at the first failure (a write the system refuses, a Size
-    // cell that is no integer); what was written before stays in the file.
+    // destination, index and range keys. The keys go into the text in memory and the file is replaced
+    // once at the end; a failure (a Size cell that is no integer, a file the system refuses) raises and
+    // leaves the file as it was.
     void Write(const ExportSetTarget& target) const;
     // Applies the set to the window in the order of opening: reset, description, source directory and
     // file, the refresh of the source selection, the set's name, the stored grid rows, the layout, the

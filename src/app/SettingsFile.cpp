@@ -12,8 +12,9 @@ SettingsFile::SettingsFile(const std::filesystem::path& configDirectory) : m_pat
 
 void SettingsFile::Read(SettingsTarget& target) const
 {
-    // The file is read afresh for every key, as the profile functions do; the object holds only the path.
-    const platform::IniFile ini(m_path.string());
+    // Read once; every key is then taken from the text in memory.
+    platform::IniFile ini(m_path.string());
+    ini.Hold();
 
     // An empty directory leaves its list where it is; an empty file name selects nothing.
     if (std::string dir = ini.ReadString(kSettings, kSourcePath, ""); !dir.empty())
@@ -28,11 +29,15 @@ void SettingsFile::Read(SettingsTarget& target) const
 
 void SettingsFile::Write(const SettingsTarget& target) const
 {
+    // The keys go into the text in memory, each as a single write would change the file, and the file is
+    // replaced once: a failure leaves the settings that were there whole.
     platform::IniFile ini(m_path.string());
+    ini.Hold();
     ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
     ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
     ini.WriteString(kSettings, kSaveDir, target.SaveDirectory());
     WriteLayoutKeys(ini, target);
+    ini.Commit();
 }
 
 void ReadLayoutKeys(const platform::IniFile& ini, SettingsTarget& target)

@@ -28,8 +28,9 @@ public:
     // target refuses stops the reading at that key: the error passes on and the keys after it are not
     // applied, so the caller skips the refresh of the source selection.
     void Read(SettingsTarget& target) const;
-    // Takes each value from its control and writes the keys in the same order; a key that cannot be
-    // written raises "Kann nicht nach Tabwell.INI schreiben" and the keys after it are not written.
+    // Takes each value from its control and writes the keys in the same order, into the text in memory;
+    // the file is then replaced once. A file that cannot be written raises "Kann nicht nach Tabwell.INI
+    // schreiben" and keeps what it held.
     void Write(const SettingsTarget& target) const;
 
 private:

@@ -30,6 +30,9 @@ class FieldGrid
 public:
     static constexpr int kColumnCount = 6;
     static constexpr int kDefaultRowCount = 20; // title row included
+    // The most body rows a grid filled from a table can have: Paradox counts a table's fields in a signed
+    // 16-bit number, and a dBASE header has room for far fewer.
+    static constexpr int kMaxFieldRows = 32767;
     static constexpr const char* kMarked = "YES";
 
     // 20 rows: the titles in row 0, every body row empty.

@@ -51,7 +51,7 @@ void FileReplacement::Fail(const std::string &what) const
     throw IoError(messages::CannotWriteTo(m_target) + " (" + what + ")", m_target);
 }
 
-FileReplacement::FileReplacement(std::string target) : m_target(std::move(target))
+FileReplacement::FileReplacement(std::string target, Start start) : m_target(std::move(target))
 {
     // A link stays a link: the file it leads to is the one replaced.
     std::error_code ec;
@@ -73,7 +73,15 @@ FileReplacement::FileReplacement(std::string target) : m_target(std::move(target
                   existed ? (original.st_mode & 07777) : 0666);
     if (m_fd < 0)
         Fail(std::strerror(errno));
-    if (!existed)
+    // The new file keeps the old one's permission bits exactly, whatever the umask took from them above.
+    if (existed && ::fchmod(m_fd, original.st_mode & 07777) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        ::unlink(m_temp.c_str());
+        m_fd = -1;
+        Fail(std::strerror(err));
+    }
+    if (!existed || start == Start::Empty)
         return;
     try {
         Step("copy");

@@ -11,13 +11,19 @@ namespace tabwell::platform {
 
 // The new contents of one file, prepared in a temporary file beside it and put in its place by a rename, so
 // a stop at any moment leaves either the old file or the new one, never a mixture. The temporary file
-// starts as a copy of the file (when it exists) and takes writes at any offset; Commit syncs it to disk and
-// renames it over the file. A replacement that is not committed removes its temporary file.
+// starts as a copy of the file (when it exists), or empty for contents made whole elsewhere, and takes
+// writes at any offset; Commit syncs it to disk and renames it over the file. A replacement that is not
+// committed removes its temporary file.
 class FileReplacement
 {
 public:
+    enum class Start
+    {
+        CopyOfFile,
+        Empty,
+    };
     // Raises IoError naming the file when the temporary file cannot be made.
-    explicit FileReplacement(std::string target);
+    explicit FileReplacement(std::string target, Start start = Start::CopyOfFile);
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;

@@ -3,29 +3,37 @@
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tabwell::platform {
 
 namespace fs = std::filesystem;
+
+// Where each key of the text is found: the folded section and key name, joined by a NUL, to the line of
+// the key that a linear search finds (the first of equal sections, the first of equal keys in it).
+struct IniFile::Lookup
+{
+    std::unordered_map<std::string, size_t> keys;
+    std::unordered_set<std::string> sections;
+};
 
 struct IniFile::Document
 {
     std::vector<std::string> lines;
     bool crlf = true;
     bool bom = false;
+    bool unreadable = false; // the file exists but could not be read: it must not be replaced
+    // Built at the first read of a held text and dropped by every write.
+    mutable std::unique_ptr<Lookup> lookup;
 };
 
 namespace {
@@ -71,6 +79,29 @@ bool NamesEqual(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// The name as NamesEqual sees it: two names are equal exactly when their folded forms are.
+std::string FoldName(std::string_view name)
+{
+    std::string folded(name);
+    for (size_t i = 0; i < folded.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 32);
+        else if (i > 0 && static_cast<unsigned char>(name[i - 1]) == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+            c = static_cast<unsigned char>(c - 0x20);
+        folded[i] = static_cast<char>(c);
+    }
+    return folded;
+}
+
+std::string LookupKey(std::string_view section, std::string_view key)
+{
+    std::string joined = FoldName(section);
+    joined.push_back('\0');
+    joined += FoldName(key);
+    return joined;
 }
 
 enum class LineKind
@@ -162,12 +193,12 @@ std::string Unquote(std::string_view value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return std::string(Utf8Left(value, IniFile::kMaxValueLength));
+    return std::string(value);
 }
 
 std::string EncodeValue(std::string_view value)
 {
-    std::string text(Utf8Left(value, IniFile::kMaxValueLength));
+    std::string text(value);
     // Line breaks would end the line early and turn the rest of the value into lines of their own.
     for (char& c : text) {
         if (c == '\r' || c == '\n')
@@ -213,23 +244,12 @@ bool ParseIniInteger(std::string_view text, int& out)
     return true;
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
 
 void IniFile::FailWrite() const
 {
@@ -244,7 +264,8 @@ IniFile::Document IniFile::Load(bool forWriting) const
         // A missing file is an empty one. A file that exists but cannot be read must not be replaced by a
         // write that would lose everything in it.
         std::error_code ec;
-        if (forWriting && fs::exists(m_path, ec))
+        doc.unreadable = fs::exists(m_path, ec);
+        if (forWriting && doc.unreadable)
             FailWrite();
         return doc;
     }
@@ -254,7 +275,9 @@ IniFile::Document IniFile::Load(bool forWriting) const
     if (in.bad()) {
         if (forWriting)
             FailWrite();
-        return Document{};
+        Document unread;
+        unread.unreadable = true;
+        return unread;
     }
     if (bytes.compare(0, kBom.size(), kBom) == 0) {
         doc.bom = true;
@@ -290,53 +313,95 @@ void IniFile::Save(const Document& doc) const
         text += line;
         text += eol;
     }
-
-    // Replace the file the path names, also when the path is a symbolic link to it.
-    std::error_code ec;
-    fs::path target(m_path);
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    struct stat original{};
-    const bool existed = ::stat(target.c_str(), &original) == 0;
-
-    static std::atomic<unsigned> counter{0};
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                                  std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        FailWrite();
-    bool ok = WriteAll(fd, text);
-    if (ok && existed)
-        ok = ::fchmod(fd, original.st_mode & 07777) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    // The whole text goes into one temporary file beside the file (also when the path is a link: the file
+    // it leads to is replaced), which one rename then puts in its place.
+    try {
+        FileReplacement file(m_path, FileReplacement::Start::Empty);
+        file.Append(text.data(), text.size());
+        file.Commit();
+    } catch (const std::exception&) {
         FailWrite();
     }
-    // Make the rename itself durable; a failure here leaves the new file in place, so it is not an error.
-    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+}
+
+void IniFile::Hold()
+{
+    m_held = std::make_unique<Document>(Load(false));
+    m_changed = false;
+}
+
+void IniFile::Commit()
+{
+    if (m_held && m_changed) {
+        Save(*m_held);
+        m_changed = false;
     }
+}
+
+const IniFile::Document& IniFile::View(Document& scratch) const
+{
+    if (m_held)
+        return *m_held;
+    scratch = Load(false);
+    return scratch;
+}
+
+IniFile::Document& IniFile::Edit(Document& scratch)
+{
+    if (m_held) {
+        if (m_held->unreadable)
+            FailWrite();
+        return *m_held;
+    }
+    scratch = Load(true);
+    return scratch;
+}
+
+void IniFile::Written(Document& document)
+{
+    if (m_held) {
+        m_held->lookup.reset();
+        m_changed = true;
+        return;
+    }
+    Save(document);
+}
+
+size_t IniFile::FindValueLine(const Document& doc, std::string_view section, std::string_view key) const
+{
+    if (!m_held) {
+        const SectionRange range = FindSection(doc.lines, section);
+        return range.found ? FindKey(doc.lines, range, key) : std::string::npos;
+    }
+    // A held text is read key after key (an export set asks for four keys per field row), so its keys are
+    // listed once and each read is one look-up.
+    if (!doc.lookup) {
+        auto lookup = std::make_unique<Lookup>();
+        std::string current;
+        bool counted = false; // the current section is the first of its name
+        for (size_t i = 0; i < doc.lines.size(); ++i) {
+            const ParsedLine p = Parse(doc.lines[i]);
+            if (p.kind == LineKind::Section) {
+                current = FoldName(p.name);
+                counted = lookup->sections.insert(current).second;
+            } else if (p.kind == LineKind::Key && counted) {
+                std::string joined = current;
+                joined.push_back('\0');
+                joined += FoldName(p.name);
+                lookup->keys.emplace(std::move(joined), i);
+            }
+        }
+        doc.lookup = std::move(lookup);
+    }
+    const auto found = doc.lookup->keys.find(LookupKey(Trim(section), Trim(key)));
+    return found == doc.lookup->keys.end() ? std::string::npos : found->second;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const Document doc = Load(false);
-    const SectionRange range = FindSection(doc.lines, section);
-    if (!range.found)
-        return std::string(defaultValue);
-    const size_t line = FindKey(doc.lines, range, key);
+    Document scratch;
+    const Document& doc = View(scratch);
+    const size_t line = FindValueLine(doc, section, key);
     if (line == std::string::npos)
         return std::string(defaultValue);
     return Unquote(Parse(doc.lines[line]).value);
@@ -344,11 +409,9 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
-    const Document doc = Load(false);
-    const SectionRange range = FindSection(doc.lines, section);
-    if (!range.found)
-        return defaultValue;
-    const size_t line = FindKey(doc.lines, range, key);
+    Document scratch;
+    const Document& doc = View(scratch);
+    const size_t line = FindValueLine(doc, section, key);
     if (line == std::string::npos)
         return defaultValue;
     int value = 0;
@@ -362,7 +425,8 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    Document doc = Load(true);
+    Document scratch;
+    Document& doc = Edit(scratch);
     const std::string encoded = EncodeValue(value);
     const SectionRange range = FindSection(doc.lines, section);
     if (!range.found) {
@@ -370,7 +434,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
             doc.lines.emplace_back();
         doc.lines.push_back("[" + std::string(Trim(section)) + "]");
         doc.lines.push_back(std::string(Trim(key)) + "=" + encoded);
-        Save(doc);
+        Written(doc);
         return;
     }
     const size_t line = FindKey(doc.lines, range, key);
@@ -390,7 +454,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(last + 1),
                          std::string(Trim(key)) + "=" + encoded);
     }
-    Save(doc);
+    Written(doc);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value)
@@ -405,18 +469,20 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 void IniFile::EraseSection(std::string_view section)
 {
-    Document doc = Load(true);
+    Document scratch;
+    Document& doc = Edit(scratch);
     const SectionRange range = FindSection(doc.lines, section);
     if (!range.found)
         return;
     doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(range.header),
                     doc.lines.begin() + static_cast<std::ptrdiff_t>(range.end));
-    Save(doc);
+    Written(doc);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key)
 {
-    Document doc = Load(true);
+    Document scratch;
+    Document& doc = Edit(scratch);
     const SectionRange range = FindSection(doc.lines, section);
     if (!range.found)
         return;
@@ -424,24 +490,25 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
     if (line == std::string::npos)
         return;
     doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(line));
-    Save(doc);
+    Written(doc);
 }
 
 bool IniFile::SectionExists(std::string_view section) const
 {
-    return FindSection(Load(false).lines, section).found;
+    Document scratch;
+    return FindSection(View(scratch).lines, section).found;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const
 {
-    const Document doc = Load(false);
-    const SectionRange range = FindSection(doc.lines, section);
-    return range.found && FindKey(doc.lines, range, key) != std::string::npos;
+    Document scratch;
+    return FindValueLine(View(scratch), section, key) != std::string::npos;
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const
 {
-    const Document doc = Load(false);
+    Document scratch;
+    const Document& doc = View(scratch);
     const SectionRange range = FindSection(doc.lines, section);
     std::vector<std::string> keys;
     if (!range.found)
@@ -456,7 +523,8 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const
 
 std::vector<std::string> IniFile::ReadSections() const
 {
-    const Document doc = Load(false);
+    Document scratch;
+    const Document& doc = View(scratch);
     std::vector<std::string> sections;
     for (const std::string& line : doc.lines) {
         const ParsedLine p = Parse(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,17 @@ namespace tabwell::platform {
 // reads the file afresh, and every write replaces the whole file at once (a temporary file beside it,
 // flushed to disk, then renamed over it), so a failed write never leaves half a file.
 //
+// A file that is held (Hold) is read once and kept in memory: every read and write then works on that text,
+// each with the result it has on the file, and the file itself is replaced once, by Commit. Several writes
+// that belong together so reach the disk whole or not at all, and a long series of reads costs one reading
+// of the file.
+//
 // - Section and key names are looked up without regard to case; the first of several equal ones counts.
 // - Values are read trimmed of blanks and tabs, and one pair of surrounding quotation marks (" or ') is
 //   removed. A value that starts or ends with a blank or tab, or that is itself quoted, is therefore
 //   written in double quotation marks, so that it reads back as it was written.
-// - Text values are at most 255 characters; longer ones are cut when written and when read.
+// - Text values are stored and read whole, whatever their length (a path of any length comes back as it
+//   was written).
 // - Writing a key that exists replaces its line in place; a new key goes after the last line of its
 //   section, a new section at the end of the file. All other lines (comments, blank lines, other sections)
 //   are kept. The file is created by the first write.
@@ -26,6 +33,11 @@ class IniFile
 {
 public:
     explicit IniFile(std::string path);
+    ~IniFile();
+    IniFile(IniFile&&) noexcept;
+    IniFile& operator=(IniFile&&) noexcept;
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
 
     const std::string& Path() const { return m_path; }
 
@@ -52,15 +64,35 @@ public:
     // The section names of the file in file order.
     std::vector<std::string> ReadSections() const;
 
-    static constexpr size_t kMaxValueLength = 255;
+    // Reads the file into memory; the reads and writes that follow work on that text. A missing or
+    // unreadable file is held as an empty one, but a write to a held file that exists and could not be read
+    // raises, as it does unheld, so nothing in it is lost.
+    void Hold();
+    bool Held() const { return m_held != nullptr; }
+    // Puts the held text in the file's place with one replacement, when a write changed it since Hold or
+    // the last Commit. Raises IoError ("Kann nicht nach %s schreiben") when the file cannot be written; the
+    // file is then as it was. A held file that is destroyed without Commit leaves the file alone.
+    void Commit();
 
 private:
     struct Document;
+    struct Lookup;
     Document Load(bool forWriting) const;
     void Save(const Document& document) const;
     [[noreturn]] void FailWrite() const;
+    // The held text, or the file read afresh into `scratch`.
+    const Document& View(Document& scratch) const;
+    // The text a write changes: the held one (raising when the file could not be read), or the file read
+    // afresh into `scratch`.
+    Document& Edit(Document& scratch);
+    // After a write: the held text is marked changed; an unheld one goes to the file.
+    void Written(Document& document);
+    // The value line of a key, through the held text's lookup table when there is one; npos when missing.
+    size_t FindValueLine(const Document& document, std::string_view section, std::string_view key) const;
 
     std::string m_path;
+    std::unique_ptr<Document> m_held;
+    bool m_changed = false;
 };
 
 } // namespace tabwell::platform

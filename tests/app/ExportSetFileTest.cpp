@@ -198,6 +198,34 @@ TEST_F(ExportSetFileTest, MissingRowKeysGiveTheirDefaults)
     EXPECT_EQ(window.Rows(), (std::vector<std::string>{"YES|A|N|0", "|?|?|0", "|C|A|16"}));
 }
 
+TEST_F(ExportSetFileTest, CountNoGridCanHaveIsRefusedByName)
+{
+    for (const char* count : {"99999999", "2147483647", "0x7FFFFFFF", "32768"}) {
+        SCOPED_TRACE(count);
+        WriteSet(std::string("[Settings]\nSourcepath={dir}/data\nFileName=CUSTOMER.DB\nFields=") + count +
+                 "\n[TableFields]\nField-1=A\n");
+        window.tableOpen = false;
+        try {
+            Open();
+            ADD_FAILURE() << "the count was accepted";
+        } catch (const Error& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("\"Fields\""), std::string::npos) << text;
+            EXPECT_NE(text.find(SetPath()), std::string::npos) << text;
+        }
+        // Refused where it is read: the table is not opened and no row is made.
+        EXPECT_FALSE(window.tableOpen);
+        EXPECT_EQ(window.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
+    }
+
+    // The most rows a grid can have still open, the rows the file lacks with their defaults.
+    WriteSet("[Settings]\nFields=32767\n[TableFields]\nField-1=A\nField-32767=Z\n", "MAX.EXP");
+    Open("MAX.EXP");
+    EXPECT_EQ(window.grid.RowCount(), 32768);
+    EXPECT_EQ(window.grid.Cell(GridColumn::Fieldname, 32767), "Z");
+    EXPECT_EQ(window.grid.Cell(GridColumn::Fieldname, 2), "?");
+}
+
 TEST_F(ExportSetFileTest, StoredRangeBoundsMakeTheRangeActive)
 {
     WriteSet("[Settings]\nRangeActive=0\nRangeEnd1=M\n");
@@ -304,24 +332,29 @@ struct SaveFailure
     const char* name;
     bool directoryInTheWay; // the set's path is a directory: nothing can be written
     const char* badSize;    // a Size cell that is no integer
-    const char* keptKey;    // written before the failure and still in the file; nullptr: no file
 };
 
 const SaveFailure kSaveFailures[] = {
-    {"UnwritableDestination", true, nullptr, nullptr},
-    {"SizeIsNoInteger", false, "1x", "Description=Set"},
-    {"SizeIsEmpty", false, "", "Field-1=A"},
+    {"UnwritableDestination", true, nullptr},
+    {"SizeIsNoInteger", false, "1x"},
+    {"SizeIsEmpty", false, ""},
+    // The Size editor's "##" mask lets a sign through on its own.
+    {"SizeIsMinus", false, "-"},
+    {"SizeIsPlus", false, "+"},
 };
 
 class ExportSetSaveFailure : public ExportSetFileTest, public ::testing::WithParamInterface<SaveFailure>
 {
 };
 
-TEST_P(ExportSetSaveFailure, ReportsCanNotSaveAndRenamesAllTheSame)
+TEST_P(ExportSetSaveFailure, ReportsCanNotSaveKeepsTheOldSetAndRenamesAllTheSame)
 {
     const SaveFailure& c = GetParam();
     if (c.directoryInTheWay)
         fs::create_directories(SetPath());
+    else
+        WriteSet(kExample);
+    const std::string before = c.directoryInTheWay ? std::string() : ReadFileBytes(SetPath());
     window.description = "Set";
     window.grid.SetCell(GridColumn::Fieldname, 1, "A");
     window.grid.SetCell(GridColumn::Size, 1, "1");
@@ -332,14 +365,20 @@ TEST_P(ExportSetSaveFailure, ReportsCanNotSaveAndRenamesAllTheSame)
 
     EXPECT_EQ(messages.Errors(), std::vector<std::string>{"Can not save " + SetPath()});
     EXPECT_EQ(window.setName, "CUST.EXP");
-    if (c.keptKey) {
-        const std::string text = ReadFileBytes(SetPath());
-        EXPECT_NE(text.find(c.keptKey), std::string::npos);
-        // The row's name is written before its size is read; the size and everything after are not.
-        EXPECT_NE(text.find("Type-2="), std::string::npos);
-        EXPECT_EQ(text.find("Size-2"), std::string::npos);
-        EXPECT_EQ(text.find("Fields="), std::string::npos);
+    if (!c.directoryInTheWay) {
+        // The set that was there is whole, and it still opens as it did.
+        EXPECT_EQ(ReadFileBytes(SetPath()), before);
+        FakeWindow back;
+        back.tableFields = window.tableFields;
+        back.tableIndexes = window.tableIndexes;
+        app::OpenExportSet(back, SetPath(), "CUST.EXP");
+        EXPECT_EQ(back.Rows(), (std::vector<std::string>{"YES|Number|I|0", "|Name|A|30"}));
     }
+    // No temporary file is left beside it.
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+        entries += entry.path().filename().string().rfind(".CUST.EXP", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(entries, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportSetSaveFailure, ::testing::ValuesIn(kSaveFailures),

@@ -2,6 +2,7 @@
 
 #include "FakeWindow.h"
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,20 @@ TEST_F(SettingsFileTest, UnwritableFileRaisesTheMessage)
     } catch (const IoError& e) {
         EXPECT_EQ(std::string(e.what()), "Kann nicht nach Tabwell.INI schreiben");
     }
+}
+
+TEST_F(SettingsFileTest, FailedWriteKeepsTheOldSettingsWhole)
+{
+    WriteSettings("Sourcepath={dir}/data\nSeparator=::\nExportFile=/x/OLD.TXT\n");
+    const std::string before = ReadFileBytes(IniPath());
+    window.separator = "|";
+    platform::FileReplacement::SetFaultHook([](std::string_view step, const std::string& target) {
+        if (step == "rename")
+            throw IoError("disk full", target);
+    });
+    EXPECT_THROW(File().Write(window), IoError);
+    platform::FileReplacement::SetFaultHook(nullptr);
+    EXPECT_EQ(ReadFileBytes(IniPath()), before);
 }
 
 TEST_F(SettingsFileTest, MissingConfigurationDirectoryRaisesTheMessage)
