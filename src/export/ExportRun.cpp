@@ -176,9 +176,9 @@ void ExportRun::PrepareColumns()
 
 ExportRun::Column& ExportRun::Resolve(Column& column)
 {
-    // The grid and the table cannot change while a run is active, so the lookup by name and the Size text
-    // are read once, at the first record that needs them, and fail there.
-    data::Field& field = m_table.FieldByName(m_grid.Cell(GridColumn::Fieldname, column.row));
+    // The grid and the table cannot change while a run is active, so the row's field and the Size text
+    // are looked up once, at the first record that needs them, and fail there.
+    data::Field& field = m_grid.FieldOfRow(m_table, column.row);
     column.cut = field.Kind() == data::FieldKind::String;
     if (column.cut)
         column.size = platform::TextToInteger(platform::TrimBlanks(m_grid.Cell(GridColumn::Size, column.row)));

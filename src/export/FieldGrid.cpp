@@ -2,6 +2,7 @@
 
 #include "data/FieldKind.h"
 #include "data/Table.h"
+#include "platform/Strings.h"
 
 #include <cassert>
 
@@ -88,6 +89,25 @@ void FieldGrid::LoadFromTable(data::Table& table)
             SetCell(GridColumn::Type, r, std::string(code));
         SetCell(GridColumn::Size, r, std::to_string(field.Size()));
     }
+}
+
+data::Field& FieldGrid::FieldOfRow(data::Table& table, int row) const
+{
+    const std::string& name = Cell(GridColumn::Fieldname, row);
+    int earlier = 0; // rows of the same name above this one
+    for (int r = 1; r < row && r < RowCount(); ++r) {
+        if (platform::EqualsIgnoreAsciiCase(Cell(GridColumn::Fieldname, r), name))
+            ++earlier;
+    }
+    if (earlier > 0) {
+        const int count = table.FieldCount();
+        for (int p = 0; p < count; ++p) {
+            data::Field& field = table.Fields(p);
+            if (platform::EqualsIgnoreAsciiCase(field.FieldName(), name) && earlier-- == 0)
+                return field;
+        }
+    }
+    return table.FieldByName(name);
 }
 
 void FieldGrid::ToggleExportMark(int row)

@@ -5,8 +5,9 @@
 #include <vector>
 
 namespace tabwell::data {
+class Field;
 class Table;
-}
+} // namespace tabwell::data
 
 namespace tabwell::exporting {
 
@@ -56,6 +57,12 @@ public:
     // the table has more fields than rows: Export emptied, Fieldname, the type code, the Size in decimal.
     // Call it on a cleared grid; rows after the last field are left as they are.
     void LoadFromTable(data::Table& table);
+
+    // The field of the table a body row stands for. A table may have several fields of one name (dBASE
+    // tables do), so the rows are matched by name and position: the n-th row of a name takes the n-th field
+    // of that name, names compared as the table compares them. A row past the fields of its name takes
+    // the first of them; a name the table lacks raises "Feld '%s' nicht gefunden".
+    data::Field& FieldOfRow(data::Table& table, int row) const;
 
     // Empty Export cell -> "YES", any other text -> empty. Works on every body row.
     void ToggleExportMark(int row);

@@ -70,7 +70,7 @@ RecordTest RecordConditions::TestRow(Row& row)
 {
     if (row.comparison == Comparison::Text) {
         if (!row.field)
-            row.field = &m_table.FieldByName(m_grid.Cell(GridColumn::Fieldname, row.row));
+            row.field = &m_grid.FieldOfRow(m_table, row.row);
         m_text.clear();
         row.field->AppendText(m_text);
         // Unsigned byte order, the shorter of two texts with a common start first; an empty bound is the
@@ -92,7 +92,7 @@ RecordTest RecordConditions::TestRow(Row& row)
     if (m_grid.Cell(GridColumn::To, row.row).empty())
         m_grid.SetCell(GridColumn::To, row.row, defaultBound);
     if (!row.field)
-        row.field = &m_table.FieldByName(m_grid.Cell(GridColumn::Fieldname, row.row));
+        row.field = &m_grid.FieldOfRow(m_table, row.row);
 
     double value;
     if (row.comparison == Comparison::Number) {

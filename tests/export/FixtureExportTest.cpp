@@ -105,6 +105,68 @@ TEST(FixtureExport, DbaseCutCountsCharactersAndLeavesNumbersWhole)
     EXPECT_EQ(e.Run(), "M\xc3\xbcl,12,5\r\n,\r\nZo\xc3\xab,-0,25");
 }
 
+// db3memo.dbf with its second field renamed from QTY to NAME, as a real table has two fields named
+// Point_ID: the 11 name bytes of the second 32-byte field descriptor (offset 64) are rewritten.
+std::string TwoFieldsOfOneName(const test::TempDir& dir)
+{
+    std::string bytes = test::ReadFileBytes(test::FixturePath("dbase/db3memo.dbf"));
+    EXPECT_EQ(bytes.substr(64, 4), std::string("QTY\0", 4));
+    bytes.replace(64, 11, std::string("NAME\0\0\0\0\0\0\0", 11));
+    test::WriteFileBytes(dir / "TWICE.DBF", bytes);
+    test::WriteFileBytes(dir / "TWICE.DBT", test::ReadFileBytes(test::FixturePath("dbase/db3memo.dbt")));
+    // An absolute path: FixturePath leaves it as it is.
+    return (dir / "TWICE.DBF").string();
+}
+
+TEST(FixtureExport, RowsOfOneNameTakeTheFieldsOfThatNameInTurn)
+{
+    test::TempDir tables;
+    const std::string twice = TwoFieldsOfOneName(tables);
+
+    // The record test and the writer: the second NAME row is the number field, with its bound and its own
+    // Size (which a number ignores), the first NAME row the text field cut to 3 characters.
+    {
+        FixtureExport e(twice);
+        ASSERT_EQ(e.grid.Cell(GridColumn::Fieldname, 2), "NAME");
+        ASSERT_EQ(e.grid.Cell(GridColumn::Type, 2), "N");
+        e.grid.SetCell(GridColumn::Export, 1, "YES");
+        e.grid.SetCell(GridColumn::Size, 1, "3");
+        e.grid.SetCell(GridColumn::Export, 2, "YES");
+        e.grid.SetCell(GridColumn::Size, 2, "0");
+        e.grid.SetCell(GridColumn::From, 2, "-1");
+        e.grid.SetCell(GridColumn::To, 2, "100");
+        e.options.separator = ",";
+        e.options.fieldNames = true;
+        EXPECT_EQ(e.Run(), "NAME,NAME\r\nM\xc3\xbcl,12,5\r\n,\r\nZo\xc3\xab,-0,25");
+    }
+    // A bound on the first row tests the text field.
+    {
+        FixtureExport e(twice);
+        e.grid.SetCell(GridColumn::Export, 2, "YES");
+        e.grid.SetCell(GridColumn::From, 1, "M");
+        e.grid.SetCell(GridColumn::To, 1, "N");
+        EXPECT_EQ(e.Run(), "12,5");
+    }
+    // The workers format from the same fields as the writer.
+    for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
+        FixtureExport e(twice);
+        e.grid.SetCell(GridColumn::Export, 1, "YES");
+        e.grid.SetCell(GridColumn::Export, 2, "YES");
+        e.options.separator = ";";
+        e.options.layout = layout;
+        ExportRun run(e.grid, e.table, e.messages, e.sink);
+        run.SetWorkerThreads(2);
+        run.SetBlockRecords(1);
+        const ExportResult result = run.Run(e.options);
+        EXPECT_EQ(result.status, ExportStatus::Finished);
+        EXPECT_GT(result.recordsFromWorkers, 0);
+        const char* expected = layout == ExportLayout::Columns
+                                   ? "M\xc3\xbcller;12,5\r\n;\r\nZo\xc3\xab;-0,25\r\nlast;1234567,89"
+                                   : "M\xc3\xbcller\r\n12,5\r\n\r\n\r\nZo\xc3\xab\r\n-0,25\r\nlast\r\n1234567,89";
+        EXPECT_EQ(test::ReadFileBytes(e.options.destination), expected);
+    }
+}
+
 TEST(FixtureExport, EmptyTableWritesHeaderOnly)
 {
     FixtureExport e("paradox/empty.db");
