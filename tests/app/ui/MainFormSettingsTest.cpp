@@ -413,6 +413,57 @@ private slots:
         QCOMPARE(window, CoreRunOf(Sets() + "/NAMES.EXP", Out() + "/core.txt"));
     }
 
+    void pathsLongerThan255CharactersComeBackWhole()
+    {
+        // Folders deep enough that every path the settings and the set hold is over 300 characters long.
+        const QString deep = m_dir->filePath(QString(120, 'a') + "/" + QString(120, 'b'));
+        const QString tables = deep + "/tables";
+        const QString sets = deep + "/sets";
+        const QString out = deep + "/out";
+        for (const QString &folder : {tables, sets, out})
+            QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"keyed.db", "keyed.X02", "keyed.XG0"})
+            QVERIFY(QFile::copy(Tables() + "/" + name, tables + "/" + name));
+        const QString destination = out + "/" + QString(40, 'c') + ".TXT";
+        QVERIFY(destination.size() > 300);
+
+        Start();
+        Form().DirList->SetDirectory(tables);
+        QVERIFY(Form().FileList->SelectName("keyed.db"));
+        Chooser().DirList->SetDirectory(sets);
+        MarkRow("Name");
+        Form().ExportDirList->SetDirectory(out);
+        Form().EditDestination->setText(destination);
+        SaveAs("LONG.EXP");
+        QVERIFY(Messages().isEmpty());
+        Form().Beenden1->trigger();
+        QVERIFY(Messages().isEmpty());
+        QVERIFY(ReadAll(SettingsPath()).contains(("\r\nExportFile=" + destination + "\r\n").toUtf8()));
+
+        // The next start finds everything where it was.
+        m_windows.reset();
+        Start();
+        QVERIFY(Messages().isEmpty());
+        QCOMPARE(Form().DirList->Directory(), tables);
+        QCOMPARE(Form().FileList->SelectedName(), QString("keyed.db"));
+        QVERIFY(Form().TExport.Active());
+        QCOMPARE(Form().ExportDirList->Directory(), out);
+        QCOMPARE(Form().EditDestination->text(), destination);
+        QCOMPARE(Chooser().DirList->Directory(), sets);
+
+        // The set opens whole and runs, in the window and on the command line's path.
+        Form().New1->trigger();
+        OpenSet("LONG.EXP");
+        QVERIFY(Messages().isEmpty());
+        QCOMPARE(Form().EditDestination->text(), destination);
+        QCOMPARE(Grid().Cell(GridColumn::Export, 2), std::string("YES"));
+        Form().BtnStartExport->click();
+        QVERIFY(Messages().isEmpty());
+        const QByteArray window = ReadAll(destination);
+        QVERIFY2(window.startsWith("Satz "), window.left(40).constData());
+        QCOMPARE(window, CoreRunOf(sets + "/LONG.EXP", out + "/core.txt"));
+    }
+
     void anExportAfterOpeningAStoredSetMatchesTheCoreRun_data()
     {
         QTest::addColumn<QStringList>("layout");
