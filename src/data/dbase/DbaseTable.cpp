@@ -762,10 +762,16 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         return;
     }
     case Decoder::Level7Timestamp: {
-        // Milliseconds since the start of day 0, day 1 being 0001-01-01.
+        // Milliseconds since the start of day 0, day 1 being 0001-01-01, as a big-endian double. Real level-7
+        // files store it in two ways: in the sort form of the other level-7 doubles (top bit set) and as the
+        // plain double (top bit clear: 42 CB 40 62 AA 88 00 00 = 59,926,694,400,000 ms = 01.01.1900 in two
+        // real files). A timestamp is never negative, so the top bit tells the two apart, and clearing it
+        // gives the value of either.
         if (AllZero(p, 8))
             return;
-        double ms = Level7Double(p);
+        const uint64_t bits = ((uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4)) & ~(uint64_t{1} << 63);
+        double ms;
+        std::memcpy(&ms, &bits, sizeof ms);
         if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e15)
             return;
         auto total = static_cast<int64_t>(std::llround(ms));
