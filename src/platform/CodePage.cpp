@@ -16,16 +16,96 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
+// UTF-8 has no tables: its bytes are checked and copied as they are.
+constexpr CodePage::Impl kUtf8Impl{nullptr, nullptr, true, nullptr, nullptr, 0};
+
 const std::vector<CodePage>& AllPages()
 {
     static const std::vector<CodePage> pages = [] {
         std::vector<CodePage> list;
-        list.reserve(detail::kCodePageEntryCount);
+        list.reserve(detail::kCodePageEntryCount + 1);
         for (size_t i = 0; i < detail::kCodePageEntryCount; ++i)
             list.emplace_back(detail::kCodePageEntries[i].number, &detail::kCodePageEntries[i].impl);
+        list.emplace_back(CodePage::kUtf8, &kUtf8Impl);
         return list;
     }();
     return pages;
+}
+
+bool IsContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at p (at most `available` bytes), 0 when there is none: the
+// lead byte, a second byte in the range the lead allows (no overlong form, no surrogate, nothing above
+// U+10FFFF), then continuation bytes.
+size_t SequenceLength(const uint8_t* p, size_t available)
+{
+    const uint8_t lead = p[0];
+    size_t length = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if (!IsContinuation(p[k]))
+            return 0;
+    }
+    return length;
+}
+
+// A UTF-8 text copied at p, every byte that starts no well-formed sequence written as U+FFFD, so a broken
+// text shows where it is broken and never passes on bytes that are not UTF-8. At most three bytes a byte.
+char* PutCheckedUtf8(const uint8_t* data, size_t size, char* p)
+{
+    size_t i = 0;
+    while (i < size) {
+        // ASCII goes a word at a time, as on the single-byte pages (the room allows the whole word).
+        if (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            std::memcpy(p, &word, sizeof word);
+            const uint64_t high = word & 0x8080808080808080ull;
+            if (high == 0) {
+                p += 8;
+                i += 8;
+                continue;
+            }
+            const auto ascii = static_cast<size_t>(std::countr_zero(high) / 8);
+            p += ascii;
+            i += ascii;
+        }
+        if (data[i] < 0x80) {
+            *p++ = static_cast<char>(data[i++]);
+            continue;
+        }
+        const size_t length = SequenceLength(data + i, size - i);
+        if (length == 0) {
+            std::memcpy(p, kReplacementUtf8, 3);
+            p += 3;
+            ++i;
+            continue;
+        }
+        std::memcpy(p, data + i, length);
+        p += length;
+        i += length;
+    }
+    return p;
 }
 
 char* PutCodePoint(char* p, uint32_t cp)
@@ -111,6 +191,8 @@ const CodePage& CodePage::Default()
 char* CodePage::PutUtf8(const uint8_t* data, size_t size, char* p) const
 {
     const Impl& t = *m_impl;
+    if (t.utf8 == nullptr)
+        return PutCheckedUtf8(data, size, p);
     size_t i = 0;
     if (t.leads == nullptr) {
         // A single-byte page. ASCII (most of any table's text) goes eight bytes at a time: a word is stored
@@ -222,6 +304,21 @@ std::string CodePage::FromUtf8(std::string_view utf8) const
     std::string out;
     out.reserve(utf8.size());
     size_t pos = 0;
+    if (t.utf8 == nullptr) {
+        // UTF-8 to UTF-8: well-formed sequences stay, a broken byte becomes '?' as a missing character does.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+        while (pos < utf8.size()) {
+            const size_t length = bytes[pos] < 0x80 ? 1 : SequenceLength(bytes + pos, utf8.size() - pos);
+            if (length == 0) {
+                out += '?';
+                ++pos;
+                continue;
+            }
+            out.append(utf8.substr(pos, length));
+            pos += length;
+        }
+        return out;
+    }
     while (pos < utf8.size()) {
         const uint32_t cp = NextCodePoint(utf8, pos);
         if (cp < 0x80 && t.asciiLower) {

@@ -96,6 +96,14 @@ TEST(Cli, InfoOfDbaseShowsTheHeadersCountWithDeletedRecords)
     EXPECT_NE(o.out.find("Records in header (deleted included): 6\n"), std::string::npos) << o.out;
 }
 
+// nocp.dbf's second name holds 0x8E 0x94, which are no UTF-8: read as UTF-8 each shows as U+FFFD.
+TEST(Cli, CodePage65001ReadsTheTextAsUtf8)
+{
+    Outcome o = RunCli({"--codepage", "65001", "--no-header", Fixture("dbase/nocp.dbf")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "plain\t1\r\n\xEF\xBF\xBD\xEF\xBF\xBD\t2");
+}
+
 TEST(Cli, DefaultExportIsEveryFieldTabSeparatedWithFieldNames)
 {
     test::TempDir dir;

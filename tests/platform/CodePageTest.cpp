@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 using tabwell::platform::CodePage;
 
@@ -97,7 +99,80 @@ TEST(CodePage, MixedTextsDecodeAsTheirBytesDoOneByOne)
 TEST(CodePage, UnknownNumberIsNotFound)
 {
     EXPECT_EQ(CodePage::Find(0), nullptr);
-    EXPECT_EQ(CodePage::Find(65001), nullptr);
+    EXPECT_EQ(CodePage::Find(1200), nullptr);
+    EXPECT_EQ(CodePage::Find(65000), nullptr);
+}
+
+// UTF-8 (65001): well-formed text comes out as it is; every byte that starts no well-formed sequence
+// becomes U+FFFD on its own, so nothing that is not UTF-8 passes and the damage shows where it is.
+TEST(CodePage, Utf8IsCopiedAndEveryBrokenByteReplaced)
+{
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"two, three and four bytes", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Grüße € 😀"},
+        {"NUL and controls stay", std::string("a\0\x01", 3), std::string("a\0\x01", 3)},
+        {"stray continuation byte", "a\x80z", "a" + bad + "z"},
+        {"byte that never occurs", "\xFF\xFE", bad + bad},
+        {"lead byte at the end", "ab\xC3", "ab" + bad},
+        {"three-byte sequence cut short", "\xE2\x82", bad + bad},
+        {"lead byte followed by ASCII", "\xC3(", bad + "("},
+        {"overlong two-byte form", "\xC0\xAF", bad + bad},
+        {"overlong three-byte form", "\xE0\x80\xAF", bad + bad + bad},
+        {"surrogate", "\xED\xA0\x80", bad + bad + bad},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
+        {"last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"broken bytes after eight ASCII", "abcdefgh\x80ijklmnop\xC3\xA4", "abcdefgh" + bad + "ijklmnopä"},
+    };
+    const CodePage* utf8 = CodePage::Find(CodePage::kUtf8);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(utf8->Number(), 65001);
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8->ToUtf8(c.bytes), c.utf8) << c.what;
+}
+
+// Texts of every length up to 40 bytes, made of well-formed and broken pieces, decode to what their pieces
+// decode to one by one, written within the room Utf8Room promises (all broken bytes is the widest case).
+TEST(CodePage, Utf8TextsStayWithinTheirRoom)
+{
+    const CodePage& page = *CodePage::Find(CodePage::kUtf8);
+    const std::string bad = "\xEF\xBF\xBD";
+    // None of these ends in a lead byte, so no two neighbours make a sequence of their own.
+    const std::vector<std::pair<std::string, std::string>> pieces = {
+        {"a", "a"}, {"Z", "Z"}, {"\xC3\xA9", "é"}, {"\xE2\x82\xAC", "€"}, {"\xF0\x9F\x98\x80", "😀"},
+        {"\x80", bad}, {"\xFF", bad}, {"\xC0\xAF", bad + bad}, {"\xED\xA0\x80", bad + bad + bad}};
+    uint32_t seed = 4711;
+    for (size_t length = 0; length <= 40; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string bytes;
+            std::string expected;
+            while (bytes.size() < length) {
+                seed = seed * 1103515245u + 12345u;
+                // Mostly ASCII, now and then another piece; the last round of each length is all broken.
+                size_t pick = (seed >> 16) % 3 == 0 ? 2 + (seed >> 8) % (pieces.size() - 2) : (seed >> 8) % 2;
+                if (round == 19)
+                    pick = 6;
+                if (bytes.size() + pieces[pick].first.size() > length)
+                    pick = round == 19 ? 6 : 0;
+                bytes += pieces[pick].first;
+                expected += pieces[pick].second;
+            }
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(round));
+            const size_t room = CodePage::Utf8Room(bytes.size());
+            std::string buffer(room + 4, '#');
+            char* end = page.PutUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), buffer.data());
+            ASSERT_LE(static_cast<size_t>(end - buffer.data()), room);
+            EXPECT_EQ(std::string(buffer.data(), end), expected);
+            EXPECT_EQ(buffer.substr(room), "####");
+            EXPECT_EQ(page.ToUtf8(bytes), expected);
+        }
+    }
 }
 
 TEST(CodePage, FromUtf8RoundTrip)
@@ -117,6 +192,8 @@ TEST(CodePage, FromUtf8RoundTrip)
         {932, "あｱ", "\x82\xA0\xB1"},
         {437, "Ω€", "\xEA?"},
         {1252, "\xFF", "?"},
+        {65001, "Grüße 😀", "Grüße 😀"},
+        {65001, "a\xC3(\x80", "a?(?"},
     };
     for (const Case& c : cases) {
         const CodePage* page = CodePage::Find(c.page);

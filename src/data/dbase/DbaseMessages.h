@@ -25,14 +25,19 @@ inline std::string DescriptorsPastHeader()
 {
     return "Feldbeschreibungen reichen über das Ende des Tabellenkopfs";
 }
-inline std::string BadFieldLength(const std::string& field)
+inline std::string BadFieldLength(const std::string& field, uint64_t length)
 {
-    return "Feld " + field + " hat eine ungültige Länge";
+    return "Feld " + field + " hat die ungültige Länge " + std::to_string(length);
 }
 inline std::string FieldsPastRecord(uint64_t fieldBytes, uint64_t recordLength)
 {
     return "Felder (" + std::to_string(fieldBytes) + " Bytes) sind länger als der Datensatz (" +
            std::to_string(recordLength) + " Bytes)";
+}
+inline std::string FieldsShortOfRecord(uint64_t usedBytes, uint64_t recordLength)
+{
+    return "Felder und Löschmarke (" + std::to_string(usedBytes) + " Bytes) füllen den Datensatz (" +
+           std::to_string(recordLength) + " Bytes) nicht";
 }
 inline std::string BadRecordLength() { return "Datensatzlänge 0 bei Datensätzen im Kopf"; }
 inline std::string TruncatedRecord(uint64_t record, uint64_t have, uint64_t recordLength)

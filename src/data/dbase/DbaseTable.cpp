@@ -344,6 +344,7 @@ void DbaseTable::ReadDbase2Header()
         desc.type = static_cast<char>(d[pos + 11]);
         desc.length = d[pos + 12];
         desc.decimals = d[pos + 15];
+        desc.position = static_cast<uint32_t>(pos + 12);
         m_descriptors.push_back(std::move(desc));
     }
 }
@@ -369,11 +370,13 @@ void DbaseTable::ReadDescriptors(size_t start, size_t step)
             desc.type = static_cast<char>(d[pos + 0x20]);
             desc.length = d[pos + 0x21];
             desc.decimals = d[pos + 0x22];
+            desc.position = static_cast<uint32_t>(pos + 0x21);
         } else {
             desc.type = static_cast<char>(d[pos + 0x0B]);
             desc.length = d[pos + 0x10];
             desc.decimals = d[pos + 0x11];
             desc.flags = d[pos + 0x12];
+            desc.position = static_cast<uint32_t>(pos + 0x10);
         }
         m_descriptors.push_back(std::move(desc));
         pos += step;
@@ -415,8 +418,18 @@ void DbaseTable::LayOutColumns()
     }
     bool useExtended = plain != m_recordLength && extended == m_recordLength;
     uint64_t used = useExtended ? extended : plain;
+    // A field of length 0, or lengths that do not add up to the record, would shift every later field: the
+    // header is damaged. (A header of neither records nor record length describes nothing to read.)
+    for (const auto& desc : m_descriptors) {
+        const uint64_t length = desc.length + (useExtended && desc.type == 'C' ? 256u * desc.decimals : 0u);
+        if (length == 0)
+            throw FormatError(m_bytes.name, desc.position,
+                              messages::BadFieldLength(m_codePage->ToUtf8(desc.name), length));
+    }
     if (used > m_recordLength && (m_physicalCount > 0 || m_recordLength > 0))
         throw FormatError(m_bytes.name, 10, messages::FieldsPastRecord(used - 1, m_recordLength));
+    if (used < m_recordLength)
+        throw FormatError(m_bytes.name, 10, messages::FieldsShortOfRecord(used, m_recordLength));
 
     uint32_t offset = 1;
     int bit = 0;
@@ -749,10 +762,16 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         return;
     }
     case Decoder::Level7Timestamp: {
-        // Milliseconds since the start of day 0, day 1 being 0001-01-01.
+        // Milliseconds since the start of day 0, day 1 being 0001-01-01, as a big-endian double. Real level-7
+        // files store it in two ways: in the sort form of the other level-7 doubles (top bit set) and as the
+        // plain double (top bit clear: 42 CB 40 62 AA 88 00 00 = 59,926,694,400,000 ms = 01.01.1900 in two
+        // real files). A timestamp is never negative, so the top bit tells the two apart, and clearing it
+        // gives the value of either.
         if (AllZero(p, 8))
             return;
-        double ms = Level7Double(p);
+        const uint64_t bits = ((uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4)) & ~(uint64_t{1} << 63);
+        double ms;
+        std::memcpy(&ms, &bits, sizeof ms);
         if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e15)
             return;
         auto total = static_cast<int64_t>(std::llround(ms));

@@ -108,6 +108,7 @@ private:
         uint32_t length = 0;
         uint8_t decimals = 0;
         uint8_t flags = 0;
+        uint32_t position = 0; // offset of the length byte in the file, for messages
     };
 
     FileBytes m_bytes;

@@ -83,3 +83,58 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDbase, testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// Field lengths that leave a field empty or do not add up to the record would shift every later field: the
+// header is damaged and the table does not open. The real headers beside them open.
+TEST(DbaseDamagedHeader, FieldLengthsMustFillTheRecord)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* fault; // empty: opens
+    };
+    const std::string wide(256, 'w');
+    const Case cases[] = {
+        {"lengths add up", BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}, {"N", 'N', 2}}, {" abcdefgh42"}), ""},
+        {"length byte 0, record length as written before",
+         BuildDbf({{"A", 'C', 3}, {"B", 'C', 0}, {"N", 'N', 2}}, {" abcdefgh42"}, 0x03, 0, -1, 11),
+         "Feld B hat die ungültige Länge 0"},
+        {"length byte 0, the others add up", BuildDbf({{"A", 'C', 3}, {"B", 'C', 0}, {"N", 'N', 2}}, {" abc42"}),
+         "Feld B hat die ungültige Länge 0"},
+        {"record longer than its fields", BuildDbf({{"A", 'C', 3}}, {" abc      "}, 0x03, 0, -1, 10),
+         "Felder und Löschmarke (4 Bytes) füllen den Datensatz (10 Bytes) nicht"},
+        {"record shorter than its fields", BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}}, {" abcd"}, 0x03, 0, -1, 5),
+         "länger als der Datensatz"},
+        // FoxPro and Clipper keep the high byte of a long character field's length in the decimal count: a
+        // length byte of 0 with decimal count 1 is 256 characters.
+        {"256 characters in the FoxPro form", BuildDbf({{"W", 'C', 0, 1}}, {" " + wide}, 0xF5, 0, -1, 257), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.fault == '\0') {
+            EXPECT_NO_THROW(OpenBytes(c.bytes));
+            continue;
+        }
+        try {
+            OpenBytes(c.bytes);
+            ADD_FAILURE() << "opened";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.File(), "memory.dbf");
+            EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+        }
+    }
+    auto wideTable = OpenBytes(cases[5].bytes);
+    EXPECT_EQ(ReadValue(*wideTable, 0, "W").text, wide);
+
+    // Level 7: a length byte 0 in a 48-byte descriptor (at 0x21) is caught alike.
+    std::string level7 = ReadFileBytes(FixturePath("dbase/level7.dbf"));
+    level7[68 + 48 * 2 + 0x21] = '\0';
+    try {
+        OpenBytes(level7);
+        ADD_FAILURE() << "opened";
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("Feld CNT hat die ungültige Länge 0"), std::string::npos) << e.what();
+        EXPECT_EQ(e.Offset(), 68u + 48 * 2 + 0x21);
+    }
+}

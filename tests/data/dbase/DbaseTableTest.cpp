@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 using namespace tabwell;
@@ -213,6 +215,49 @@ TEST(DbaseTable, Level7DescriptorsBigEndianNumbersTimestampsAndMemo)
     for (const char* field : {"CNT", "RATIO", "STAMP", "BORN", "OK", "NOTE"}) {
         SCOPED_TRACE(field);
         EXPECT_TRUE(ReadValue(*table, 1, field).IsNull());
+    }
+}
+
+// Level-7 writers store a timestamp either in the sort form of the other level-7 doubles (top bit set) or as
+// the plain big-endian double (top bit clear); both read alike. level7.dbf's first STAMP is rewritten here.
+TEST(DbaseTable, Level7TimestampsInTheSortFormAndAsAPlainDouble)
+{
+    const std::string original = ReadFileBytes(FixturePath("dbase/level7.dbf"));
+    const size_t headerLength = static_cast<uint8_t>(original[8]) | static_cast<uint8_t>(original[9]) << 8;
+    auto fixture = OpenFixture("level7.dbf");
+    const size_t at = headerLength + fixture->Fields()[static_cast<size_t>(FieldIndex(*fixture, "STAMP"))].offset;
+    const auto bigEndian = [](double value, bool sortForm) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (sortForm)
+            bits |= uint64_t{1} << 63;
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            bytes[static_cast<size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
+        return bytes;
+    };
+    const double stamp1996 = (728725.0 * 86400 + 14 * 3600 + 5 * 60 + 9) * 1000; // 07.03.1996 14:05:09
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"plain double, as two real files store 01.01.1900", std::string("\x42\xCB\x40\x62\xAA\x88\0\0", 8),
+         "01.01.1900"},
+        {"the same in the sort form", std::string("\xC2\xCB\x40\x62\xAA\x88\0\0", 8), "01.01.1900"},
+        {"plain double with a time of day", bigEndian(stamp1996, false), "07.03.1996 14:05:09"},
+        {"sort form with a time of day", bigEndian(stamp1996, true), "07.03.1996 14:05:09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = original;
+        bytes.replace(at, 8, c.bytes);
+        auto table = OpenBytes(bytes);
+        EXPECT_EQ(TextOf(*table, 0, "STAMP"), c.text);
+        const data::Value value = ReadValue(*table, 0, "STAMP");
+        EXPECT_EQ(value.type, data::ValueType::DateTime);
     }
 }
 

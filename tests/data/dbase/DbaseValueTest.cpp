@@ -162,6 +162,21 @@ TEST(DbaseValues, CharacterValuesLoseTrailingBlanksAndNulsOnlyAndTextIsCutAt255)
     EXPECT_EQ(TextOf(*wideTable, 0, "W"), std::string(255, 'a'));
 }
 
+TEST(DbaseValues, Utf8TextIsReadThroughTheCodePageOverride)
+{
+    // "Grüße 😀" fills the 12 bytes; the second value was cut inside a character by its writer.
+    std::string bytes = BuildDbf({{"NAME", 'C', 12}},
+                                 {" Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", " abc\xC3        "});
+    data::OpenOptions options;
+    options.codePageOverride = 65001;
+    auto table = OpenBytes(bytes, options);
+    EXPECT_EQ(table->Info().codePage, 65001);
+    EXPECT_EQ(ReadValue(*table, 0, "NAME").text, "Grüße 😀");
+    EXPECT_EQ(TextOf(*table, 0, "NAME"), "Grüße 😀");
+    EXPECT_EQ(ReadValue(*table, 1, "NAME").text, "abc\xEF\xBF\xBD");
+    EXPECT_EQ(TextOf(*table, 1, "NAME"), "abc\xEF\xBF\xBD");
+}
+
 TEST(DbaseValues, StrayDecimalCountOfACharacterFieldIsIgnoredWhenTheRecordSaysSo)
 {
     // Written by a spreadsheet: C(8) with decimal count 2, record length 1 + 8 + 3.

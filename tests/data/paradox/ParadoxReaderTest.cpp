@@ -287,6 +287,27 @@ TEST(ParadoxReader, TextIsDecodedFromTheTableCodePageOrTheOverride)
     EXPECT_EQ(ReadShown(*overridden, 0, "Straáe"), "text " + platform::CodePage::Find(1252)->ToUtf8(raw));
 }
 
+// A table whose text is UTF-8 (its header names no such code page) reads through the override: keyed.db with
+// "Grüße 😀" written over the first record's Name.
+TEST(ParadoxReader, Utf8TextIsReadThroughTheCodePageOverride)
+{
+    std::string bytes = test::ReadFileBytes(Px("keyed.db"));
+    const size_t headerSize = static_cast<uint8_t>(bytes[2]) | static_cast<uint8_t>(bytes[3]) << 8;
+    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80";
+    bytes.replace(headerSize + 6 + 4, name.size() + 1, name + std::string(1, '\0'));
+    ParadoxFiles files;
+    files.table = ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "keyed.db");
+    OpenOptions options;
+    options.codePageOverride = 65001;
+    ParadoxReader reader(files, options);
+    EXPECT_EQ(reader.Info().codePage, 65001);
+    EXPECT_EQ(ReadShown(reader, 0, "Name"), "text Grüße 😀");
+    std::string text;
+    reader.AppendText(reader.Record(0), 1, platform::FormatSettings::German(), text);
+    EXPECT_EQ(text, "Grüße 😀");
+    EXPECT_EQ(ReadShown(reader, 1, "Name"), "text Satz 20");
+}
+
 // --- block chain, key order, indexes ---
 
 TEST(ParadoxReader, KeyedTableReadsInChainOrderAcrossBlocks)
