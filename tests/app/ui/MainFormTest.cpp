@@ -4,6 +4,7 @@
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
 #include "app/ui/TMainForm.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/QtMessageService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -80,9 +83,20 @@ private:
         return widget;
     }
 
+    // Chooses a table with a click on its entry in the source file list.
     void Choose(const QString& fileName)
     {
-        QVERIFY(m_form->FileList->SelectName(fileName));
+        QVERIFY2(test::ClickEntry(m_form->FileList, fileName), qPrintable(fileName));
+        QCOMPARE(m_form->FileList->SelectedName(), fileName);
+    }
+
+    // The window active and the focus in `widget`, as Tab puts it there.
+    void FocusByTab(QWidget* widget)
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        widget->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), widget);
     }
 
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
@@ -355,8 +369,64 @@ private slots:
         m_form->ExportDirList->SetDirectory(OutDir());
         QCOMPARE(m_form->EditDestination->text(), OutDir());
         QCOMPARE(m_form->ExportFileList->count(), 1);
-        m_form->ExportFileList->SetItemIndex(0);
+        m_form->TabbedNotebook1->setCurrentIndex(1);
+        QVERIFY(test::ClickEntry(m_form->ExportFileList, "result.TXT"));
         QCOMPARE(m_form->EditDestination->text(), OutDir() + "/result.TXT");
+    }
+
+    void everyWayOfChoosingATableOpensItOnce_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("changes");
+        // A table alone in its folder: there is no other entry to move to and back from.
+        QTest::newRow("alone, click") << "single" << "click keyed.db" << "keyed.db" << 1;
+        QTest::newRow("alone, Space") << "single" << "Space" << "keyed.db" << 1;
+        QTest::newRow("alone, Return") << "single" << "Return" << "keyed.db" << 1;
+        QTest::newRow("alone, Down") << "single" << "Down" << "keyed.db" << 1;
+        QTest::newRow("alone, click twice") << "single" << "click keyed.db,click keyed.db" << "keyed.db" << 1;
+        // With nothing selected the first Down chooses the first entry, the next one the second.
+        QTest::newRow("first Down") << "tables" << "Down" << "broken.db" << 1;
+        QTest::newRow("second Down") << "tables" << "Down,Down" << "db3memo.dbf" << 2;
+        QTest::newRow("click, then Down") << "tables" << "click db4blk.dbf,Down" << "keyed.db" << 2;
+        QTest::newRow("Space, then Return") << "tables" << "Space,Return" << "broken.db" << 1;
+    }
+
+    void everyWayOfChoosingATableOpensItOnce()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, how);
+        QFETCH(QString, chosen);
+        QFETCH(int, changes);
+        const QString single = m_dir->filePath("single");
+        QVERIFY(QDir().mkpath(single));
+        QVERIFY(QFile::copy(Fixture("paradox/keyed.db"), single + "/keyed.db"));
+        m_form->DirList->SetDirectory(folder == "single" ? single : SourceDir());
+        QCOMPARE(m_form->FileList->ItemIndex(), -1);
+
+        QSignalSpy spy(m_form->FileList, &app::FileListBox::Changed);
+        bool focused = false;
+        for (const QString& step : how.split(',')) {
+            if (step.startsWith("click ")) {
+                QVERIFY(test::ClickEntry(m_form->FileList, step.mid(6)));
+                continue;
+            }
+            if (!focused) {
+                FocusByTab(m_form->FileList);
+                focused = true;
+            }
+            const Qt::Key key = step == "Space" ? Qt::Key_Space : step == "Return" ? Qt::Key_Return : Qt::Key_Down;
+            QTest::keyClick(m_form->FileList, key);
+        }
+        QCOMPARE(spy.count(), changes);
+        QCOMPARE(m_form->FileList->SelectedName(), chosen);
+        QCOMPARE(m_form->LDBName->text(), chosen.toUpper());
+        const bool table = chosen != "broken.db";
+        QCOMPARE(m_form->TExport.Active(), table);
+        if (table)
+            QVERIFY(!Grid().Cell(exporting::GridColumn::Fieldname, 1).empty());
+        QVERIFY(Messages().isEmpty());
     }
 
     void startExportWritesTheFileAndEnablesTheWindowAgain()
