@@ -318,6 +318,12 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A run holds the table and the grid until its closing steps; the window closes after it, as the
+    // progress dialog does.
+    if (m_exportRunning) {
+        event->ignore();
+        return;
+    }
     platform::GuardedSlot([this] { FormClose(); });
     event->accept();
 }
@@ -595,15 +601,17 @@ void TMainForm::BtnStartExportClick()
     options.separator = SeparatorCombo->currentText().toStdString();
     options.fieldNames = CheckFieldnames->isChecked();
 
-    // Whatever the end of the run, the window comes back enabled.
+    // Whatever the end of the run, the window comes back enabled and may be closed again.
     struct EnableAgain
     {
         TMainForm* form;
         ~EnableAgain()
         {
+            form->m_exportRunning = false;
             form->setEnabled(true);
         }
     } enableAgain{this};
+    m_exportRunning = true;
 
     exporting::ExportRun run(FieldList->Grid(), TExport, m_messages, m_status);
     run.applyExportRange = [this](data::Table&) { ApplyExportRange(); };

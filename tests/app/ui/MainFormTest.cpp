@@ -13,6 +13,8 @@
 #include "export/ui/TFStatus.h"
 #include "filter/ui/TFFilterDlg.h"
 #include "platform/ui/QtMessageService.h"
+#include "support/LongParadoxChain.h"
+#include "support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,7 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -427,6 +430,56 @@ private slots:
         if (table)
             QVERIFY(!Grid().Cell(exporting::GridColumn::Fieldname, 1).empty());
         QVERIFY(Messages().isEmpty());
+    }
+
+    void closingTheWindowDuringARunIsRefusedUntilTheRunIsOver()
+    {
+        // Enough records for the parallel writers, in a folder of their own.
+        const test::LongChain chain = test::MakeLongChain(600);
+        const QString folder = m_dir->filePath("long");
+        QVERIFY(QDir().mkpath(folder));
+        test::WriteFileBytes((folder + "/LONG.DB").toStdString(), chain.bytes);
+        m_form->DirList->SetDirectory(folder);
+        Choose("LONG.DB");
+        QVERIFY(m_form->TExport.Active());
+        const int records = m_form->TExport.RecordCount();
+        QVERIFY(records > 3 * 4096);
+        MarkRows({"Nr", "Name"});
+        const QString destination = OutDir() + "/long.txt";
+        m_form->EditDestination->setText(destination);
+
+        // The window system asks the window to close at every turn of the event loop the run allows.
+        int attempts = 0;
+        bool refusedWhileRunning = true;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            ++attempts;
+            m_form->windowHandle()->close();
+            refusedWhileRunning = refusedWhileRunning && m_form->isVisible() && m_form->TExport.Active();
+        });
+        closer.start();
+        m_form->BtnStartExport->click();
+        closer.stop();
+
+        QVERIFY(attempts > 0);
+        QVERIFY(refusedWhileRunning);
+        QVERIFY(Messages().isEmpty());
+        QVERIFY(m_form->isVisible());
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(m_form->TExport.Active());
+        // Nothing of the close happened: the settings are written only when the window does close.
+        QVERIFY(!QFile::exists(m_dir->filePath("config/Tabwell.INI")));
+        const QList<QByteArray> lines = ReadAll(destination).split('\n');
+        QCOMPARE(lines.size(), records);
+        QVERIFY(lines.first().startsWith("1;"));
+        QVERIFY(lines.last().startsWith(QByteArray::number(records) + ";"));
+
+        // Once the run is over the window closes as always.
+        m_form->windowHandle()->close();
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(!m_form->TExport.Active());
+        QVERIFY(QFile::exists(m_dir->filePath("config/Tabwell.INI")));
     }
 
     void startExportWritesTheFileAndEnablesTheWindowAgain()
