@@ -435,7 +435,8 @@ void TMainForm::LoadSourceTable(const std::string& path)
         TExport.Open();
     } catch (...) {
         // A table that cannot be opened is passed over without a word: the grid and the index chooser stay
-        // empty and the buttons keep their state.
+        // empty and the buttons keep their state. The range of the table before goes with it.
+        ResetRange();
         return;
     }
     FieldList->Grid().LoadFromTable(TExport);
@@ -616,6 +617,7 @@ void TMainForm::BtnStartExportClick()
     exporting::ExportRun run(FieldList->Grid(), TExport, m_messages, m_status);
     run.applyExportRange = [this](data::Table&) { ApplyExportRange(); };
     run.cancelExportRange = [](data::Table& table) { table.CancelRange(); };
+    run.namesWriteFailures = true;
     m_status.SetRunWindow(this);
     run.Run(options);
 }

@@ -12,6 +12,7 @@
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
 #include "filter/ui/TFFilterDlg.h"
+#include "platform/Messages.h"
 #include "platform/ui/QtMessageService.h"
 #include "support/LongParadoxChain.h"
 #include "support/TestPaths.h"
@@ -40,6 +41,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace tabwell;
@@ -100,6 +103,19 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         widget->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), widget);
+    }
+
+    // Select Range confirmed with a From text on the table's first index.
+    void SelectRange(const QString& from)
+    {
+        filter::TFFilterDlg::SetModalRunner([from](filter::TFFilterDlg& dlg) {
+            dlg.Von1->setText(from);
+            dlg.OKBtnClick();
+            return dlg.result();
+        });
+        m_form->BtnRangeSel->click();
+        filter::TFFilterDlg::SetModalRunner({});
+        Messages();
     }
 
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
@@ -480,6 +496,50 @@ private slots:
         QVERIFY(!m_form->isVisible());
         QVERIFY(!m_form->TExport.Active());
         QVERIFY(QFile::exists(m_dir->filePath("config/Tabwell.INI")));
+    }
+
+    void aFullDiskIsNamedInTheErrorBox()
+    {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("no /dev/full");
+        Choose("keyed.db");
+        MarkRows({"Nr", "Name"});
+        m_form->EditDestination->setText("/dev/full");
+        m_form->BtnStartExport->click();
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::Error);
+        QCOMPARE(shown[0].text, QString(exporting::kExportErrors) + "\n" +
+                                    QString::fromStdString(platform::messages::CannotWriteTo("/dev/full")) + ": " +
+                                    QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QVERIFY(m_form->isEnabled());
+    }
+
+    void aTableThatFailsToOpenTakesTheRangeWithIt_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("damaged") << "broken.db";
+        QTest::newRow("gone since the list was read") << "types.db";
+    }
+
+    void aTableThatFailsToOpenTakesTheRangeWithIt()
+    {
+        QFETCH(QString, failing);
+        Choose("keyed.db");
+        SelectRange("Satz 150");
+        QVERIFY(m_form->RangeActive());
+        QCOMPARE(m_form->LRangeActive->text(), QString("Range active"));
+        QCOMPARE(m_form->EditVon1->text(), QString("Satz 150"));
+        if (failing == "types.db")
+            QVERIFY(QFile::remove(SourceDir() + "/types.db"));
+
+        Choose(failing);
+        QVERIFY(!m_form->TExport.Active());
+        QVERIFY(!m_form->RangeActive());
+        QVERIFY(m_form->LRangeActive->text().isEmpty());
+        for (QLineEdit* edit : {m_form->EditVon1, m_form->EditVon2, m_form->EditBis1, m_form->EditBis2})
+            QVERIFY(edit->text().isEmpty());
+        QVERIFY(Messages().isEmpty());
     }
 
     void startExportWritesTheFileAndEnablesTheWindowAgain()
