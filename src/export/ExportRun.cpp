@@ -10,6 +10,7 @@
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/MessageService.h"
+#include "platform/Messages.h"
 #include "platform/Strings.h"
 
 #include <filesystem>
@@ -81,9 +82,13 @@ void ExportRun::Report(const std::string& text, const std::string& errorText)
         m_result.errorText = errorText;
 }
 
-ExportStatus ExportRun::Fail(const char* errorText)
+ExportStatus ExportRun::Fail(const char* errorText, const OutputFile* file)
 {
-    Report(kExportErrors, errorText ? errorText : "");
+    std::string box = kExportErrors;
+    // A destination that failed has failed for good, so whatever ended the writer, its refused write did.
+    if (namesWriteFailures && file && file->Failed())
+        box += "\n" + platform::messages::CannotWriteTo(file->Name()) + ": " + file->Error();
+    Report(box, errorText ? errorText : "");
     m_result.status = ExportStatus::Failed;
     return ExportStatus::Failed;
 }
@@ -152,7 +157,7 @@ ExportResult ExportRun::RunOn(const ExportOptions& options, OutputFile& file)
     // Closing steps, whatever the end. A write the system refused while the buffer went out is a failed
     // export, never a silent success.
     if (!file.Close() && status != ExportStatus::Failed)
-        status = Fail(file.Error().c_str());
+        status = Fail(file.Error().c_str(), &file);
     try {
         if (m_table.Active() && cancelExportRange)
             cancelExportRange(m_table);
@@ -304,7 +309,7 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
         }
         return ExportStatus::Finished;
     } catch (const std::exception& e) {
-        return Fail(e.what());
+        return Fail(e.what(), &file);
     } catch (const Abort&) {
         m_result.status = ExportStatus::Failed;
         return ExportStatus::Failed;
@@ -362,7 +367,7 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
         }
         return ExportStatus::Finished;
     } catch (const std::exception& e) {
-        return Fail(e.what());
+        return Fail(e.what(), &file);
     } catch (const Abort&) {
         m_result.status = ExportStatus::Failed;
         return ExportStatus::Failed;

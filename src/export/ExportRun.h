@@ -69,6 +69,10 @@ public:
     std::function<void(data::Table&)> applyExportRange;
     // Takes the key range off again; called in the closing steps while the table is active.
     std::function<void(data::Table&)> cancelExportRange;
+    // The box of a run that failed because the destination refused its bytes (a full disk) names the file
+    // and the system's reason under "There are Errors occured during Export."; the window sets this, the
+    // command line adds the cause to its own one-line report instead.
+    bool namesWriteFailures = false;
 
     // The whole run: create options.destination ("Can not open " + name when that fails, and nothing else
     // happens), apply the range ("Error on apply range or invalid range values.", the file stays empty),
@@ -121,7 +125,8 @@ private:
     // True when the table's current record is record `count - 1` of the reader's natural order, the one
     // the workers formatted for it.
     bool OnNaturalRecord(int32_t count) const;
-    ExportStatus Fail(const char* errorText);
+    // The run failed; `file` is the destination when the failure may have been its write.
+    ExportStatus Fail(const char* errorText, const OutputFile* file = nullptr);
     void Report(const std::string& text, const std::string& errorText);
 
     FieldGrid& m_grid;

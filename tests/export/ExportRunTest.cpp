@@ -5,12 +5,15 @@
 #include "export/OutputFile.h"
 #include "export/ProgressSink.h"
 #include "platform/Error.h"
+#include "platform/Messages.h"
 #include "support/MemoryTable.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace tabwell::exporting {
@@ -411,6 +414,35 @@ TEST(ExportRun, FailingWriteMidRunStopsTheRun)
     ExportResult result = e.Run();
     EXPECT_EQ(result.status, ExportStatus::Failed);
     EXPECT_LT(result.recordsRead, static_cast<int32_t>(OutputFile::kBufferSize / 2047) + 20);
+    EXPECT_EQ(e.messages.Errors(), std::vector<std::string>{kExportErrors});
+}
+
+TEST(ExportRun, TheWindowsBoxNamesTheRefusedWrite)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string cause = platform::messages::CannotWriteTo("/dev/full") + ": " + std::strerror(ENOSPC);
+    // A small export fails as the file is closed, a large one at the write that overflows the buffer.
+    for (int records : {2, static_cast<int>(OutputFile::kBufferSize / 2047) + 20}) {
+        Export e(WideTable(records, 255));
+        for (int f = 0; f < 7; ++f)
+            e.Mark("F" + std::to_string(f), "255");
+        e.options.layout = ExportLayout::Columns;
+        e.options.destination = "/dev/full";
+        ExportRun run(e.grid, e.table, e.messages, e.sink);
+        run.namesWriteFailures = true;
+        ExportResult result = run.Run(e.options);
+        EXPECT_EQ(result.status, ExportStatus::Failed);
+        EXPECT_EQ(e.messages.Errors(), std::vector<std::string>{std::string(kExportErrors) + "\n" + cause})
+            << records;
+    }
+    // Other failures keep the box alone.
+    Export e(NameQty({{"A", 1}}));
+    e.grid.SetCell(GridColumn::Fieldname, 1, "GONE");
+    e.grid.SetCell(GridColumn::Export, 1, "YES");
+    ExportRun run(e.grid, e.table, e.messages, e.sink);
+    run.namesWriteFailures = true;
+    EXPECT_EQ(run.Run(e.options).status, ExportStatus::Failed);
     EXPECT_EQ(e.messages.Errors(), std::vector<std::string>{kExportErrors});
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStyle>
 
 namespace tabwell::app {
@@ -43,6 +44,17 @@ void DirectoryListBox::SetDirectory(const QString& path)
     if (m_files)
         m_files->SetDirectory(m_directory);
     emit Changed();
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool activates = enter && currentItem() != nullptr;
+    QListWidget::keyPressEvent(event);
+    // The view passes Enter on after activating; in the set chooser it would press OK, which refuses the
+    // mask and takes the focus to the name, or closes the chooser with a name picked before.
+    if (activates)
+        event->accept();
 }
 
 void DirectoryListBox::Update()

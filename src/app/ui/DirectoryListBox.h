@@ -8,7 +8,8 @@ class FileListBox;
 
 // A directory list in the manner of a folder tree: the folders from the root down to the current one,
 // then the current one's subfolders, indented. Activating an entry (double click or Enter) makes it the
-// current directory; the file list it drives follows before Changed is emitted.
+// current directory; the file list it drives follows before Changed is emitted. Enter that changes the
+// directory is used up here: it never reaches a dialog's default button.
 class DirectoryListBox : public QListWidget
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
 
 signals:
     void Changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Fill();

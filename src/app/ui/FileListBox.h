@@ -5,7 +5,9 @@
 namespace tabwell::app {
 
 // The files of one directory that match a mask of ";"-separated patterns, matched without regard to case
-// ("*.DB" lists customer.db). Changed is emitted whenever the selection moves.
+// ("*.DB" lists customer.db). Changed is emitted once for every entry the user chooses, by mouse or by
+// keyboard, after the entry is selected; choosing in code (SetItemIndex, SelectName) is quiet, so the owner
+// runs its change handler itself when it is ready for it.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -31,9 +33,14 @@ public:
 signals:
     void Changed();
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString m_directory;
     QString m_mask;
+    bool m_quiet = false;
 };
 
 } // namespace tabwell::app

@@ -318,6 +318,12 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A run holds the table and the grid until its closing steps; the window closes after it, as the
+    // progress dialog does.
+    if (m_exportRunning) {
+        event->ignore();
+        return;
+    }
     platform::GuardedSlot([this] { FormClose(); });
     event->accept();
 }
@@ -429,7 +435,8 @@ void TMainForm::LoadSourceTable(const std::string& path)
         TExport.Open();
     } catch (...) {
         // A table that cannot be opened is passed over without a word: the grid and the index chooser stay
-        // empty and the buttons keep their state.
+        // empty and the buttons keep their state. The range of the table before goes with it.
+        ResetRange();
         return;
     }
     FieldList->Grid().LoadFromTable(TExport);
@@ -595,19 +602,22 @@ void TMainForm::BtnStartExportClick()
     options.separator = SeparatorCombo->currentText().toStdString();
     options.fieldNames = CheckFieldnames->isChecked();
 
-    // Whatever the end of the run, the window comes back enabled.
+    // Whatever the end of the run, the window comes back enabled and may be closed again.
     struct EnableAgain
     {
         TMainForm* form;
         ~EnableAgain()
         {
+            form->m_exportRunning = false;
             form->setEnabled(true);
         }
     } enableAgain{this};
+    m_exportRunning = true;
 
     exporting::ExportRun run(FieldList->Grid(), TExport, m_messages, m_status);
     run.applyExportRange = [this](data::Table&) { ApplyExportRange(); };
     run.cancelExportRange = [](data::Table& table) { table.CancelRange(); };
+    run.namesWriteFailures = true;
     m_status.SetRunWindow(this);
     run.Run(options);
 }

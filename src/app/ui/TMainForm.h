@@ -153,6 +153,8 @@ private:
     std::string m_exportSetName = kNoName;
     bool m_rangeActive = false;
     bool m_shown = false;
+    // From Start Export until the run's closing steps are over.
+    bool m_exportRunning = false;
 };
 
 } // namespace tabwell::app

@@ -6,6 +6,7 @@
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/UserDirectories.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,13 +84,24 @@ private:
     QList<ShownMessage> Messages() { return QtMessageService::Instance().TakeShown(); }
 
     // Start-up as the program runs it: the four windows, then the main window shown.
-    void Start()
+    void Create()
     {
         app::StartOptions options;
         options.userDirs.configDir = m_configDir;
         options.userDirs.dataDir = m_dir->filePath("data");
         m_windows = std::make_unique<app::AppWindows>(options);
+    }
+    void Start()
+    {
+        Create();
         Form().show();
+    }
+
+    // Chooses a table with a click on its entry in the source file list.
+    void Choose(const QString &fileName)
+    {
+        QVERIFY(test::ClickEntry(Form().FileList, fileName));
+        QVERIFY(Form().TExport.Active());
     }
 
     // Once the chooser is up (it runs modally), does what the user does there.
@@ -122,8 +135,8 @@ private:
     void OpenSet(const QString &name)
     {
         WhenChooserShown([name](app::TFFileSelect &chooser) {
-            QVERIFY(chooser.FileList->SelectName(name));
-            chooser.BitBtn1->click();
+            QVERIFY(test::ClickEntry(chooser.FileList, name));
+            QTest::mouseClick(chooser.BitBtn1, Qt::LeftButton);
         });
         Form().Open1->trigger();
     }
@@ -180,8 +193,13 @@ private slots:
                               "SaveDir=" + Sets(), "Columns=0", "Lines=1", "Separator=,|",
                               "ExportFileFilter=2", "ExportFileMask=*.TXT", "ExportDir=" + Out(),
                               "ExportFile=" + Out() + "/KEYED.TXT", "FieldNames=1"})));
-        Start();
+        Create();
+        // The stored selection is no choice of the user's: the table opens once, by the refresh after the
+        // whole read.
+        QSignalSpy changes(Form().FileList, &app::FileListBox::Changed);
+        Form().show();
 
+        QCOMPARE(changes.count(), 0);
         QVERIFY(Messages().isEmpty());
         QCOMPARE(Form().windowTitle(), QString("Tabwell NONAME.EXP"));
         QCOMPARE(Form().DirList->Directory(), Tables());
@@ -231,22 +249,19 @@ private slots:
     {
         QTest::addColumn<QString>("refusedKey");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("tableOpen");
         QTest::newRow("source directory") << "Sourcepath"
-                                          << "I/O-Fehler 3." << false;
+                                          << "I/O-Fehler 3.";
         QTest::newRow("table file") << "FileName"
-                                    << "Ungültiger Dateiname - %1." << false;
-        // The file list has opened the stored table as its selection changed, before the chooser's
-        // directory was refused.
+                                    << "Ungültiger Dateiname - %1.";
+        // The stored table is selected, but the refresh that opens it comes only after a whole read.
         QTest::newRow("chooser directory") << "SaveDir"
-                                           << "I/O-Fehler 3." << true;
+                                           << "I/O-Fehler 3.";
     }
 
     void aRefusedStoredPathStopsTheReading()
     {
         QFETCH(QString, refusedKey);
         QFETCH(QString, message);
-        QFETCH(bool, tableOpen);
         const QString gone = m_dir->filePath("gone");
         QStringList lines = {"[Settings]",
                              "Sourcepath=" + Tables(),
@@ -269,7 +284,9 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ShownMessage::Kind::ApplicationError);
         QCOMPARE(shown[0].text, message.contains("%1") ? message.arg(gone + "/keyed.db") : message);
-        QCOMPARE(Form().TExport.Active(), tableOpen);
+        // Whatever the refused key, the table is not opened and the grid stays empty.
+        QVERIFY(!Form().TExport.Active());
+        QVERIFY(Grid().Cell(GridColumn::Fieldname, 1).empty());
         QCOMPARE(Form().FileList->Directory(), Form().DirList->Directory());
         // The keys after the refused one keep the values the reset and the window gave them.
         QVERIFY(Form().RadioColumns->isChecked());
@@ -286,7 +303,7 @@ private slots:
         m_configDir = m_dir->filePath("home/.config");
         Start();
         Form().DirList->SetDirectory(Tables());
-        QVERIFY(Form().FileList->SelectName("keyed.db"));
+        Choose("keyed.db");
         Chooser().DirList->SetDirectory(Sets());
         Form().SeparatorCombo->setEditText("<TAB>");
         Form().RadioLines->click();
@@ -351,7 +368,7 @@ private slots:
     {
         Start();
         Form().DirList->SetDirectory(Tables());
-        QVERIFY(Form().FileList->SelectName("keyed.db"));
+        Choose("keyed.db");
         Chooser().DirList->SetDirectory(Sets());
         Form().EditDescription->setText("Namen bis Satz");
         MarkRow("Name");
@@ -517,7 +534,7 @@ private slots:
         Start();
         Chooser().DirList->SetDirectory(Sets());
         Form().DirList->SetDirectory(Tables());
-        QVERIFY(Form().FileList->SelectName("keyed.db"));
+        Choose("keyed.db");
         Form().EditDescription->setText("current");
         OpenSet("GONE.EXP");
 

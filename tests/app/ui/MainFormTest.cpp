@@ -4,6 +4,7 @@
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
 #include "app/ui/TMainForm.h"
@@ -11,9 +12,13 @@
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
 #include "filter/ui/TFFilterDlg.h"
+#include "platform/Messages.h"
 #include "platform/ui/QtMessageService.h"
+#include "support/LongParadoxChain.h"
+#include "support/TestPaths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -28,12 +33,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace tabwell;
@@ -80,9 +89,33 @@ private:
         return widget;
     }
 
+    // Chooses a table with a click on its entry in the source file list.
     void Choose(const QString& fileName)
     {
-        QVERIFY(m_form->FileList->SelectName(fileName));
+        QVERIFY2(test::ClickEntry(m_form->FileList, fileName), qPrintable(fileName));
+        QCOMPARE(m_form->FileList->SelectedName(), fileName);
+    }
+
+    // The window active and the focus in `widget`, as Tab puts it there.
+    void FocusByTab(QWidget* widget)
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        widget->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), widget);
+    }
+
+    // Select Range confirmed with a From text on the table's first index.
+    void SelectRange(const QString& from)
+    {
+        filter::TFFilterDlg::SetModalRunner([from](filter::TFFilterDlg& dlg) {
+            dlg.Von1->setText(from);
+            dlg.OKBtnClick();
+            return dlg.result();
+        });
+        m_form->BtnRangeSel->click();
+        filter::TFFilterDlg::SetModalRunner({});
+        Messages();
     }
 
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
@@ -355,8 +388,158 @@ private slots:
         m_form->ExportDirList->SetDirectory(OutDir());
         QCOMPARE(m_form->EditDestination->text(), OutDir());
         QCOMPARE(m_form->ExportFileList->count(), 1);
-        m_form->ExportFileList->SetItemIndex(0);
+        m_form->TabbedNotebook1->setCurrentIndex(1);
+        QVERIFY(test::ClickEntry(m_form->ExportFileList, "result.TXT"));
         QCOMPARE(m_form->EditDestination->text(), OutDir() + "/result.TXT");
+    }
+
+    void everyWayOfChoosingATableOpensItOnce_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("changes");
+        // A table alone in its folder: there is no other entry to move to and back from.
+        QTest::newRow("alone, click") << "single" << "click keyed.db" << "keyed.db" << 1;
+        QTest::newRow("alone, Space") << "single" << "Space" << "keyed.db" << 1;
+        QTest::newRow("alone, Return") << "single" << "Return" << "keyed.db" << 1;
+        QTest::newRow("alone, Down") << "single" << "Down" << "keyed.db" << 1;
+        QTest::newRow("alone, click twice") << "single" << "click keyed.db,click keyed.db" << "keyed.db" << 1;
+        // With nothing selected the first Down chooses the first entry, the next one the second.
+        QTest::newRow("first Down") << "tables" << "Down" << "broken.db" << 1;
+        QTest::newRow("second Down") << "tables" << "Down,Down" << "db3memo.dbf" << 2;
+        QTest::newRow("click, then Down") << "tables" << "click db4blk.dbf,Down" << "keyed.db" << 2;
+        QTest::newRow("Space, then Return") << "tables" << "Space,Return" << "broken.db" << 1;
+    }
+
+    void everyWayOfChoosingATableOpensItOnce()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, how);
+        QFETCH(QString, chosen);
+        QFETCH(int, changes);
+        const QString single = m_dir->filePath("single");
+        QVERIFY(QDir().mkpath(single));
+        QVERIFY(QFile::copy(Fixture("paradox/keyed.db"), single + "/keyed.db"));
+        m_form->DirList->SetDirectory(folder == "single" ? single : SourceDir());
+        QCOMPARE(m_form->FileList->ItemIndex(), -1);
+
+        QSignalSpy spy(m_form->FileList, &app::FileListBox::Changed);
+        bool focused = false;
+        for (const QString& step : how.split(',')) {
+            if (step.startsWith("click ")) {
+                QVERIFY(test::ClickEntry(m_form->FileList, step.mid(6)));
+                continue;
+            }
+            if (!focused) {
+                FocusByTab(m_form->FileList);
+                focused = true;
+            }
+            const Qt::Key key = step == "Space" ? Qt::Key_Space : step == "Return" ? Qt::Key_Return : Qt::Key_Down;
+            QTest::keyClick(m_form->FileList, key);
+        }
+        QCOMPARE(spy.count(), changes);
+        QCOMPARE(m_form->FileList->SelectedName(), chosen);
+        QCOMPARE(m_form->LDBName->text(), chosen.toUpper());
+        const bool table = chosen != "broken.db";
+        QCOMPARE(m_form->TExport.Active(), table);
+        if (table)
+            QVERIFY(!Grid().Cell(exporting::GridColumn::Fieldname, 1).empty());
+        QVERIFY(Messages().isEmpty());
+    }
+
+    void closingTheWindowDuringARunIsRefusedUntilTheRunIsOver()
+    {
+        // Enough records for the parallel writers, in a folder of their own.
+        const test::LongChain chain = test::MakeLongChain(600);
+        const QString folder = m_dir->filePath("long");
+        QVERIFY(QDir().mkpath(folder));
+        test::WriteFileBytes((folder + "/LONG.DB").toStdString(), chain.bytes);
+        m_form->DirList->SetDirectory(folder);
+        Choose("LONG.DB");
+        QVERIFY(m_form->TExport.Active());
+        const int records = m_form->TExport.RecordCount();
+        QVERIFY(records > 3 * 4096);
+        MarkRows({"Nr", "Name"});
+        const QString destination = OutDir() + "/long.txt";
+        m_form->EditDestination->setText(destination);
+
+        // The window system asks the window to close at every turn of the event loop the run allows.
+        int attempts = 0;
+        bool refusedWhileRunning = true;
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            ++attempts;
+            m_form->windowHandle()->close();
+            refusedWhileRunning = refusedWhileRunning && m_form->isVisible() && m_form->TExport.Active();
+        });
+        closer.start();
+        m_form->BtnStartExport->click();
+        closer.stop();
+
+        QVERIFY(attempts > 0);
+        QVERIFY(refusedWhileRunning);
+        QVERIFY(Messages().isEmpty());
+        QVERIFY(m_form->isVisible());
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(m_form->TExport.Active());
+        // Nothing of the close happened: the settings are written only when the window does close.
+        QVERIFY(!QFile::exists(m_dir->filePath("config/Tabwell.INI")));
+        const QList<QByteArray> lines = ReadAll(destination).split('\n');
+        QCOMPARE(lines.size(), records);
+        QVERIFY(lines.first().startsWith("1;"));
+        QVERIFY(lines.last().startsWith(QByteArray::number(records) + ";"));
+
+        // Once the run is over the window closes as always.
+        m_form->windowHandle()->close();
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(!m_form->TExport.Active());
+        QVERIFY(QFile::exists(m_dir->filePath("config/Tabwell.INI")));
+    }
+
+    void aFullDiskIsNamedInTheErrorBox()
+    {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("no /dev/full");
+        Choose("keyed.db");
+        MarkRows({"Nr", "Name"});
+        m_form->EditDestination->setText("/dev/full");
+        m_form->BtnStartExport->click();
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::Error);
+        QCOMPARE(shown[0].text, QString(exporting::kExportErrors) + "\n" +
+                                    QString::fromStdString(platform::messages::CannotWriteTo("/dev/full")) + ": " +
+                                    QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QVERIFY(m_form->isEnabled());
+    }
+
+    void aTableThatFailsToOpenTakesTheRangeWithIt_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("damaged") << "broken.db";
+        QTest::newRow("gone since the list was read") << "types.db";
+    }
+
+    void aTableThatFailsToOpenTakesTheRangeWithIt()
+    {
+        QFETCH(QString, failing);
+        Choose("keyed.db");
+        SelectRange("Satz 150");
+        QVERIFY(m_form->RangeActive());
+        QCOMPARE(m_form->LRangeActive->text(), QString("Range active"));
+        QCOMPARE(m_form->EditVon1->text(), QString("Satz 150"));
+        if (failing == "types.db")
+            QVERIFY(QFile::remove(SourceDir() + "/types.db"));
+
+        Choose(failing);
+        QVERIFY(!m_form->TExport.Active());
+        QVERIFY(!m_form->RangeActive());
+        QVERIFY(m_form->LRangeActive->text().isEmpty());
+        for (QLineEdit* edit : {m_form->EditVon1, m_form->EditVon2, m_form->EditBis1, m_form->EditBis2})
+            QVERIFY(edit->text().isEmpty());
+        QVERIFY(Messages().isEmpty());
     }
 
     void startExportWritesTheFileAndEnablesTheWindowAgain()

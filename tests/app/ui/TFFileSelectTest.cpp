@@ -2,7 +2,10 @@
 
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
+#include "app/ui/ListClicks.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +14,7 @@
 #include <QTest>
 
 using tabwell::app::TFFileSelect;
+using tabwell::test::ClickEntry;
 
 class TFFileSelectTest : public QObject
 {
@@ -39,6 +43,15 @@ private:
         }
         return -1;
     }
+    // Shown and active, with the focus in `list` as Tab puts it there.
+    void ShowWithFocusIn(TFFileSelect& chooser, QWidget* list)
+    {
+        Show(chooser);
+        chooser.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&chooser));
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), list);
+    }
 
 private slots:
     void initTestCase()
@@ -47,6 +60,7 @@ private slots:
         Touch("NONAME.EXP");
         Touch("CUST.EXP");
         Touch("notes.txt");
+        QVERIFY(QDir(m_dir.path()).mkdir("sub"));
     }
 
     void SaveAndOpenSetCaptionColourAndName()
@@ -73,14 +87,76 @@ private slots:
         chooser.DirList->SetDirectory(m_dir.path());
         Touch("later.exp"); // saved meanwhile, and in small letters
         chooser.PrepareOpen();
+        Show(chooser);
         QCOMPARE(chooser.FileList->count(), 3);
         QCOMPARE(Row(chooser, "notes.txt"), -1);
         QVERIFY(Row(chooser, "later.exp") >= 0);
 
-        chooser.FileList->SetItemIndex(Row(chooser, "CUST.EXP"));
+        QVERIFY(ClickEntry(chooser.FileList, "CUST.EXP"));
         QCOMPARE(chooser.Edit1->text(), QString("CUST.EXP"));
         QCOMPARE(QString::fromStdString(chooser.SetPath()), m_dir.path() + "/CUST.EXP");
+        chooser.close();
         QFile::remove(m_dir.filePath("later.exp"));
+    }
+
+    void KeysWithNothingSelectedChooseTheFirstSet_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+
+    void KeysWithNothingSelectedChooseTheFirstSet()
+    {
+        QFETCH(int, key);
+        TFFileSelect chooser;
+        chooser.DirList->SetDirectory(m_dir.path());
+        chooser.PrepareOpen();
+        ShowWithFocusIn(chooser, chooser.FileList);
+        QCOMPARE(chooser.Edit1->text(), QString("*.EXP"));
+
+        QTest::keyClick(chooser.FileList, Qt::Key(key));
+        QCOMPARE(chooser.FileList->ItemIndex(), 0);
+        QCOMPARE(chooser.Edit1->text(), QString("CUST.EXP"));
+        QVERIFY(chooser.isVisible());
+        // The next Down moves on to the second set; Return then takes it as OK does.
+        QTest::keyClick(chooser.FileList, Qt::Key_Down);
+        QCOMPARE(chooser.Edit1->text(), QString("NONAME.EXP"));
+        QTest::keyClick(chooser.FileList, Qt::Key_Up);
+        QCOMPARE(chooser.Edit1->text(), QString("CUST.EXP"));
+        QTest::keyClick(chooser.FileList, Qt::Key_Return);
+        QVERIFY(!chooser.isVisible());
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(chooser.SetPath()), m_dir.path() + "/CUST.EXP");
+    }
+
+    void AFolderChangeByKeyboardKeepsTheFocusAndTheChooserOpen()
+    {
+        TFFileSelect chooser;
+        chooser.DirList->SetDirectory(m_dir.path());
+        chooser.PrepareOpen();
+        Show(chooser);
+        // A name that OK would take is in the edit when Enter changes the folder.
+        QVERIFY(ClickEntry(chooser.FileList, "CUST.EXP"));
+        ShowWithFocusIn(chooser, chooser.DirList);
+        // The last entry is the last subfolder of the current directory.
+        QTest::keyClick(chooser.DirList, Qt::Key_End);
+        QTest::keyClick(chooser.DirList, Qt::Key_Return);
+        QCOMPARE(chooser.DirList->Directory(), m_dir.path() + "/sub");
+        QCOMPARE(chooser.Label1->text(), m_dir.path() + "/sub");
+        QVERIFY(chooser.isVisible());
+        QCOMPARE(QApplication::focusWidget(), chooser.DirList);
+        // And up again, by the entry of the folder above.
+        const int up = chooser.DirList->currentRow() - 1;
+        QTest::keyClick(chooser.DirList, Qt::Key_Up);
+        QCOMPARE(chooser.DirList->currentRow(), up);
+        QTest::keyClick(chooser.DirList, Qt::Key_Return);
+        QCOMPARE(chooser.DirList->Directory(), m_dir.path());
+        QCOMPARE(QApplication::focusWidget(), chooser.DirList);
+        QCOMPARE(chooser.Edit1->text(), QString("*.EXP"));
+        QVERIFY(chooser.isVisible());
+        chooser.close();
     }
 
     void TypedNamesBecomeCapitals()
@@ -124,10 +200,7 @@ private slots:
         chooser.DirList->SetDirectory(m_dir.path());
         chooser.PrepareOpen();
         Show(chooser);
-        const int row = Row(chooser, "NONAME.EXP");
-        QVERIFY(row >= 0);
-        chooser.FileList->SetItemIndex(row);
-        emit chooser.FileList->itemDoubleClicked(chooser.FileList->item(row));
+        QVERIFY(ClickEntry(chooser.FileList, "NONAME.EXP", true));
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QCOMPARE(chooser.Edit1->text(), QString("NONAME.EXP"));
