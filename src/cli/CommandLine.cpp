@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <functional>
 
 namespace tabwell::cli {
 
@@ -52,6 +53,95 @@ int ParseCodePage(const std::string& text)
     if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
         throw UsageError("--codepage takes a code page number such as 850 or 1252, not '" + text + "'");
     return value;
+}
+
+int ParseEncoding(const std::string& text)
+{
+    const std::string upper = platform::UpperAscii(text);
+    if (upper == "UTF-8" || upper == "UTF8")
+        return 0;
+    if (upper == "UTF-8-BOM" || upper == "UTF8-BOM")
+        return exporting::MigrationOptions::kUtf8WithBom;
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
+        throw UsageError("--encoding takes utf-8, utf-8-bom or a code page number such as 1252, not '" + text + "'");
+    return value;
+}
+
+// The options of the migration formats; false for an argument that is none of them.
+bool ParseMigrationOption(const std::string& arg, const std::function<std::string()>& value, CommandLine& cl)
+{
+    if (arg == "--format") {
+        const std::string format = platform::UpperAscii(value());
+        if (format == "COLUMNS") {
+            cl.formatLayout = exporting::ExportLayout::Columns;
+        } else if (format == "LINES") {
+            cl.formatLayout = exporting::ExportLayout::Lines;
+        } else {
+            cl.formatLayout = exporting::ExportLayout::Migration;
+            if (format == "CSV")
+                cl.migration.format = exporting::MigrationFormat::Csv;
+            else if (format == "JSONL")
+                cl.migration.format = exporting::MigrationFormat::JsonLines;
+            else if (format == "SQL")
+                cl.migration.format = exporting::MigrationFormat::Sql;
+            else
+                throw UsageError("--format takes columns, lines, csv, jsonl or sql");
+        }
+        return true;
+    }
+    if (arg == "--line-end") {
+        const std::string end = platform::UpperAscii(value());
+        if (end != "CRLF" && end != "LF")
+            throw UsageError("--line-end takes crlf or lf");
+        cl.migration.crlf = end == "CRLF";
+    } else if (arg == "--encoding") {
+        cl.migration.encoding = ParseEncoding(value());
+    } else if (arg == "--blobs") {
+        const std::string blobs = platform::UpperAscii(value());
+        if (blobs == "FILES")
+            cl.migration.blobs = exporting::BlobPlacement::SideFiles;
+        else if (blobs == "INLINE")
+            cl.migration.blobs = exporting::BlobPlacement::Inline;
+        else
+            throw UsageError("--blobs takes files or inline");
+    } else if (arg == "--sql-dialect") {
+        const std::string dialect = platform::UpperAscii(value());
+        if (dialect == "SQLITE")
+            cl.migration.dialect = exporting::SqlDialect::Sqlite;
+        else if (dialect == "POSTGRESQL")
+            cl.migration.dialect = exporting::SqlDialect::PostgreSql;
+        else
+            throw UsageError("--sql-dialect takes sqlite or postgresql");
+    } else {
+        return false;
+    }
+    cl.migrationOptionGiven = true;
+    return true;
+}
+
+// Puts --format and --layout together and checks that the options given belong to the format.
+void SettleFormat(CommandLine& cl)
+{
+    if (cl.formatLayout) {
+        if (cl.layoutGiven && cl.layout != *cl.formatLayout)
+            throw UsageError("--format and --layout disagree; give one of them");
+        cl.layout = *cl.formatLayout;
+    }
+    if (cl.layout != exporting::ExportLayout::Migration) {
+        if (cl.migrationOptionGiven)
+            throw UsageError("--line-end, --encoding, --blobs and --sql-dialect belong to --format csv, jsonl or sql");
+        return;
+    }
+    cl.migration.header = cl.header;
+    if (cl.separatorGiven)
+        cl.migration.separator = cl.separator;
+    const exporting::MigrationFormat format = cl.migration.format;
+    if (format == exporting::MigrationFormat::JsonLines && cl.migration.encoding != 0)
+        throw UsageError("JSON Lines are always UTF-8; --encoding belongs to csv and sql");
+    if (format != exporting::MigrationFormat::Csv && cl.separatorGiven)
+        throw UsageError("--separator belongs to --format csv (and the Columns layout)");
 }
 
 bool IsExportSet(const std::string& path)
@@ -106,6 +196,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 cl.layout = exporting::ExportLayout::Lines;
             else
                 throw UsageError("--layout takes columns or lines");
+            cl.layoutGiven = true;
             exportOptions = true;
         } else if (arg == "--separator") {
             std::string text = value();
@@ -114,6 +205,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             if (text == "TAB" || text == "\t")
                 text = "<TAB>";
             cl.separator = text;
+            cl.separatorGiven = true;
             exportOptions = true;
         } else if (arg == "--header") {
             cl.header = true;
@@ -151,6 +243,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             cl.password = value();
         } else if (arg == "--password-file") {
             cl.passwordFile = value();
+        } else if (ParseMigrationOption(arg, value, cl)) {
+            exportOptions = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             throw UsageError("unknown option " + arg + " (see --help)");
         } else {
@@ -183,6 +277,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         cl.command = Command::ExportSet;
     } else {
         cl.command = Command::Export;
+        SettleFormat(cl);
     }
     return cl;
 }
@@ -213,6 +308,21 @@ std::string UsageText()
            "  --password TEXT          password of an encrypted Paradox table\n"
            "  --password-file FILE     the same, read from the first line of FILE\n"
            "  --info                   print the table's fields, record count, code page and indexes\n"
+           "\n"
+           "Formats (--format; columns is the default, --layout columns|lines says the same):\n"
+           "  columns, lines           the classic text layouts: values as they are, German number and\n"
+           "                           date forms, texts cut to 255 characters, lines at most 2048 bytes\n"
+           "  csv                      RFC 4180 for spreadsheets and database loaders: quoted where needed,\n"
+           "                           whole memos, ISO dates, \".\" decimals, NULL as an empty field\n"
+           "  jsonl                    one JSON object per record, UTF-8, numbers and booleans typed\n"
+           "  sql                      CREATE TABLE and INSERT statements in one transaction\n"
+           "  --separator TEXT         csv: , (default)  ;  <TAB>\n"
+           "  --no-header              csv: no first line of field names\n"
+           "  --line-end crlf|lf       csv: what ends each line (default crlf)\n"
+           "  --encoding ENC           csv, sql: utf-8 (default), utf-8-bom or a code page number\n"
+           "  --blobs files|inline     csv, jsonl: binary values as files in FILE.blobs/ (default) or\n"
+           "                           base64 in the cell; standard output needs inline\n"
+           "  --sql-dialect NAME       sql: sqlite (default) or postgresql\n"
            "  -h, --help, --version\n"
            "\n"
            "Exit status 0 on success; otherwise one line on standard error and a non-zero status.\n";

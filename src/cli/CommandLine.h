@@ -53,6 +53,13 @@ struct CommandLine
     int codePage = 0;
     std::optional<std::string> password;     // never printed
     std::optional<std::string> passwordFile;
+
+    // The migration formats (--format csv|jsonl|sql and the options that belong to them).
+    std::optional<exporting::ExportLayout> formatLayout; // the layout --format chose, when given
+    bool layoutGiven = false;
+    bool separatorGiven = false;
+    bool migrationOptionGiven = false; // --line-end, --encoding, --blobs or --sql-dialect
+    exporting::MigrationOptions migration;
 };
 
 // Reads argv; raises UsageError.

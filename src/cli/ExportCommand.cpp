@@ -8,6 +8,7 @@
 #include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
+#include "export/MigrationValues.h"
 #include "export/OutputFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -164,6 +165,22 @@ bool IsStdout(const std::optional<std::string>& output)
     return !output || *output == "-";
 }
 
+// Binary values of CSV and JSON Lines go to files beside the output; standard output has no place beside it.
+void CheckMigrationOutput(const CommandLine& cl, data::Table& table, const exporting::FieldGrid& grid,
+                          bool toStdout)
+{
+    if (!toStdout || cl.migration.format == exporting::MigrationFormat::Sql ||
+        cl.migration.blobs == exporting::BlobPlacement::Inline)
+        return;
+    const bool dbase = table.Source().Info().format == "dBASE";
+    for (int row : grid.SelectedRows()) {
+        const data::Field* field = table.FindField(grid.Cell(GridColumn::Fieldname, row));
+        if (field && exporting::MigrationKindOf(field->Def(), dbase) == exporting::MigrationKind::Binary)
+            throw UsageError("field " + field->FieldName() +
+                             " holds binary values: output to standard output needs --blobs inline");
+    }
+}
+
 } // namespace
 
 CommandResult RunInfo(const CommandLine& cl)
@@ -190,6 +207,10 @@ CommandResult RunExport(const CommandLine& cl)
     options.separator = cl.separator;
     options.fieldNames = cl.header;
     const bool toStdout = IsStdout(cl.output);
+    if (cl.layout == exporting::ExportLayout::Migration) {
+        options.migration = cl.migration;
+        CheckMigrationOutput(cl, table, grid, toStdout);
+    }
 
     CollectedMessages messages;
     TerminalProgress progress(ShowProgress(toStdout));
@@ -213,6 +234,9 @@ CommandResult RunExport(const CommandLine& cl)
         options.destination = *cl.output;
         result = run.Run(options);
     }
+    // What the migration formats had to change is told at the end, after the output is complete.
+    if (!result.warningSummary.empty())
+        std::fprintf(stderr, "tabwell-export: %s\n", result.warningSummary.c_str());
     return Outcome(result);
 }
 

@@ -4,6 +4,7 @@
 #include "export/BlockFormatter.h"
 #include "export/ELineToLong.h"
 #include "export/FieldGrid.h"
+#include "export/MigrationWriter.h"
 #include "export/OutputFile.h"
 #include "export/ProgressSink.h"
 #include "export/RecordConditions.h"
@@ -13,7 +14,11 @@
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 namespace tabwell::exporting {
 
@@ -112,6 +117,8 @@ ExportResult ExportRun::Run(const ExportOptions& options)
     m_result = ExportResult{};
     if (!CountBeforeWriting())
         return m_result;
+    if (options.layout == ExportLayout::Migration && !IsFileMask(options.destination))
+        return RunMigration(options);
     OutputFile file;
     if (IsFileMask(options.destination) || !file.Create(options.destination)) {
         Report(kCanNotOpen + options.destination, file.Error());
@@ -131,7 +138,33 @@ ExportResult ExportRun::Run(const ExportOptions& options, OutputFile& file)
     return RunOn(options, file);
 }
 
-ExportResult ExportRun::RunOn(const ExportOptions& options, OutputFile& file)
+ExportResult ExportRun::RunMigration(const ExportOptions& options)
+{
+    // A failed or cancelled run leaves neither a part of the output nor of its folder of binary values.
+    OutputFile file;
+    if (!file.CreateBeside(options.destination)) {
+        Report(kCanNotOpen + options.destination, file.Error());
+        m_result.status = ExportStatus::Failed;
+        return m_result;
+    }
+    const std::string temporary = file.Name();
+    const std::filesystem::path destination(options.destination);
+    BlobFolder blobs(options.destination + ".blobs", destination.filename().string() + ".blobs");
+    const bool sideFiles = options.migration.blobs == BlobPlacement::SideFiles &&
+                           options.migration.format != MigrationFormat::Sql;
+    RunOn(options, file, sideFiles ? &blobs : nullptr);
+    if (m_result.status == ExportStatus::Finished) {
+        if (std::rename(temporary.c_str(), options.destination.c_str()) == 0)
+            return m_result;
+        const std::string reason = std::strerror(errno);
+        m_result.status = Fail((kCanNotOpen + options.destination + ": " + reason).c_str());
+    }
+    ::unlink(temporary.c_str());
+    blobs.Discard();
+    return m_result;
+}
+
+ExportResult ExportRun::RunOn(const ExportOptions& options, OutputFile& file, BlobFolder* blobs)
 {
     try {
         if (applyExportRange)
@@ -153,6 +186,8 @@ ExportResult ExportRun::RunOn(const ExportOptions& options, OutputFile& file)
         status = WriteColumns(file, options);
     else if (options.layout == ExportLayout::Lines)
         status = WriteLines(file);
+    else if (options.layout == ExportLayout::Migration)
+        status = WriteMigration(file, options, blobs);
 
     // Closing steps, whatever the end. A write the system refused while the buffer went out is a failed
     // export, never a silent success.
@@ -368,6 +403,96 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
         return ExportStatus::Finished;
     } catch (const std::exception& e) {
         return Fail(e.what(), &file);
+    } catch (const Abort&) {
+        m_result.status = ExportStatus::Failed;
+        return ExportStatus::Failed;
+    }
+}
+
+ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& options, BlobFolder* blobs)
+{
+    m_result.status = ExportStatus::Finished;
+    auto keepWarnings = [&](const MigrationWarnings& w) {
+        m_result.warningCount = w.Total();
+        m_result.warningSummary = w.Summary();
+    };
+    try {
+        m_table.First();
+        PrepareColumns();
+        RecordConditions conditions(m_grid, m_table, *m_relay, m_table.Format());
+        data::TableSource& source = m_table.Source();
+        const bool dbase = source.Info().format == "dBASE";
+
+        // The header and the table statement name every field, so the rows are resolved first.
+        std::vector<MigrationWriter::Column> columns;
+        for (Column& column : m_columns) {
+            Resolve(column);
+            MigrationWriter::Column out;
+            out.name = m_grid.Cell(GridColumn::Fieldname, column.row);
+            out.column = column.field->Column();
+            out.def = column.field->Def();
+            out.kind = MigrationKindOf(out.def, dbase);
+            out.cut = column.cut;
+            out.size = column.size;
+            columns.push_back(std::move(out));
+        }
+        // The primary key is declared only when every key field is written whole; a missing or cut key field
+        // could make two rows alike.
+        std::vector<size_t> primaryKey;
+        for (const data::IndexDef& index : m_table.IndexDefs()) {
+            if (!index.primary)
+                continue;
+            for (int keyField : index.fields) {
+                size_t found = columns.size();
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (columns[i].column == keyField &&
+                        (!columns[i].cut || columns[i].size >= static_cast<int64_t>(columns[i].def.length)))
+                        found = i;
+                }
+                if (found == columns.size()) {
+                    primaryKey.clear();
+                    break;
+                }
+                primaryKey.push_back(found);
+            }
+            break;
+        }
+        std::string tableName = std::filesystem::path(m_table.FilePath()).stem().string();
+        if (tableName.empty())
+            tableName = m_table.TableName();
+
+        MigrationWriter writer(file, options.migration, tableName, std::move(columns), std::move(primaryKey),
+                               dbase, blobs);
+        writer.Begin();
+        const int32_t total = m_table.RecordCount();
+        int32_t count = 0;
+        m_progress.StartProgress(total);
+        while (!m_table.Eof()) {
+            m_progress.ProcessMessages();
+            if (m_progress.Canceled()) {
+                keepWarnings(writer.Warnings());
+                m_result.status = ExportStatus::Canceled;
+                return ExportStatus::Canceled;
+            }
+            ++count;
+            m_progress.StepProgress(count);
+            m_result.recordsRead = count;
+            if (conditions.TestRecordConditions() == RecordTest::Pass) {
+                const uint8_t* record = m_table.CurrentRecord();
+                if (!record)
+                    throw EngineError(platform::messages::kDataSetClosed);
+                writer.Record(source, record);
+                ++m_result.recordsWritten;
+            }
+            m_table.Next();
+        }
+        writer.End();
+        if (blobs)
+            blobs->Finish();
+        keepWarnings(writer.Warnings());
+        return ExportStatus::Finished;
+    } catch (const std::exception& e) {
+        return Fail(e.what());
     } catch (const Abort&) {
         m_result.status = ExportStatus::Failed;
         return ExportStatus::Failed;

@@ -20,6 +20,7 @@ class MessageService;
 
 namespace tabwell::exporting {
 
+class BlobFolder;
 class BlockFormatter;
 class FieldGrid;
 class OutputFile;
@@ -51,6 +52,10 @@ struct ExportResult
     int32_t recordsRead = 0;   // records handled, skipped ones included
     int32_t recordsWritten = 0; // records that passed the test and were written
     int32_t recordsFromWorkers = 0; // of those, the ones whose bytes worker threads formatted
+    // Migration formats: the values written as NULL or changed to fit the output, and one line saying so
+    // (empty when there were none).
+    uint64_t warningCount = 0;
+    std::string warningSummary;
 };
 
 // One export of the records of an open table: the destination created anew, the key range applied, every
@@ -87,6 +92,9 @@ public:
     // failing record leaves nothing of itself; Lines writes each value at once.
     ExportStatus WriteColumns(OutputFile& file, const ExportOptions& options);
     ExportStatus WriteLines(OutputFile& file);
+    // A migration format (CSV, JSON Lines, SQL) over an open file. Binary values go to `blobs` unless they
+    // are written inline (nullptr). The selected fields are looked up before anything is written.
+    ExportStatus WriteMigration(OutputFile& file, const ExportOptions& options, BlobFolder* blobs);
 
     // The last run's outcome (for the writers called on their own).
     const ExportResult& Result() const { return m_result; }
@@ -116,7 +124,9 @@ private:
     Column& Resolve(Column& column);
     // Appends the value text of a selected row for the current record.
     void AppendValue(Column& column, std::string& out);
-    ExportResult RunOn(const ExportOptions& options, OutputFile& file);
+    ExportResult RunOn(const ExportOptions& options, OutputFile& file, BlobFolder* blobs = nullptr);
+    // A migration export into a file: written beside the destination and renamed into place at the end.
+    ExportResult RunMigration(const ExportOptions& options);
     // Counts the records first; false (the run failed, reported) when the table raised meanwhile.
     bool CountBeforeWriting();
     // The workers for this run, or nullptr where the writer formats every record itself.

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tabwell::exporting {
@@ -33,6 +35,31 @@ bool OutputFile::Create(const std::string& path)
         m_error = std::strerror(errno);
         return false;
     }
+    m_fd = fd;
+    m_owned = true;
+    m_buffer.resize(kBufferSize);
+    return true;
+}
+
+bool OutputFile::CreateBeside(const std::string& path)
+{
+    Close();
+    std::string name = path + ".XXXXXX";
+    m_failed = false;
+    m_error.clear();
+    m_used = 0;
+    m_total = 0;
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_name = path;
+        m_error = std::strerror(errno);
+        return false;
+    }
+    // mkostemp makes the file for its owner alone; the finished output gets the rights a new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    m_name = name;
     m_fd = fd;
     m_owned = true;
     m_buffer.resize(kBufferSize);

@@ -24,6 +24,9 @@ public:
 
     // Creates the file anew (an existing one is emptied). False when it cannot be created; Error() says why.
     bool Create(const std::string& path);
+    // Creates a new file of a name not taken yet beside `path` (the path with a random ending), for an output
+    // that is renamed into place once it is complete. False when it cannot be made; Error() says why.
+    bool CreateBeside(const std::string& path);
     // Writes to a descriptor that stays open after Close (standard output).
     void Attach(int fd, std::string name);
 

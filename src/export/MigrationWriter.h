@@ -1,0 +1,146 @@
+#pragma once
+
+#include "data/FieldDef.h"
+#include "data/Value.h"
+#include "export/ExportOptions.h"
+#include "export/MigrationValues.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tabwell::data {
+class TableSource;
+}
+
+namespace tabwell::platform {
+class CodePage;
+}
+
+namespace tabwell::exporting {
+
+class OutputFile;
+
+// Counts of what a migration export had to change; reported at the end of the run.
+struct MigrationWarnings
+{
+    uint64_t valuesMadeNull = 0;     // invalid dates and times, NaN and infinities, unreadable numbers
+    uint64_t nulsDropped = 0;        // NUL characters left out of SQL texts
+    uint64_t charactersReplaced = 0; // characters the output code page lacks, written as '?'
+
+    uint64_t Total() const { return valuesMadeNull + nulsDropped + charactersReplaced; }
+    // One line for the end of the run; empty when nothing had to change.
+    std::string Summary() const;
+};
+
+// The side folder of the binary values of one export: created anew, one file a value, a SHA256SUMS list at
+// the end. A folder that is not finished is removed with what was written into it.
+class BlobFolder
+{
+public:
+    // folder: where the files go; prefix: how the output refers to that folder (its name beside the output).
+    BlobFolder(std::string folder, std::string prefix);
+    ~BlobFolder();
+    BlobFolder(const BlobFolder&) = delete;
+    BlobFolder& operator=(const BlobFolder&) = delete;
+
+    // Makes the folder; raises when it exists and is not empty, or cannot be made. The first Write calls it,
+    // so an export without binary values makes no folder.
+    void Create();
+    // Writes one value; returns the path the output cell holds.
+    std::string Write(int fieldNumber, uint64_t recordNumber, std::string_view bytes);
+    // Writes SHA256SUMS (when a value was written); the folder is kept from here on.
+    void Finish();
+    // Removes the files written and the folder, if this run made it.
+    void Discard();
+
+private:
+    std::string m_folder;
+    std::string m_prefix;
+    bool m_ready = false; // made, or found empty
+    bool m_made = false;  // made by this export
+    bool m_finished = false;
+    std::vector<std::string> m_files; // names inside the folder
+    std::string m_sums;
+};
+
+// Writes the selected fields of the records handed to it in one of the migration formats (CSV, JSON Lines,
+// SQL). The values take one form in every format (MigrationValues.h); the writer adds quoting, escaping, the
+// header or the table statement, and the output code page.
+class MigrationWriter
+{
+public:
+    struct Column
+    {
+        std::string name;   // the field name as the grid gives it
+        int column = 0;     // the reader's column
+        data::FieldDef def;
+        MigrationKind kind = MigrationKind::Text;
+        bool cut = false;   // a string field: keep the first `size` characters
+        int64_t size = 0;
+    };
+
+    // blobs: where binary values go when they are not written inline (nullptr: inline). primaryKey: the
+    // positions in columns of the table's key fields, empty for none.
+    MigrationWriter(OutputFile& file, const MigrationOptions& options, std::string tableName,
+                    std::vector<Column> columns, std::vector<size_t> primaryKey, bool dbase, BlobFolder* blobs);
+    ~MigrationWriter();
+
+    // The byte-order mark, the header line or the table statement.
+    void Begin();
+    // One record: the values of its selected fields.
+    void Record(data::TableSource& source, const uint8_t* record);
+    // What closes the output (the last INSERT, COMMIT).
+    void End();
+
+    const MigrationWarnings& Warnings() const { return m_warnings; }
+
+private:
+    enum class Cell
+    {
+        Null,
+        Number,  // m_text holds a JSON and SQL number
+        Boolean, // m_flag
+        Text,    // m_text holds UTF-8
+        Binary,  // m_value.text holds the bytes
+    };
+
+    Cell ReadCell(data::TableSource& source, const uint8_t* record, const Column& column);
+    Cell MadeNull();
+    // Whether the stored bytes of a field hold nothing (so an unreadable value there is a blank, not damage).
+    bool StoredEmpty(const uint8_t* record, const Column& column) const;
+
+    void AppendCsvText(std::string_view text);
+    void AppendJsonString(std::string_view text);
+    void AppendSqlString(std::string_view text);
+    void AppendIdentifier(std::string_view name);
+    void AppendBinary(const Column& column, std::string_view bytes, Cell& cell);
+    std::string SqlType(const Column& column) const;
+    void WriteLine();
+
+    OutputFile& m_file;
+    MigrationOptions m_options;
+    std::string m_tableName;
+    std::vector<Column> m_columns;
+    std::vector<size_t> m_primaryKey;
+    bool m_dbase;
+    BlobFolder* m_blobs;
+    char m_separator = ',';
+    const char* m_lineEnd = "\r\n";
+    const platform::CodePage* m_codePage = nullptr; // nullptr: UTF-8
+    bool m_asciiKept = true;                          // the code page keeps ASCII as it is
+    std::unordered_map<uint32_t, std::string> m_encoded; // code point -> bytes in m_codePage
+
+    data::Value m_value;
+    std::string m_text;
+    bool m_flag = false;
+    std::string m_line;
+    std::string m_converted;
+    uint64_t m_records = 0;
+    uint64_t m_rowsInStatement = 0;
+    MigrationWarnings m_warnings;
+};
+
+} // namespace tabwell::exporting
