@@ -446,7 +446,7 @@ private slots:
 
         Start();
         Form().DirList->SetDirectory(tables);
-        QVERIFY(Form().FileList->SelectName("keyed.db"));
+        Choose("keyed.db");
         Chooser().DirList->SetDirectory(sets);
         MarkRow("Name");
         Form().ExportDirList->SetDirectory(out);
