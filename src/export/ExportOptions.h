@@ -19,6 +19,9 @@ struct ExportOptions
     ExportLayout layout = ExportLayout::Columns;
     std::string separator = ";";                 // the separator combo's text (SeparatorByte)
     bool fieldNames = false;                     // Columns only: a first line of field names
+    // The export set the choices came from, when one is run: like the table's own files, never a
+    // destination.
+    std::string exportSetPath;
 };
 
 // The byte a separator text stands for: "," ";" "<TAB>" exactly as written; anything else is a blank.
