@@ -750,6 +750,7 @@ void Table::PositionOn(int64_t position)
 void Table::First()
 {
     CheckActive();
+    CheckFaults();
     CheckBrowseMode();
     DoBeforeScroll();
     PositionOn(0);
@@ -761,6 +762,7 @@ void Table::First()
 void Table::Last()
 {
     CheckActive();
+    CheckFaults();
     CheckBrowseMode();
     DoBeforeScroll();
     EnsureCount();
@@ -773,6 +775,7 @@ void Table::Last()
 void Table::Next()
 {
     CheckActive();
+    CheckFaults();
     CheckBrowseMode();
     DoBeforeScroll();
     if (m_eof)
@@ -792,6 +795,7 @@ void Table::Next()
 void Table::Prior()
 {
     CheckActive();
+    CheckFaults();
     CheckBrowseMode();
     DoBeforeScroll();
     if (m_bof)
@@ -812,6 +816,7 @@ int32_t Table::RecordCount() const
 {
     CheckActive();
     EnsureCount();
+    CheckFaults();
     return m_count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(m_count);
 }
 
@@ -832,6 +837,16 @@ const TableInfo &Table::Info() const
 {
     CheckActive();
     return m_source->Info();
+}
+
+void Table::CheckFiles() const
+{
+    // The count is taken first and kept only once the files were found whole, so a table with a cut file
+    // raises at every later look, not only at the first.
+    const uint64_t faults = platform::MappingGuard::FaultCount();
+    if (m_source)
+        m_source->CheckFiles();
+    m_faultsSeen = faults;
 }
 
 // ---------------------------------------------------------------------------------------------------------

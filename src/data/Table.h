@@ -5,6 +5,7 @@
 #include "data/KeyComparator.h"
 #include "data/TableSource.h"
 #include "platform/FormatSettings.h"
+#include "platform/MappingGuard.h"
 
 #include <chrono>
 #include <cstdint>
@@ -237,6 +238,15 @@ public:
 
     TableSource &Source();
     const TableInfo &Info() const;
+    // Raises the damaged-file error (FormatError naming the file) when a file of the open table was cut
+    // short while it was mapped. CheckFaults looks at the files only once a read somewhere in the process
+    // met a file cut short, so the navigation and the export run it for every record.
+    void CheckFiles() const;
+    void CheckFaults() const
+    {
+        if (platform::MappingGuard::FaultCount() != m_faultsSeen)
+            CheckFiles();
+    }
 
     // The raw bytes of the current record, for the fields' decoding; nullptr when there is none.
     const uint8_t *CurrentRecord() const { return m_record; }
@@ -367,6 +377,7 @@ private:
     mutable int64_t m_count = 0;
     mutable bool m_countKnown = true;
     const uint8_t *m_record = nullptr;
+    mutable uint64_t m_faultsSeen = 0; // MappingGuard::FaultCount when the files were last found whole
     bool m_eof = true;
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;

@@ -93,6 +93,10 @@ public:
     virtual char* PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* p);
     virtual bool IsNull(const uint8_t* record, int field);
 
+    // Raises FormatError naming the file when a file this reader maps was cut short since it was opened
+    // (see platform::MappedFile::CheckWhole). A reader over bytes handed to it has nothing to check.
+    virtual void CheckFiles() const {}
+
     // A second reader over the same bytes, for another thread: it has a record cursor and scratch buffers
     // of its own, so it and this reader may be used at the same time, each by one thread (the shared bytes
     // and definitions are only read). It reads the bytes this reader holds and must not outlive it.

@@ -56,6 +56,9 @@ struct ExportOptions
     std::string separator = ";";                 // the separator combo's text (SeparatorByte)
     bool fieldNames = false;                     // Columns only: a first line of field names
     MigrationOptions migration;                  // layout Migration only
+    // The export set the choices came from, when one is run: like the table's own files, never a
+    // destination.
+    std::string exportSetPath;
 };
 
 // The byte a separator text stands for: "," ";" "<TAB>" exactly as written; anything else is a blank.

@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "data/Table.h"
+#include "data/TableFiles.h"
 #include "export/BlockFormatter.h"
 #include "export/ELineToLong.h"
 #include "export/FieldGrid.h"
@@ -10,6 +11,7 @@
 #include "export/RecordConditions.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageService.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace tabwell::exporting {
@@ -66,7 +69,53 @@ bool IsFileMask(const std::string& path)
     return name.find_first_of("*?") != std::string::npos;
 }
 
+struct Kept
+{
+    std::string path;
+    KeptFile kind = KeptFile::Table;
+    platform::FileIdentity identity;
+};
+
+std::vector<Kept> FilesToKeep(const data::Table& table, const ExportOptions& options)
+{
+    std::vector<Kept> kept;
+    auto add = [&kept](const std::string& path, KeptFile kind) {
+        if (const auto identity = platform::FileIdentity::Of(path))
+            kept.push_back(Kept{path, kind, *identity});
+    };
+    if (!table.TableName().empty()) {
+        const std::vector<std::string> files = data::TableFiles(table.FilePath());
+        for (size_t i = 0; i < files.size(); ++i)
+            add(files[i], i == 0 ? KeptFile::Table : KeptFile::TableFile);
+    }
+    if (!options.exportSetPath.empty())
+        add(options.exportSetPath, KeptFile::ExportSet);
+    return kept;
+}
+
+const Kept* FindKept(const std::vector<Kept>& kept, const std::optional<platform::FileIdentity>& identity)
+{
+    if (!identity)
+        return nullptr;
+    for (const Kept& file : kept) {
+        if (file.identity == *identity)
+            return &file;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::string DestinationRefusedMessage(const std::string& destination, const std::string& keptFile, KeptFile kind)
+{
+    std::string text = kCanNotOpen + destination + ": it is ";
+    switch (kind) {
+    case KeptFile::Table: text += "the source table " + keptFile; break;
+    case KeptFile::TableFile: text += keptFile + ", a file of the source table"; break;
+    case KeptFile::ExportSet: text += "the export set " + keptFile; break;
+    }
+    return text + ". Choose another destination.";
+}
 
 ExportRun::ExportRun(FieldGrid& grid, data::Table& table, platform::MessageService& messages,
                      ProgressSink& progress)
@@ -87,6 +136,12 @@ void ExportRun::Report(const std::string& text, const std::string& errorText)
         m_result.errorText = errorText;
 }
 
+void ExportRun::RefuseDestination(const std::string& destination, const std::string& keptFile, KeptFile kind)
+{
+    Report(DestinationRefusedMessage(destination, keptFile, kind), "");
+    m_result.status = ExportStatus::Failed;
+}
+
 ExportStatus ExportRun::Fail(const char* errorText, const OutputFile* file)
 {
     std::string box = kExportErrors;
@@ -103,8 +158,11 @@ bool ExportRun::CountBeforeWriting()
     // Counting reads through the whole table, so a damaged table whose fault lies past what opening looked
     // at fails here, before the destination is touched.
     try {
-        if (m_table.Active())
+        if (m_table.Active()) {
             m_table.RecordCount();
+            // A file cut short since the table was opened is found before the destination is touched too.
+            m_table.CheckFiles();
+        }
     } catch (const std::exception& e) {
         Fail(e.what());
         return false;
@@ -117,10 +175,23 @@ ExportResult ExportRun::Run(const ExportOptions& options)
     m_result = ExportResult{};
     if (!CountBeforeWriting())
         return m_result;
+    const std::vector<Kept> kept = FilesToKeep(m_table, options);
+    if (const Kept* hit = FindKept(kept, platform::FileIdentity::Of(options.destination))) {
+        RefuseDestination(options.destination, hit->path, hit->kind);
+        return m_result;
+    }
     if (options.layout == ExportLayout::Migration && !IsFileMask(options.destination))
         return RunMigration(options);
+    std::vector<platform::FileIdentity> keep;
+    for (const Kept& k : kept)
+        keep.push_back(k.identity);
     OutputFile file;
-    if (IsFileMask(options.destination) || !file.Create(options.destination)) {
+    if (IsFileMask(options.destination) || !file.Create(options.destination, keep)) {
+        if (file.KeptIndex() >= 0) {
+            const Kept& hit = kept[static_cast<size_t>(file.KeptIndex())];
+            RefuseDestination(options.destination, hit.path, hit.kind);
+            return m_result;
+        }
         Report(kCanNotOpen + options.destination, file.Error());
         m_result.status = ExportStatus::Failed;
         return m_result;
@@ -133,6 +204,14 @@ ExportResult ExportRun::Run(const ExportOptions& options, OutputFile& file)
     m_result = ExportResult{};
     if (!CountBeforeWriting()) {
         file.Close();
+        return m_result;
+    }
+    // Standard output sent to the table itself (">> T.DB") would write into the file being read.
+    const std::vector<Kept> kept = FilesToKeep(m_table, options);
+    if (const Kept* hit = FindKept(kept, platform::FileIdentity::OfDescriptor(file.Descriptor()))) {
+        const std::string name = file.Name();
+        file.Close();
+        RefuseDestination(name, hit->path, hit->kind);
         return m_result;
     }
     return RunOn(options, file);
@@ -189,6 +268,15 @@ ExportResult ExportRun::RunOn(const ExportOptions& options, OutputFile& file, Bl
     else if (options.layout == ExportLayout::Migration)
         status = WriteMigration(file, options, blobs);
 
+    // Every record written was read whole only if no table file was cut short meanwhile; one cut within
+    // its last page reads as zeros without a fault, which only the file's size tells.
+    if (status == ExportStatus::Finished) {
+        try {
+            m_table.CheckFiles();
+        } catch (const std::exception& e) {
+            status = Fail(e.what());
+        }
+    }
     // Closing steps, whatever the end. A write the system refused while the buffer went out is a failed
     // export, never a silent success.
     if (!file.Close() && status != ExportStatus::Failed)
@@ -319,6 +407,7 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
                 if (workers) {
                     if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
                         ++lines;
+                        m_table.CheckFaults();
                         file.Write(piece);
                         ++m_result.recordsWritten;
                         ++m_result.recordsFromWorkers;
@@ -337,6 +426,8 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
                     if (m_line.size() >= kLineLimit)
                         throw ELineToLong();
                 }
+                // A value read from a page past a cut file's end holds zeros, not the table's bytes.
+                m_table.CheckFaults();
                 file.Write(m_line);
                 ++m_result.recordsWritten;
             }
@@ -380,6 +471,7 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
                     if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
                         if (!m_columns.empty())
                             first = false;
+                        m_table.CheckFaults();
                         file.Write(piece);
                         ++m_result.recordsWritten;
                         ++m_result.recordsFromWorkers;
@@ -394,6 +486,7 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
                         m_line += "\r\n";
                     first = false;
                     AppendValue(column, m_line);
+                    m_table.CheckFaults();
                     file.Write(m_line);
                 }
                 ++m_result.recordsWritten;

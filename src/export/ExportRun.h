@@ -33,6 +33,18 @@ inline constexpr const char* kExportErrors = "There are Errors occured during Ex
 // Shown by the progress dialog's Cancel button before it sets the flag.
 inline constexpr const char* kExportCanceled = "Export canceled. Destination File is not complete.";
 
+// A file an export never writes to: emptying it would destroy the table being read (and cut the mapping
+// the run reads it through) or the export set being run.
+enum class KeptFile
+{
+    Table,     // the source table's own file
+    TableFile, // a blob, memo or index file of the table (TableFiles)
+    ExportSet, // options.exportSetPath
+};
+
+// Shown instead of opening a destination that is such a file; nothing is created, emptied or written then.
+std::string DestinationRefusedMessage(const std::string& destination, const std::string& keptFile, KeptFile kind);
+
 enum class ExportStatus
 {
     Finished,
@@ -80,11 +92,13 @@ public:
     bool namesWriteFailures = false;
 
     // The whole run: create options.destination ("Can not open " + name when that fails, and nothing else
-    // happens), apply the range ("Error on apply range or invalid range values.", the file stays empty),
+    // happens; a destination that is the table, one of its files (TableFiles) or options.exportSetPath
+    // is refused with the messages above before anything is created), apply the range ("Error on apply range or invalid range values.", the file stays empty),
     // then the writer of the layout. The file is closed, the range taken off and the sink told the run has
     // ended, whatever the end.
     ExportResult Run(const ExportOptions& options);
-    // The same into a file that is already open (standard output); options.destination is not used.
+    // The same into a file that is already open (standard output); options.destination is not used. A
+    // descriptor that reaches a file of the table or the export set is refused in the same way.
     ExportResult Run(const ExportOptions& options, OutputFile& file);
 
     // The two writers over an open file. Each shows "There are Errors occured during Export." for any error
@@ -137,6 +151,8 @@ private:
     bool OnNaturalRecord(int32_t count) const;
     // The run failed; `file` is the destination when the failure may have been its write.
     ExportStatus Fail(const char* errorText, const OutputFile* file = nullptr);
+    // Reports a destination that is a file that must be kept; the run has failed.
+    void RefuseDestination(const std::string& destination, const std::string& keptFile, KeptFile kind);
     void Report(const std::string& text, const std::string& errorText);
 
     FieldGrid& m_grid;

@@ -19,20 +19,42 @@ OutputFile::~OutputFile()
     Close();
 }
 
-bool OutputFile::Create(const std::string& path)
+bool OutputFile::Create(const std::string& path, const std::vector<platform::FileIdentity>& keep)
 {
     Close();
     m_name = path;
     m_failed = false;
     m_error.clear();
+    m_kept = -1;
     m_used = 0;
     m_total = 0;
+    // Opened without O_TRUNC: the file is emptied only once it is known not to be one that must be kept.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_error = std::strerror(errno);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        m_error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    const platform::FileIdentity opened{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    for (size_t i = 0; i < keep.size(); ++i) {
+        if (keep[i] == opened) {
+            ::close(fd);
+            m_kept = static_cast<int>(i);
+            return false;
+        }
+    }
+    // Devices and pipes (/dev/null, /dev/full, a FIFO) take no truncation, as O_TRUNC ignored them.
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        m_error = std::strerror(errno);
+        ::close(fd);
         return false;
     }
     m_fd = fd;
@@ -73,6 +95,7 @@ void OutputFile::Attach(int fd, std::string name)
     m_owned = false;
     m_name = std::move(name);
     m_failed = false;
+    m_kept = -1;
     m_error.clear();
     m_used = 0;
     m_total = 0;

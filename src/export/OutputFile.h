@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -23,7 +25,14 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Creates the file anew (an existing one is emptied). False when it cannot be created; Error() says why.
-    bool Create(const std::string& path);
+    // A file that turns out, once opened, to be one of `keep` is closed as it was, neither emptied nor
+    // written: false, and KeptIndex() names it. The caller checks the path before, so that nothing is
+    // created for it; this check holds also when the path is changed in between (a link put in its place).
+    bool Create(const std::string& path, const std::vector<platform::FileIdentity>& keep = {});
+    // The position in `keep` of the file the last Create refused; -1 when it refused none.
+    int KeptIndex() const { return m_kept; }
+    // The descriptor written to; -1 while closed.
+    int Descriptor() const { return m_fd; }
     // Creates a new file of a name not taken yet beside `path` (the path with a random ending), for an output
     // that is renamed into place once it is complete. False when it cannot be made; Error() says why.
     bool CreateBeside(const std::string& path);
@@ -59,6 +68,7 @@ private:
     void Fail(int errorNumber);
 
     int m_fd = -1;
+    int m_kept = -1;
     bool m_owned = false;
     bool m_failed = false;
     std::string m_name;

@@ -3,11 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tabwell::platform {
 
 // A file mapped read-only into memory. Readers take its bytes and never open files themselves, so a fuzz
 // target can hand them a buffer instead. An empty file maps to a valid, empty span.
+//
+// Another program may cut the file short while it is mapped. A read past the new end then finds zeros
+// instead of killing the program (MappingGuard), and CheckWhole tells the owner the bytes are no longer the
+// file's; the readers call it through TableSource::CheckFiles.
 class MappedFile
 {
 public:
@@ -24,6 +29,9 @@ public:
     size_t Size() const { return m_size; }
     const std::string& Path() const { return m_path; }
     bool IsOpen() const { return m_open; }
+    // Raises FormatError naming the file when it has been cut short since it was mapped: a read met a page
+    // past its end, or the file is now shorter than the bytes handed out.
+    void CheckWhole() const;
 
     // The file's modification time in nanoseconds and its size, to tell whether it changed on disk.
     static bool Stat(const std::string& path, int64_t& mtimeNs, uint64_t& size);
@@ -34,9 +42,13 @@ public:
 
 private:
     void Release();
+    void ReadWhole(int fd, const std::string& path);
     std::string m_path;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
+    int m_fd = -1;   // kept open to learn the file's size later
+    int m_slot = -1; // of MappingGuard
+    std::vector<uint8_t> m_copy; // the bytes when no guard slot was left for a mapping
     bool m_mapped = false;
     bool m_open = false;
 };

@@ -93,4 +93,10 @@ std::string PasswordRequired(std::string_view file)
     return "Tabelle " + std::string(file) + " ist durch ein Passwort geschützt";
 }
 
+std::string FileCutShort(uint64_t openedSize, uint64_t nowSize)
+{
+    return "Datei wurde während des Lesens gekürzt (beim Öffnen " + std::to_string(openedSize) +
+           " Bytes, jetzt " + std::to_string(nowSize) + " Bytes)";
+}
+
 } // namespace tabwell::platform::messages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ std::string CannotOpenFile(std::string_view file, std::string_view reason);
 std::string TableNotFound(std::string_view file);
 std::string WrongPassword(std::string_view file);
 std::string PasswordRequired(std::string_view file);
+// A mapped table file that another program cut short while it was read.
+std::string FileCutShort(uint64_t openedSize, uint64_t nowSize);
 
 inline constexpr const char* kDataSetClosed = "Operation bei geschlossener Datenmenge nicht ausführbar";
 inline constexpr const char* kDataSetOpen = "Operation bei geöffneter Datenmenge nicht ausführbar";

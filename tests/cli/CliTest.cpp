@@ -141,9 +141,9 @@ TEST(Cli, SameBytesAsTheExportRun)
         exporting::ExportOptions options;
     };
     const Case cases[] = {
-        {{}, {"", exporting::ExportLayout::Columns, "<TAB>", true, {}}},
-        {{"--separator", ",", "--no-header"}, {"", exporting::ExportLayout::Columns, ",", false, {}}},
-        {{"--layout", "lines"}, {"", exporting::ExportLayout::Lines, "<TAB>", true, {}}},
+        {{}, {"", exporting::ExportLayout::Columns, "<TAB>", true, {}, ""}},
+        {{"--separator", ",", "--no-header"}, {"", exporting::ExportLayout::Columns, ",", false, {}, ""}},
+        {{"--layout", "lines"}, {"", exporting::ExportLayout::Lines, "<TAB>", true, {}, ""}},
     };
     for (const char* fixture : {"paradox/types.db", "dbase/db4blk.dbf", "dbase/fox850.dbf", "paradox/cp850.db"}) {
         for (const Case& c : cases) {

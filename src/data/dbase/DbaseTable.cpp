@@ -1039,10 +1039,36 @@ bool DbaseTable::IsNull(const uint8_t* record, int field)
     }
 }
 
+namespace {
+
+using MappedFiles = std::vector<std::unique_ptr<platform::MappedFile>>;
+
+// The table over its mapped files, which it can look at again.
+class MappedDbaseTable : public DbaseTable
+{
+public:
+    MappedDbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+                     std::shared_ptr<MappedFiles> files)
+        : DbaseTable(std::move(table), std::move(companions), options, files), m_mapped(std::move(files))
+    {
+    }
+
+    void CheckFiles() const override
+    {
+        for (const auto& file : *m_mapped)
+            file->CheckWhole();
+    }
+
+private:
+    std::shared_ptr<MappedFiles> m_mapped;
+};
+
+} // namespace
+
 std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenOptions& options)
 {
     using platform::MappedFile;
-    auto files = std::make_shared<std::vector<std::unique_ptr<MappedFile>>>();
+    auto files = std::make_shared<MappedFiles>();
     files->push_back(std::make_unique<MappedFile>(path));
     const MappedFile& table = *files->front();
     CompanionProvider companions = [files, path](const std::string& extension) -> std::optional<FileBytes> {
@@ -1054,7 +1080,7 @@ std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenO
         return FileBytes{companion, file.Data(), file.Size()};
     };
     FileBytes bytes{path, table.Data(), table.Size()};
-    return std::make_unique<DbaseTable>(bytes, companions, options, files);
+    return std::make_unique<MappedDbaseTable>(bytes, companions, options, files);
 }
 
 } // namespace tabwell::data::dbase

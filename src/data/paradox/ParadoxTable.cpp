@@ -105,6 +105,14 @@ public:
         : MappedParadoxFiles(path), ParadoxReader(views, options)
     {
     }
+
+    void CheckFiles() const override
+    {
+        table.CheckWhole();
+        blob.CheckWhole();
+        for (const auto &index : indexes)
+            index.CheckWhole();
+    }
 };
 
 } // namespace

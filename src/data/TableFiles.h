@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tabwell::data {
+
+// The table file and the files beside it that belong to it, as far as they exist: for a Paradox table its
+// blob file, primary and secondary index files and the family's other files (.MB, .PX, .Xnn/.Ynn,
+// .XGn/.YGn, .VAL, .TV, .FAM), for a dBASE table its memo and index files (.DBT, .FPT, .MDX, .NDX, .CDX);
+// each has the table's base name in any case. The table file itself comes first, whether it exists or not.
+std::vector<std::string> TableFiles(const std::string& tablePath);
+
+} // namespace tabwell::data
