@@ -28,7 +28,7 @@ if [ ! -d "$shared/gen" ] || [ ! -d "$shared/baseline" ]; then
 fi
 shared=$(cd "$shared" && pwd)
 exe="$build/src/tabwell-export"
-for f in "$exe" "$build/bench/bench_open" "$build/bench/bench_scan"; do
+for f in "$exe" "$build/bench/bench_open" "$build/bench/bench_scan" "$build/bench/bench_sets"; do
     [ -x "$f" ] || { echo "bench/run.sh: $f is missing; configure $build with -DTABWELL_BENCH=ON and build it" >&2; exit 1; }
 done
 for tool in cc hyperfine /usr/bin/time /usr/bin/python3; do
@@ -72,6 +72,7 @@ pin=""
 command -v taskset >/dev/null && pin="taskset -c 0"
 "$build/bench/bench_open" --benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 $pin "$build/bench/bench_scan" --benchmark_min_time=1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+"$build/bench/bench_sets" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 # median LABEL COMMAND: times the command with hyperfine and prints its median in seconds.
 median() {

@@ -34,7 +34,8 @@ public:
     // file, the refresh of the source selection, the set's name, the stored grid rows, the layout, the
     // destination, the index and the range. A missing file or key gives the key's default. A directory,
     // file or index name the window refuses stops the opening at that step; the error passes on and what
-    // was applied before stays.
+    // was applied before stays. A "Fields" count above the rows a grid can have is refused as it is read,
+    // with a message naming the key and the file.
     void Apply(ExportSetTarget& target, const std::string& setName) const;
 
     // The path of a set chosen in the chooser: its directory, a separator unless it ends in one, the name.

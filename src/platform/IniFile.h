@@ -48,7 +48,8 @@ public:
     // Read as an integer; any value other than 0 is true.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
-    // Each raises IoError ("Kann nicht nach %s schreiben") when the file cannot be written.
+    // Each raises IoError ("Kann nicht nach %s schreiben") when the file cannot be written; on a held file
+    // only when the file exists and could not be read, since the file itself is written by Commit.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int64_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value); // "1" / "0"
