@@ -91,10 +91,13 @@ ExportStatus ExportRun::Fail(const char* errorText)
 bool ExportRun::CountBeforeWriting()
 {
     // Counting reads through the whole table, so a damaged table whose fault lies past what opening looked
-    // at fails here, before the destination is touched.
+    // at fails here, before the destination is touched; so does one that holds fewer or more records than
+    // its header says.
     try {
-        if (m_table.Active())
+        if (m_table.Active()) {
             m_table.RecordCount();
+            m_table.Source().VerifyRecordCount();
+        }
     } catch (const std::exception& e) {
         Fail(e.what());
         return false;

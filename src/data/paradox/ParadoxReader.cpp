@@ -25,6 +25,8 @@ constexpr uint32_t kBlockHeaderSize = 6;
 // Blocks of the chain walked at open: a table of up to 64 blocks (64 KB in 1 KB blocks, 256 KB in 4 KB ones)
 // is checked whole as it opens, a bigger one costs no more than these block headers.
 constexpr size_t kEagerBlocks = 64;
+// Headers take what their contents need, or that rounded up to 2 KB units.
+constexpr uint32_t kHeaderUnit = 2048;
 
 bool AllZero(const uint8_t *p, size_t n)
 {
@@ -374,6 +376,15 @@ void ParadoxReader::StartBlockMap()
     // A truncated last block still counts; what it holds is checked when the walk reaches it.
     const uint64_t dataBytes = m_files.table.Size() - m_header.headerSize;
     m_physicalBlocks = (dataBytes + m_header.blockSize - 1) / m_header.blockSize;
+    // A header size beyond what the header holds puts every block out of place, so the blocks would read
+    // stale bytes as records. It shows as a header padded by a whole 2 KB unit or more whose blocks (0x0C)
+    // no longer fit behind it. A file merely cut short keeps its header and fails where the walk meets the
+    // cut.
+    if (m_header.fileBlocks > m_physicalBlocks && m_header.headerSize >= m_header.usedSize + kHeaderUnit)
+        m_files.table.Fail(0x02, "Ungültige Kopflänge " + std::to_string(m_header.headerSize) +
+                                     ": der Kopf belegt " + std::to_string(m_header.usedSize) +
+                                     " Bytes, und für die " + std::to_string(m_header.fileBlocks) +
+                                     " Blöcke, die er nennt, ist dahinter kein Platz");
     m_visited.assign(static_cast<size_t>(std::min<uint64_t>(m_physicalBlocks, 65535)) + 1, false);
     m_blocks.reserve(m_visited.size() - 1);
     m_nextBlock = m_header.firstBlock;
@@ -451,6 +462,14 @@ uint32_t ParadoxReader::RecordCount() const
 {
     WalkChain(UINT64_MAX, SIZE_MAX);
     return m_recordCount;
+}
+
+void ParadoxReader::VerifyRecordCount() const
+{
+    const uint32_t found = RecordCount();
+    if (found != m_header.numRecords)
+        m_files.table.Fail(0x06, "Der Tabellenkopf nennt " + std::to_string(m_header.numRecords) +
+                                     " Datensätze, die Datenblöcke enthalten " + std::to_string(found));
 }
 
 bool ParadoxReader::HasRecord(uint32_t n)

@@ -42,6 +42,9 @@ public:
     // Walks the rest of the chain first; raises FormatError at a fault in it.
     uint32_t RecordCount() const override;
     bool RecordCountPending() const override { return m_nextBlock != 0; }
+    // The records of the chain against the header's count (0x06): a block that lost its records (a negative
+    // record offset) or a chain cut short leaves fewer, which RecordCount alone does not tell.
+    void VerifyRecordCount() const override;
     bool HasRecord(uint32_t n) override;
     const uint8_t *Record(uint32_t n) override;
     void Read(const uint8_t *record, int field, Value &out) override;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -535,6 +536,55 @@ TEST(ParadoxReader, TableWithAFarChainFaultIsNotOpenForChanges)
         EXPECT_FALSE(table.CanModify());
         EXPECT_NE(table.ModifyRefusal().find(f.fault), std::string::npos) << table.ModifyRefusal();
     }
+}
+
+// A block whose record offset went negative holds no records, and a count walked that way falls short of
+// the header's: the table opens (so --info can show both counts), and whatever must take every record finds
+// out, also when the fault lies past what opening walks.
+TEST(ParadoxReader, RecordsLostFromABlockShowAgainstTheHeadersCount)
+{
+    const LongChain intact = MakeLongChain(kLongBlocks);
+    const uint32_t total = kLongBlocks * intact.perBlock;
+    EXPECT_NO_THROW(OpenBytes(intact)->VerifyRecordCount());
+    for (uint16_t block : {uint16_t{2}, uint16_t{90}}) {
+        SCOPED_TRACE(block);
+        LongChain c = MakeLongChain(kLongBlocks);
+        c.Put16(c.BlockAt(block) + 4, 0xFF00);
+        auto t = OpenBytes(c);
+        EXPECT_EQ(t->Info().headerRecordCount, total);
+        EXPECT_EQ(Nr(*t, 0), 1);
+        const std::string fault = "Der Tabellenkopf nennt " + std::to_string(total) +
+                                  " Datensätze, die Datenblöcke enthalten " +
+                                  std::to_string(total - c.perBlock);
+        ExpectFault([&] { t->VerifyRecordCount(); }, fault);
+        EXPECT_EQ(t->RecordCount(), total - c.perBlock);
+        // The records around the empty block are all there, in order.
+        EXPECT_EQ(Nr(*t, (block - 1) * c.perBlock), block * c.perBlock + 1);
+    }
+}
+
+// A header size far past what the header holds moves every block out of place; when the blocks the header
+// counts no longer fit behind it, the header is damaged. A header padded within reason, and a file cut
+// short, still open.
+TEST(ParadoxReader, HeaderSizePastTheHeaderIsADamagedHeader)
+{
+    LongChain c = MakeLongChain(kLongBlocks);
+    ASSERT_GT(c.bytes.size(), 0xFFFFu + 4 * c.blockSize);
+    c.Put16(0x02, 0xFFFF);
+    ExpectFault([&] { OpenBytes(c); }, "Ungültige Kopflänge 65535: der Kopf belegt");
+
+    // keyed.db with its header grown by 6 KB of zeros: unusual, but the blocks still fit behind it.
+    std::string keyed = test::ReadFileBytes(Px("keyed.db"));
+    const size_t headerSize = static_cast<uint8_t>(keyed[2]) | static_cast<uint8_t>(keyed[3]) << 8;
+    keyed.insert(headerSize, std::string(6144, '\0'));
+    keyed[2] = static_cast<char>((headerSize + 6144) & 0xFF);
+    keyed[3] = static_cast<char>((headerSize + 6144) >> 8);
+    ParadoxFiles files;
+    files.table = ByteView(reinterpret_cast<const uint8_t *>(keyed.data()), keyed.size(), "PADDED.DB");
+    ParadoxReader padded(files, OpenOptions{});
+    EXPECT_EQ(padded.RecordCount(), 200u);
+    EXPECT_NO_THROW(padded.VerifyRecordCount());
+    EXPECT_EQ(ReadShown(padded, 199, "Name"), "text Satz 2000");
 }
 
 // --- protected tables ---
