@@ -73,7 +73,9 @@ std::string InfoReport(data::Table& table)
             add("case-insensitive");
         if (!index.expression.empty())
             add("expression " + index.expression);
-        if (!index.computable)
+        if (!index.unusable.empty())
+            add("unusable: " + index.unusable);
+        else if (!index.computable)
             add("order not supported");
         if (!options.empty())
             out << "  (" << options << ")";

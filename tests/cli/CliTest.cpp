@@ -241,6 +241,32 @@ TEST(Cli, TableShortOfItsHeadersCountIsShownAndRefused)
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
 }
 
+// A damaged production .MDX: --info lists it as unusable with the reason, an export in the natural order
+// runs, and only the export that chooses it fails, naming the file.
+TEST(Cli, DamagedMdxIsListedAndBlocksOnlyTheExportThatChoosesIt)
+{
+    test::TempDir dir;
+    for (const char* name : {"db4blk.dbf", "db4blk.dbt"})
+        std::filesystem::copy_file(test::FixturePath(std::string("dbase/") + name), dir / name);
+    const std::string whole = test::ReadFileBytes(test::FixturePath("dbase/db4blk.mdx"));
+    test::WriteFileBytes(dir / "db4blk.mdx", whole.substr(0, 560));
+    const std::string table = (dir / "db4blk.dbf").string();
+    const std::string mdx = (dir / "db4blk.mdx").string();
+
+    Outcome info = RunCli({"--info", table});
+    EXPECT_EQ(info.status, 0) << info.err;
+    const std::string listed = "  db4blk.mdx  fields -  (unusable: " + mdx + ": Indexdatei zu kurz";
+    EXPECT_NE(info.out.find(listed), std::string::npos) << info.out;
+
+    Outcome natural = RunCli({"--fields", "ID", "--no-header", table});
+    EXPECT_EQ(natural.status, 0) << natural.err;
+    EXPECT_EQ(natural.out, "1\r\n2");
+
+    Outcome chosen = RunCli({"--index", "db4blk.mdx", table});
+    ExpectOneErrorLine(chosen);
+    EXPECT_NE(chosen.err.find(mdx), std::string::npos) << chosen.err;
+}
+
 TEST(Cli, DestinationThatCannotBeCreated)
 {
     test::TempDir dir;

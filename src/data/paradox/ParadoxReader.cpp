@@ -481,7 +481,6 @@ bool ParadoxReader::HasRecord(uint32_t n)
 
 void ParadoxReader::BuildIndexes(const std::vector<ByteView> &indexFiles)
 {
-    const auto n = static_cast<int>(m_fields.size());
     if (m_info.keyed) {
         IndexDef primary;
         primary.primary = true;
@@ -496,68 +495,78 @@ void ParadoxReader::BuildIndexes(const std::vector<ByteView> &indexFiles)
         m_indexes.push_back(std::move(primary));
     }
 
-    // Secondary indexes: an index file that is damaged or does not fit this table is left out, so the
-    // table itself still opens; its order is computed from the records when chosen, never from the file.
+    // Secondary indexes: an index file that is damaged or does not fit this table is listed by its file name
+    // as unusable, with the reason, so the table itself still opens and only choosing that index fails. An
+    // order is computed from the records when chosen, never from the file.
     for (const ByteView &file : indexFiles) {
-        ParadoxHeader x;
-        try {
-            x = ParseParadoxHeader(file);
-        } catch (const FormatError &) {
-            continue;
-        }
-        const bool single = x.fileType == 3 || x.fileType == 5;
-        const bool composite = x.fileType == 6 || x.fileType == 8;
-        if (!single && !composite)
-            continue;
-
-        std::vector<int> fields;
-        bool descending = (x.indexFlags & 0x10) != 0;
-        if (!x.fieldNumbers.empty()) {
-            // The key of an index table ends in the primary key of a keyed table, or in the record
-            // position ("Tup No", "Blk Num") of an unkeyed one; non-maintained indexes of keyed tables
-            // use the record position as well.
-            bool positional = !m_info.keyed;
-            for (const auto &d : x.fields)
-                positional = positional || d.rawName == "Tup No";
-            const int tail = positional ? 2 : m_header.primaryKeyFields;
-            const int m = x.primaryKeyFields - tail;
-            if (m < 1 || static_cast<size_t>(m) > x.fieldNumbers.size())
-                continue;
-            for (int i = 0; i < m; ++i) {
-                const uint16_t entry = x.fieldNumbers[static_cast<size_t>(i)];
-                if (entry & 0x8000)
-                    descending = true;
-                fields.push_back((entry & 0x00FF) - 1);
-            }
-        } else {
-            fields.push_back(x.indexFieldNumber - 1);
-        }
-        bool valid = true;
-        for (int f : fields)
-            valid = valid && f >= 0 && f < n;
-        if (!valid || (single && fields.size() != 1))
-            continue;
-
         IndexDef index;
-        index.fields = fields;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                index.fieldNames += ';';
-            index.fieldNames += m_fields[static_cast<size_t>(fields[i])].name;
-        }
-        // A single-field case-sensitive index carries no name of its own: it is known by its field.
-        if (composite && !x.indexName.empty())
-            index.name = m_codePage->ToUtf8(x.indexName);
-        else if (fields.size() == 1)
-            index.name = m_fields[static_cast<size_t>(fields[0])].name;
-        else
-            index.name = FileName(file.Name());
-        index.descending = descending;
-        index.caseInsensitive = composite && (x.indexFlags & 0x01) != 0;
-        index.unique = (x.indexFlags & 0x20) != 0;
         index.file = file.Name();
+        index.name = FileName(file.Name());
+        try {
+            ReadSecondaryIndex(file, index);
+        } catch (const FormatError &e) {
+            index.fields.clear();
+            index.fieldNames.clear();
+            index.unusable = e.what();
+        }
         m_indexes.push_back(std::move(index));
     }
+}
+
+void ParadoxReader::ReadSecondaryIndex(const ByteView &file, IndexDef &index) const
+{
+    const auto n = static_cast<int>(m_fields.size());
+    const ParadoxHeader x = ParseParadoxHeader(file);
+    const bool single = x.fileType == 3 || x.fileType == 5;
+    const bool composite = x.fileType == 6 || x.fileType == 8;
+    if (!single && !composite)
+        file.Fail(0x04, "Datei ist keine Indextabelle (Dateityp " + std::to_string(x.fileType) + ")");
+
+    std::vector<int> fields;
+    bool descending = (x.indexFlags & 0x10) != 0;
+    if (!x.fieldNumbers.empty()) {
+        // The key of an index table ends in the primary key of a keyed table, or in the record
+        // position ("Tup No", "Blk Num") of an unkeyed one; non-maintained indexes of keyed tables
+        // use the record position as well.
+        bool positional = !m_info.keyed;
+        for (const auto &d : x.fields)
+            positional = positional || d.rawName == "Tup No";
+        const int tail = positional ? 2 : m_header.primaryKeyFields;
+        const int m = x.primaryKeyFields - tail;
+        if (m < 1 || static_cast<size_t>(m) > x.fieldNumbers.size())
+            file.Fail(0x23, "Die " + std::to_string(x.primaryKeyFields) +
+                                " Schlüsselfelder der Indextabelle passen nicht zur Tabelle");
+        for (int i = 0; i < m; ++i) {
+            const uint16_t entry = x.fieldNumbers[static_cast<size_t>(i)];
+            if (entry & 0x8000)
+                descending = true;
+            fields.push_back((entry & 0x00FF) - 1);
+        }
+    } else {
+        fields.push_back(x.indexFieldNumber - 1);
+    }
+    for (int f : fields) {
+        if (f < 0 || f >= n)
+            file.Fail(0x15, "Der Index nennt Feld " + std::to_string(f + 1) + ", die Tabelle hat " +
+                                std::to_string(n) + " Felder");
+    }
+    if (single && fields.size() != 1)
+        file.Fail(0x04, "Einfeldindex über " + std::to_string(fields.size()) + " Felder");
+
+    index.fields = fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            index.fieldNames += ';';
+        index.fieldNames += m_fields[static_cast<size_t>(fields[i])].name;
+    }
+    // A single-field case-sensitive index carries no name of its own: it is known by its field.
+    if (composite && !x.indexName.empty())
+        index.name = m_codePage->ToUtf8(x.indexName);
+    else if (fields.size() == 1)
+        index.name = m_fields[static_cast<size_t>(fields[0])].name;
+    index.descending = descending;
+    index.caseInsensitive = composite && (x.indexFlags & 0x01) != 0;
+    index.unique = (x.indexFlags & 0x20) != 0;
 }
 
 size_t ParadoxReader::FindBlock(uint32_t n)

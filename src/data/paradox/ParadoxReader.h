@@ -74,6 +74,9 @@ private:
     // chain ends. Raises FormatError at the first fault it reaches, and again at every later call.
     void WalkChain(uint64_t records, size_t blocks) const;
     void BuildIndexes(const std::vector<ByteView> &indexFiles);
+    // Fills in a secondary index from its index table; raises FormatError naming the file when it is damaged
+    // or does not fit this table.
+    void ReadSecondaryIndex(const ByteView &file, IndexDef &index) const;
     size_t FindBlock(uint32_t n);
     const uint8_t *BlockRecords(size_t block);
     // Reads a blob field's bytes (at most maxBytes, graphic prefix removed) into out; false when empty.

@@ -351,18 +351,69 @@ TEST(ParadoxReader, IndexDefinitionsComeFromTheHeaderAndTheIndexFiles)
     EXPECT_FALSE(indexes[2].primary);
 }
 
-TEST(ParadoxReader, DamagedOrMissingIndexFileIsLeftOutAndTheTableOpens)
+// An index file that is damaged or belongs to another table is listed as unusable under its file name, with
+// the reason; the table opens and reads, its good indexes work, and only choosing the bad one fails.
+TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
 {
+    struct Case
+    {
+        const char *what;
+        std::string table;  // fixture copied as T.DB
+        std::string index;  // the bytes of T.X02
+        const char *reason; // part of the message that says what is wrong
+    };
+    const std::string x02 = test::ReadFileBytes(Px("keyed.X02"));
+    const Case cases[] = {
+        {"cut index file", "keyed.db", x02.substr(0, 100), "Kopflänge"},
+        {"index on a field the table lacks", "empty.db", x02, "Tabelle"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fs::copy_file(Px(c.table), dir / "T.DB");
+        test::WriteFileBytes(dir / "T.X02", c.index);
+        // An .XG0 under a lower-case name is found as well.
+        fs::copy_file(Px("keyed.XG0"), dir / "t.xg0");
+        const std::string path = (dir / "T.DB").string();
+        auto source = OpenParadoxTable(path, {});
+        const IndexDef *bad = nullptr;
+        for (const IndexDef &index : source->Indexes()) {
+            if (index.name == "T.X02")
+                bad = &index;
+        }
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(fs::path(bad->file).filename(), "T.X02");
+        EXPECT_NE(bad->unusable.find((dir / "T.X02").string()), std::string::npos) << bad->unusable;
+        EXPECT_NE(bad->unusable.find(c.reason), std::string::npos) << bad->unusable;
+        EXPECT_TRUE(bad->fields.empty());
+
+        data::Table table;
+        table.SetTableName(path);
+        table.Open();
+        std::vector<std::string> names;
+        table.GetIndexNames(names);
+        EXPECT_NE(std::find(names.begin(), names.end(), "T.X02"), names.end());
+        try {
+            table.SetIndexName("T.X02");
+            ADD_FAILURE() << "chose a damaged index";
+        } catch (const EngineError &e) {
+            EXPECT_NE(std::string(e.what()).find((dir / "T.X02").string()), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(table.Active());
+        EXPECT_EQ(table.RecordCount(), static_cast<int32_t>(source->RecordCount()));
+    }
+    // The table of the first case still takes its good index.
     test::TempDir dir;
-    fs::copy_file(Px("keyed.db"), dir / "KEYED.DB");
-    // A cut .X02 and an .XG0 under a lower-case name: the first is left out, the second still found.
-    test::WriteFileBytes(dir / "KEYED.X02", test::ReadFileBytes(Px("keyed.X02")).substr(0, 100));
-    fs::copy_file(Px("keyed.XG0"), dir / "keyed.xg0");
-    auto t = OpenParadoxTable((dir / "KEYED.DB").string(), {});
-    ASSERT_EQ(t->Indexes().size(), 2u);
-    EXPECT_TRUE(t->Indexes()[0].primary);
-    EXPECT_EQ(t->Indexes()[1].name, "byname");
-    EXPECT_EQ(t->RecordCount(), 200u);
+    fs::copy_file(Px("keyed.db"), dir / "T.DB");
+    test::WriteFileBytes(dir / "T.X02", x02.substr(0, 100));
+    fs::copy_file(Px("keyed.XG0"), dir / "t.xg0");
+    data::Table table;
+    table.SetTableName((dir / "T.DB").string());
+    table.Open();
+    table.SetIndexName("byname");
+    table.First();
+    EXPECT_EQ(table.Fields(1).AsString(), "Satz 990");
+    EXPECT_EQ(table.RecordCount(), 200);
 }
 
 TEST(ParadoxReader, EmptyTableHasNoRecords)
