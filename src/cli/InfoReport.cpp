@@ -29,9 +29,12 @@ std::string InfoReport(data::Table& table)
     out << "Code page:  " << info.codePage << "\n";
     if (!info.sortOrderName.empty())
         out << "Sort order: " << info.sortOrderName << "\n";
-    out << "Records:    " << table.RecordCount() << "\n";
+    const int32_t records = table.RecordCount();
+    out << "Records:    " << records << "\n";
     if (info.format == "dBASE")
         out << "Records in header (deleted included): " << info.headerRecordCount << "\n";
+    else if (static_cast<int64_t>(info.headerRecordCount) != records)
+        out << "Records in header: " << info.headerRecordCount << " (differs: the table is damaged)\n";
     if (info.encrypted)
         out << "Encrypted:  yes\n";
 
@@ -70,7 +73,9 @@ std::string InfoReport(data::Table& table)
             add("case-insensitive");
         if (!index.expression.empty())
             add("expression " + index.expression);
-        if (!index.computable)
+        if (!index.unusable.empty())
+            add("unusable: " + index.unusable);
+        else if (!index.computable)
             add("order not supported");
         if (!options.empty())
             out << "  (" << options << ")";

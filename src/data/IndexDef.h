@@ -19,6 +19,9 @@ struct IndexDef
     // False for a dBASE tag on an expression the engine cannot evaluate: offered by name, refused when chosen.
     bool computable = true;
     std::string file;              // the index file it came from, for messages and --info
+    // Why the index cannot be used, naming its file (a damaged index file, or one that does not fit the
+    // table); empty when it can. Such an index is listed, and refused when chosen.
+    std::string unusable;
 };
 
 } // namespace tabwell::data

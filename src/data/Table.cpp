@@ -469,6 +469,8 @@ void Table::BuildOrder()
     const IndexDef *def = FindIndexDef(m_indexName);
     if (!def)
         throw EngineError(msg::IndexNotFound(m_indexName));
+    if (!def->unusable.empty())
+        throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: " + def->unusable);
     if (!def->computable)
         throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: der Schlüsselausdruck '" +
                           def->expression + "' wird nicht unterstützt");

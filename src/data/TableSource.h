@@ -79,6 +79,10 @@ public:
     // by looking only as far as record n.
     virtual bool RecordCountPending() const { return false; }
     virtual bool HasRecord(uint32_t n) { return n < RecordCount(); }
+    // Raises FormatError when the records the file holds differ from the count its header states, so that
+    // a run that must take every record does not pass over lost ones in silence. Walks what RecordCount
+    // walks. Readers that check the count as they open check nothing more here.
+    virtual void VerifyRecordCount() const {}
     // The raw bytes of record n (0-based, natural order). Valid until the next call of Record.
     virtual const uint8_t* Record(uint32_t n) = 0;
 

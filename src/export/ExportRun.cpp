@@ -156,10 +156,12 @@ ExportStatus ExportRun::Fail(const char* errorText, const OutputFile* file)
 bool ExportRun::CountBeforeWriting()
 {
     // Counting reads through the whole table, so a damaged table whose fault lies past what opening looked
-    // at fails here, before the destination is touched.
+    // at fails here, before the destination is touched; so does one that holds fewer or more records than
+    // its header says.
     try {
         if (m_table.Active()) {
             m_table.RecordCount();
+            m_table.Source().VerifyRecordCount();
             // A file cut short since the table was opened is found before the destination is touched too.
             m_table.CheckFiles();
         }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace tabwell {
@@ -212,6 +213,58 @@ TEST(Cli, FaultFoundWhileCountingLeavesTheDestinationAlone)
     Outcome toStdout = RunCli({(dir / "LONG.DB").string()});
     ExpectOneErrorLine(toStdout);
     EXPECT_TRUE(toStdout.out.empty()) << toStdout.out.substr(0, 100);
+}
+
+// A block that lost its records: --info shows what the blocks hold and what the header says, and the export
+// fails naming both counts instead of writing the records that are left.
+TEST(Cli, TableShortOfItsHeadersCountIsShownAndRefused)
+{
+    test::TempDir dir;
+    test::LongChain chain = test::MakeLongChain(100);
+    chain.Put16(chain.BlockAt(3) + 4, 0xFF00);
+    test::WriteFileBytes(dir / "LONG.DB", chain.bytes);
+    const uint32_t total = 100 * chain.perBlock;
+    const std::string found = std::to_string(total - chain.perBlock);
+
+    Outcome info = RunCli({"--info", (dir / "LONG.DB").string()});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Records:    " + found + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Records in header: " + std::to_string(total) + " (differs"), std::string::npos)
+        << info.out;
+
+    Outcome run = RunCli({(dir / "LONG.DB").string(), "-o", (dir / "out.txt").string()});
+    ExpectOneErrorLine(run);
+    EXPECT_NE(run.err.find("Der Tabellenkopf nennt " + std::to_string(total) +
+                           " Datensätze, die Datenblöcke enthalten " + found),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+}
+
+// A damaged production .MDX: --info lists it as unusable with the reason, an export in the natural order
+// runs, and only the export that chooses it fails, naming the file.
+TEST(Cli, DamagedMdxIsListedAndBlocksOnlyTheExportThatChoosesIt)
+{
+    test::TempDir dir;
+    for (const char* name : {"db4blk.dbf", "db4blk.dbt"})
+        std::filesystem::copy_file(test::FixturePath(std::string("dbase/") + name), dir / name);
+    const std::string whole = test::ReadFileBytes(test::FixturePath("dbase/db4blk.mdx"));
+    test::WriteFileBytes(dir / "db4blk.mdx", whole.substr(0, 560));
+    const std::string table = (dir / "db4blk.dbf").string();
+    const std::string mdx = (dir / "db4blk.mdx").string();
+
+    Outcome info = RunCli({"--info", table});
+    EXPECT_EQ(info.status, 0) << info.err;
+    const std::string listed = "  db4blk.mdx  fields -  (unusable: " + mdx + ": Indexdatei zu kurz";
+    EXPECT_NE(info.out.find(listed), std::string::npos) << info.out;
+
+    Outcome natural = RunCli({"--fields", "ID", "--no-header", table});
+    EXPECT_EQ(natural.status, 0) << natural.err;
+    EXPECT_EQ(natural.out, "1\r\n2");
+
+    Outcome chosen = RunCli({"--index", "db4blk.mdx", table});
+    ExpectOneErrorLine(chosen);
+    EXPECT_NE(chosen.err.find(mdx), std::string::npos) << chosen.err;
 }
 
 TEST(Cli, DestinationThatCannotBeCreated)

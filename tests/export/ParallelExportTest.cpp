@@ -4,6 +4,7 @@
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
+#include "support/LongParadoxChain.h"
 #include "support/MemoryTable.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
@@ -143,6 +144,43 @@ TEST(ParallelExport, FixtureTablesGiveTheWritersBytes)
         table.SetTableName(test::FixturePath(fixture).string());
         table.Open();
         CompareOnTable(table, fixture);
+    }
+}
+
+// A table whose blocks hold fewer records than its header says (a block whose record offset went negative,
+// past the blocks opening walks) fails the export before the destination is touched, with both counts, on
+// the writer's path and on the workers'.
+TEST(ParallelExport, TableShortOfItsHeadersCountFailsBeforeWritingOnEveryPath)
+{
+    test::TempDir dir;
+    test::LongChain chain = test::MakeLongChain(100);
+    chain.Put16(chain.BlockAt(90) + 4, 0xFF00);
+    test::WriteFileBytes(dir / "LONG.DB", chain.bytes);
+    const uint32_t total = 100 * chain.perBlock;
+    const std::string fault = "Der Tabellenkopf nennt " + std::to_string(total) +
+                              " Datensätze, die Datenblöcke enthalten " +
+                              std::to_string(total - chain.perBlock);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        data::Table table;
+        table.SetTableName((dir / "LONG.DB").string());
+        table.Open();
+        FieldGrid grid;
+        grid.LoadFromTable(table);
+        MarkAll(grid);
+        ExportOptions options;
+        options.destination = (dir / "OUT.TXT").string();
+        test::WriteFileBytes(options.destination, "the earlier export");
+        test::MessageRecorder messages;
+        StepSink sink;
+        ExportRun run(grid, table, messages, sink);
+        run.SetWorkerThreads(threads);
+        run.SetBlockRecords(64);
+        const ExportResult result = run.Run(options);
+        EXPECT_EQ(result.status, ExportStatus::Failed);
+        EXPECT_NE(result.errorText.find(fault), std::string::npos) << result.errorText;
+        EXPECT_EQ(result.recordsWritten, 0);
+        EXPECT_EQ(test::ReadFileBytes(options.destination), "the earlier export");
     }
 }
 

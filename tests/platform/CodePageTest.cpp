@@ -166,7 +166,8 @@ TEST(CodePage, Utf8TextsStayWithinTheirRoom)
             SCOPED_TRACE(std::to_string(length) + " " + std::to_string(round));
             const size_t room = CodePage::Utf8Room(bytes.size());
             std::string buffer(room + 4, '#');
-            char* end = page.PutUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), buffer.data());
+            const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+            char* end = page.PutUtf8(data, bytes.size(), buffer.data());
             ASSERT_LE(static_cast<size_t>(end - buffer.data()), room);
             EXPECT_EQ(std::string(buffer.data(), end), expected);
             EXPECT_EQ(buffer.substr(room), "####");

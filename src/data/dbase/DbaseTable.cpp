@@ -643,13 +643,31 @@ void DbaseTable::ReadIndexes()
 {
     if (!m_companions)
         return;
+    // A damaged index file does not keep the table from opening: it is listed as unusable, with the reason,
+    // under its file's name (an .MDX) or its own (an .NDX), and only choosing it fails.
+    const auto unusable = [&](const FileBytes& file, std::string name, const FormatError& e) {
+        IndexDef index;
+        index.name = std::move(name);
+        index.file = file.name;
+        index.unusable = e.what();
+        m_indexes.push_back(std::move(index));
+    };
     if (!m_dbase2 && !m_foxPro) {
-        if (auto mdx = m_companions(".MDX"))
-            m_indexes = ReadMdxIndexes(*mdx, m_fields);
+        if (auto mdx = m_companions(".MDX")) {
+            try {
+                m_indexes = ReadMdxIndexes(*mdx, m_fields);
+            } catch (const FormatError& e) {
+                unusable(*mdx, std::filesystem::path(mdx->name).filename().string(), e);
+            }
+        }
     }
     if (auto ndx = m_companions(".NDX")) {
         std::string name = std::filesystem::path(ndx->name).stem().string();
-        m_indexes.push_back(ReadNdxIndex(*ndx, name, m_fields));
+        try {
+            m_indexes.push_back(ReadNdxIndex(*ndx, name, m_fields));
+        } catch (const FormatError& e) {
+            unusable(*ndx, name, e);
+        }
     }
 }
 

@@ -106,8 +106,8 @@ bool IsPlainName(const std::string &text)
 
 // Items after the field names: the field-number array, the sort order name and (index tables) the index
 // name. Encrypted tables may carry crypt info in front of them, so a few starting points are tried and the
-// first whose contents make sense is taken.
-void ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t start, uint64_t end)
+// first whose contents make sense is taken. Returns where the items end (start when none were found).
+uint64_t ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t start, uint64_t end)
 {
     const uint64_t n = header.fields.size();
     std::vector<uint64_t> candidates{start};
@@ -138,11 +138,14 @@ void ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t sta
         if (indexTable) {
             std::string indexName;
             uint64_t after = 0;
-            if (ReadCString(file, next, end, indexName, after))
+            if (ReadCString(file, next, end, indexName, after)) {
                 header.indexName = std::move(indexName);
+                next = after;
+            }
         }
-        return;
+        return next;
     }
+    return start;
 }
 
 } // namespace
@@ -237,7 +240,8 @@ ParadoxHeader ParseParadoxHeader(const ByteView &file)
         p = next;
     }
     if (h.versionId >= 5)
-        ReadTrailingItems(file, h, p, end);
+        p = ReadTrailingItems(file, h, p, end);
+    h.usedSize = static_cast<uint32_t>(p);
     return h;
 }
 

@@ -75,6 +75,7 @@ struct ParadoxHeader
     uint32_t encryptionKey = 0;
     uint16_t codePage = 0;     // 0 when the header states none
     bool hasExtension = false; // the block 0x58..0x77 is present
+    uint32_t usedSize = 0;     // where the last item read from the header ends; the rest is padding
 
     std::vector<ParadoxFieldDescriptor> fields;
     std::vector<uint16_t> fieldNumbers; // empty when the header carries none (level 3)

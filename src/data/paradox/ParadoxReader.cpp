@@ -25,6 +25,8 @@ constexpr uint32_t kBlockHeaderSize = 6;
 // Blocks of the chain walked at open: a table of up to 64 blocks (64 KB in 1 KB blocks, 256 KB in 4 KB ones)
 // is checked whole as it opens, a bigger one costs no more than these block headers.
 constexpr size_t kEagerBlocks = 64;
+// Headers take what their contents need, or that rounded up to 2 KB units.
+constexpr uint32_t kHeaderUnit = 2048;
 
 bool AllZero(const uint8_t *p, size_t n)
 {
@@ -374,6 +376,15 @@ void ParadoxReader::StartBlockMap()
     // A truncated last block still counts; what it holds is checked when the walk reaches it.
     const uint64_t dataBytes = m_files.table.Size() - m_header.headerSize;
     m_physicalBlocks = (dataBytes + m_header.blockSize - 1) / m_header.blockSize;
+    // A header size beyond what the header holds puts every block out of place, so the blocks would read
+    // stale bytes as records. It shows as a header padded by a whole 2 KB unit or more whose blocks (0x0C)
+    // no longer fit behind it. A file merely cut short keeps its header and fails where the walk meets the
+    // cut.
+    if (m_header.fileBlocks > m_physicalBlocks && m_header.headerSize >= m_header.usedSize + kHeaderUnit)
+        m_files.table.Fail(0x02, "Ungültige Kopflänge " + std::to_string(m_header.headerSize) +
+                                     ": der Kopf belegt " + std::to_string(m_header.usedSize) +
+                                     " Bytes, und für die " + std::to_string(m_header.fileBlocks) +
+                                     " Blöcke, die er nennt, ist dahinter kein Platz");
     m_visited.assign(static_cast<size_t>(std::min<uint64_t>(m_physicalBlocks, 65535)) + 1, false);
     m_blocks.reserve(m_visited.size() - 1);
     m_nextBlock = m_header.firstBlock;
@@ -453,6 +464,14 @@ uint32_t ParadoxReader::RecordCount() const
     return m_recordCount;
 }
 
+void ParadoxReader::VerifyRecordCount() const
+{
+    const uint32_t found = RecordCount();
+    if (found != m_header.numRecords)
+        m_files.table.Fail(0x06, "Der Tabellenkopf nennt " + std::to_string(m_header.numRecords) +
+                                     " Datensätze, die Datenblöcke enthalten " + std::to_string(found));
+}
+
 bool ParadoxReader::HasRecord(uint32_t n)
 {
     if (n >= m_recordCount)
@@ -462,7 +481,6 @@ bool ParadoxReader::HasRecord(uint32_t n)
 
 void ParadoxReader::BuildIndexes(const std::vector<ByteView> &indexFiles)
 {
-    const auto n = static_cast<int>(m_fields.size());
     if (m_info.keyed) {
         IndexDef primary;
         primary.primary = true;
@@ -477,68 +495,78 @@ void ParadoxReader::BuildIndexes(const std::vector<ByteView> &indexFiles)
         m_indexes.push_back(std::move(primary));
     }
 
-    // Secondary indexes: an index file that is damaged or does not fit this table is left out, so the
-    // table itself still opens; its order is computed from the records when chosen, never from the file.
+    // Secondary indexes: an index file that is damaged or does not fit this table is listed by its file name
+    // as unusable, with the reason, so the table itself still opens and only choosing that index fails. An
+    // order is computed from the records when chosen, never from the file.
     for (const ByteView &file : indexFiles) {
-        ParadoxHeader x;
-        try {
-            x = ParseParadoxHeader(file);
-        } catch (const FormatError &) {
-            continue;
-        }
-        const bool single = x.fileType == 3 || x.fileType == 5;
-        const bool composite = x.fileType == 6 || x.fileType == 8;
-        if (!single && !composite)
-            continue;
-
-        std::vector<int> fields;
-        bool descending = (x.indexFlags & 0x10) != 0;
-        if (!x.fieldNumbers.empty()) {
-            // The key of an index table ends in the primary key of a keyed table, or in the record
-            // position ("Tup No", "Blk Num") of an unkeyed one; non-maintained indexes of keyed tables
-            // use the record position as well.
-            bool positional = !m_info.keyed;
-            for (const auto &d : x.fields)
-                positional = positional || d.rawName == "Tup No";
-            const int tail = positional ? 2 : m_header.primaryKeyFields;
-            const int m = x.primaryKeyFields - tail;
-            if (m < 1 || static_cast<size_t>(m) > x.fieldNumbers.size())
-                continue;
-            for (int i = 0; i < m; ++i) {
-                const uint16_t entry = x.fieldNumbers[static_cast<size_t>(i)];
-                if (entry & 0x8000)
-                    descending = true;
-                fields.push_back((entry & 0x00FF) - 1);
-            }
-        } else {
-            fields.push_back(x.indexFieldNumber - 1);
-        }
-        bool valid = true;
-        for (int f : fields)
-            valid = valid && f >= 0 && f < n;
-        if (!valid || (single && fields.size() != 1))
-            continue;
-
         IndexDef index;
-        index.fields = fields;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                index.fieldNames += ';';
-            index.fieldNames += m_fields[static_cast<size_t>(fields[i])].name;
-        }
-        // A single-field case-sensitive index carries no name of its own: it is known by its field.
-        if (composite && !x.indexName.empty())
-            index.name = m_codePage->ToUtf8(x.indexName);
-        else if (fields.size() == 1)
-            index.name = m_fields[static_cast<size_t>(fields[0])].name;
-        else
-            index.name = FileName(file.Name());
-        index.descending = descending;
-        index.caseInsensitive = composite && (x.indexFlags & 0x01) != 0;
-        index.unique = (x.indexFlags & 0x20) != 0;
         index.file = file.Name();
+        index.name = FileName(file.Name());
+        try {
+            ReadSecondaryIndex(file, index);
+        } catch (const FormatError &e) {
+            index.fields.clear();
+            index.fieldNames.clear();
+            index.unusable = e.what();
+        }
         m_indexes.push_back(std::move(index));
     }
+}
+
+void ParadoxReader::ReadSecondaryIndex(const ByteView &file, IndexDef &index) const
+{
+    const auto n = static_cast<int>(m_fields.size());
+    const ParadoxHeader x = ParseParadoxHeader(file);
+    const bool single = x.fileType == 3 || x.fileType == 5;
+    const bool composite = x.fileType == 6 || x.fileType == 8;
+    if (!single && !composite)
+        file.Fail(0x04, "Datei ist keine Indextabelle (Dateityp " + std::to_string(x.fileType) + ")");
+
+    std::vector<int> fields;
+    bool descending = (x.indexFlags & 0x10) != 0;
+    if (!x.fieldNumbers.empty()) {
+        // The key of an index table ends in the primary key of a keyed table, or in the record
+        // position ("Tup No", "Blk Num") of an unkeyed one; non-maintained indexes of keyed tables
+        // use the record position as well.
+        bool positional = !m_info.keyed;
+        for (const auto &d : x.fields)
+            positional = positional || d.rawName == "Tup No";
+        const int tail = positional ? 2 : m_header.primaryKeyFields;
+        const int m = x.primaryKeyFields - tail;
+        if (m < 1 || static_cast<size_t>(m) > x.fieldNumbers.size())
+            file.Fail(0x23, "Die " + std::to_string(x.primaryKeyFields) +
+                                " Schlüsselfelder der Indextabelle passen nicht zur Tabelle");
+        for (int i = 0; i < m; ++i) {
+            const uint16_t entry = x.fieldNumbers[static_cast<size_t>(i)];
+            if (entry & 0x8000)
+                descending = true;
+            fields.push_back((entry & 0x00FF) - 1);
+        }
+    } else {
+        fields.push_back(x.indexFieldNumber - 1);
+    }
+    for (int f : fields) {
+        if (f < 0 || f >= n)
+            file.Fail(0x15, "Der Index nennt Feld " + std::to_string(f + 1) + ", die Tabelle hat " +
+                                std::to_string(n) + " Felder");
+    }
+    if (single && fields.size() != 1)
+        file.Fail(0x04, "Einfeldindex über " + std::to_string(fields.size()) + " Felder");
+
+    index.fields = fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            index.fieldNames += ';';
+        index.fieldNames += m_fields[static_cast<size_t>(fields[i])].name;
+    }
+    // A single-field case-sensitive index carries no name of its own: it is known by its field.
+    if (composite && !x.indexName.empty())
+        index.name = m_codePage->ToUtf8(x.indexName);
+    else if (fields.size() == 1)
+        index.name = m_fields[static_cast<size_t>(fields[0])].name;
+    index.descending = descending;
+    index.caseInsensitive = composite && (x.indexFlags & 0x01) != 0;
+    index.unique = (x.indexFlags & 0x20) != 0;
 }
 
 size_t ParadoxReader::FindBlock(uint32_t n)

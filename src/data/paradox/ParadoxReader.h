@@ -42,6 +42,9 @@ public:
     // Walks the rest of the chain first; raises FormatError at a fault in it.
     uint32_t RecordCount() const override;
     bool RecordCountPending() const override { return m_nextBlock != 0; }
+    // The records of the chain against the header's count (0x06): a block that lost its records (a negative
+    // record offset) or a chain cut short leaves fewer, which RecordCount alone does not tell.
+    void VerifyRecordCount() const override;
     bool HasRecord(uint32_t n) override;
     const uint8_t *Record(uint32_t n) override;
     void Read(const uint8_t *record, int field, Value &out) override;
@@ -71,6 +74,9 @@ private:
     // chain ends. Raises FormatError at the first fault it reaches, and again at every later call.
     void WalkChain(uint64_t records, size_t blocks) const;
     void BuildIndexes(const std::vector<ByteView> &indexFiles);
+    // Fills in a secondary index from its index table; raises FormatError naming the file when it is damaged
+    // or does not fit this table.
+    void ReadSecondaryIndex(const ByteView &file, IndexDef &index) const;
     size_t FindBlock(uint32_t n);
     const uint8_t *BlockRecords(size_t block);
     // Reads a blob field's bytes (at most maxBytes, graphic prefix removed) into out; false when empty.

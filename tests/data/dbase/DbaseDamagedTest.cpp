@@ -100,15 +100,16 @@ TEST(DbaseDamagedHeader, FieldLengthsMustFillTheRecord)
         {"length byte 0, record length as written before",
          BuildDbf({{"A", 'C', 3}, {"B", 'C', 0}, {"N", 'N', 2}}, {" abcdefgh42"}, 0x03, 0, -1, 11),
          "Feld B hat die ungültige Länge 0"},
-        {"length byte 0, the others add up", BuildDbf({{"A", 'C', 3}, {"B", 'C', 0}, {"N", 'N', 2}}, {" abc42"}),
-         "Feld B hat die ungültige Länge 0"},
+        {"length byte 0, the others add up",
+         BuildDbf({{"A", 'C', 3}, {"B", 'C', 0}, {"N", 'N', 2}}, {" abc42"}), "Feld B hat die ungültige Länge 0"},
         {"record longer than its fields", BuildDbf({{"A", 'C', 3}}, {" abc      "}, 0x03, 0, -1, 10),
          "Felder und Löschmarke (4 Bytes) füllen den Datensatz (10 Bytes) nicht"},
-        {"record shorter than its fields", BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}}, {" abcd"}, 0x03, 0, -1, 5),
-         "länger als der Datensatz"},
+        {"record shorter than its fields",
+         BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}}, {" abcd"}, 0x03, 0, -1, 5), "länger als der Datensatz"},
         // FoxPro and Clipper keep the high byte of a long character field's length in the decimal count: a
         // length byte of 0 with decimal count 1 is 256 characters.
-        {"256 characters in the FoxPro form", BuildDbf({{"W", 'C', 0, 1}}, {" " + wide}, 0xF5, 0, -1, 257), ""},
+        {"256 characters in the FoxPro form", BuildDbf({{"W", 'C', 0, 1}}, {" " + wide}, 0xF5, 0, -1, 257),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +135,8 @@ TEST(DbaseDamagedHeader, FieldLengthsMustFillTheRecord)
         OpenBytes(level7);
         ADD_FAILURE() << "opened";
     } catch (const FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("Feld CNT hat die ungültige Länge 0"), std::string::npos) << e.what();
+        const std::string what = e.what();
+        EXPECT_NE(what.find("Feld CNT hat die ungültige Länge 0"), std::string::npos) << what;
         EXPECT_EQ(e.Offset(), 68u + 48 * 2 + 0x21);
     }
 }

@@ -1,9 +1,13 @@
 #include "data/dbase/DbaseKeyExpression.h"
 #include "DbaseTestSupport.h"
+#include "data/Table.h"
+#include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace tabwell;
 using namespace tabwell::test;
@@ -120,4 +124,59 @@ TEST(DbaseIndexes, KeyExpressions)
 TEST(DbaseIndexes, TablesWithoutIndexFilesHaveNone)
 {
     EXPECT_TRUE(OpenFixture("db3memo.dbf")->Indexes().empty());
+}
+
+// A damaged index file is listed as unusable with its reason, the table opens and reads in its natural
+// order, and only choosing that index fails, naming the file.
+TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> copied; // fixture files copied as they are
+        std::string index;               // the index file, cut to `keep` bytes
+        size_t keep;
+        std::string listedAs;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"production .MDX cut inside its tag table", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 560,
+         "db4blk.mdx", "Indexdatei zu kurz"},
+        {"production .MDX whose tag headers are gone", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 1024,
+         "db4blk.mdx", "liegt außerhalb der Datei"},
+        {".NDX cut inside its header", {"NDXTAB.DBF"}, "ndxtab.ndx", 100, "ndxtab", "Indexdatei zu kurz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const std::string& name : c.copied)
+            fs::copy_file(FixturePath("dbase/" + name), dir / name);
+        WriteFileBytes(dir / c.index, ReadFileBytes(FixturePath("dbase/" + c.index)).substr(0, c.keep));
+        const std::string path = (dir / c.copied[0]).string();
+        const std::string indexPath = (dir / c.index).string();
+
+        auto source = data::dbase::OpenDbaseTable(path);
+        const data::IndexDef* bad = FindIndex(*source, c.listedAs);
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(bad->file, indexPath);
+        EXPECT_NE(bad->unusable.find(indexPath), std::string::npos) << bad->unusable;
+        EXPECT_NE(bad->unusable.find(c.reason), std::string::npos) << bad->unusable;
+
+        data::Table table;
+        table.SetTableName(path);
+        table.Open();
+        int32_t walked = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            ++walked;
+        EXPECT_EQ(walked, static_cast<int32_t>(source->RecordCount()));
+        EXPECT_GT(walked, 0);
+        try {
+            table.SetIndexName(c.listedAs);
+            ADD_FAILURE() << "chose a damaged index";
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(indexPath), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(table.Active());
+    }
 }

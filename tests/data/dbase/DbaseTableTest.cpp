@@ -225,7 +225,8 @@ TEST(DbaseTable, Level7TimestampsInTheSortFormAndAsAPlainDouble)
     const std::string original = ReadFileBytes(FixturePath("dbase/level7.dbf"));
     const size_t headerLength = static_cast<uint8_t>(original[8]) | static_cast<uint8_t>(original[9]) << 8;
     auto fixture = OpenFixture("level7.dbf");
-    const size_t at = headerLength + fixture->Fields()[static_cast<size_t>(FieldIndex(*fixture, "STAMP"))].offset;
+    const auto stamp = static_cast<size_t>(FieldIndex(*fixture, "STAMP"));
+    const size_t at = headerLength + fixture->Fields()[stamp].offset;
     const auto bigEndian = [](double value, bool sortForm) {
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);

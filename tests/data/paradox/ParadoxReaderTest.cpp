@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -350,18 +351,69 @@ TEST(ParadoxReader, IndexDefinitionsComeFromTheHeaderAndTheIndexFiles)
     EXPECT_FALSE(indexes[2].primary);
 }
 
-TEST(ParadoxReader, DamagedOrMissingIndexFileIsLeftOutAndTheTableOpens)
+// An index file that is damaged or belongs to another table is listed as unusable under its file name, with
+// the reason; the table opens and reads, its good indexes work, and only choosing the bad one fails.
+TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
 {
+    struct Case
+    {
+        const char *what;
+        std::string table;  // fixture copied as T.DB
+        std::string index;  // the bytes of T.X02
+        const char *reason; // part of the message that says what is wrong
+    };
+    const std::string x02 = test::ReadFileBytes(Px("keyed.X02"));
+    const Case cases[] = {
+        {"cut index file", "keyed.db", x02.substr(0, 100), "Kopflänge"},
+        {"index on a field the table lacks", "empty.db", x02, "Tabelle"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fs::copy_file(Px(c.table), dir / "T.DB");
+        test::WriteFileBytes(dir / "T.X02", c.index);
+        // An .XG0 under a lower-case name is found as well.
+        fs::copy_file(Px("keyed.XG0"), dir / "t.xg0");
+        const std::string path = (dir / "T.DB").string();
+        auto source = OpenParadoxTable(path, {});
+        const IndexDef *bad = nullptr;
+        for (const IndexDef &index : source->Indexes()) {
+            if (index.name == "T.X02")
+                bad = &index;
+        }
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(fs::path(bad->file).filename(), "T.X02");
+        EXPECT_NE(bad->unusable.find((dir / "T.X02").string()), std::string::npos) << bad->unusable;
+        EXPECT_NE(bad->unusable.find(c.reason), std::string::npos) << bad->unusable;
+        EXPECT_TRUE(bad->fields.empty());
+
+        data::Table table;
+        table.SetTableName(path);
+        table.Open();
+        std::vector<std::string> names;
+        table.GetIndexNames(names);
+        EXPECT_NE(std::find(names.begin(), names.end(), "T.X02"), names.end());
+        try {
+            table.SetIndexName("T.X02");
+            ADD_FAILURE() << "chose a damaged index";
+        } catch (const EngineError &e) {
+            EXPECT_NE(std::string(e.what()).find((dir / "T.X02").string()), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(table.Active());
+        EXPECT_EQ(table.RecordCount(), static_cast<int32_t>(source->RecordCount()));
+    }
+    // The table of the first case still takes its good index.
     test::TempDir dir;
-    fs::copy_file(Px("keyed.db"), dir / "KEYED.DB");
-    // A cut .X02 and an .XG0 under a lower-case name: the first is left out, the second still found.
-    test::WriteFileBytes(dir / "KEYED.X02", test::ReadFileBytes(Px("keyed.X02")).substr(0, 100));
-    fs::copy_file(Px("keyed.XG0"), dir / "keyed.xg0");
-    auto t = OpenParadoxTable((dir / "KEYED.DB").string(), {});
-    ASSERT_EQ(t->Indexes().size(), 2u);
-    EXPECT_TRUE(t->Indexes()[0].primary);
-    EXPECT_EQ(t->Indexes()[1].name, "byname");
-    EXPECT_EQ(t->RecordCount(), 200u);
+    fs::copy_file(Px("keyed.db"), dir / "T.DB");
+    test::WriteFileBytes(dir / "T.X02", x02.substr(0, 100));
+    fs::copy_file(Px("keyed.XG0"), dir / "t.xg0");
+    data::Table table;
+    table.SetTableName((dir / "T.DB").string());
+    table.Open();
+    table.SetIndexName("byname");
+    table.First();
+    EXPECT_EQ(table.Fields(1).AsString(), "Satz 990");
+    EXPECT_EQ(table.RecordCount(), 200);
 }
 
 TEST(ParadoxReader, EmptyTableHasNoRecords)
@@ -535,6 +587,55 @@ TEST(ParadoxReader, TableWithAFarChainFaultIsNotOpenForChanges)
         EXPECT_FALSE(table.CanModify());
         EXPECT_NE(table.ModifyRefusal().find(f.fault), std::string::npos) << table.ModifyRefusal();
     }
+}
+
+// A block whose record offset went negative holds no records, and a count walked that way falls short of
+// the header's: the table opens (so --info can show both counts), and whatever must take every record finds
+// out, also when the fault lies past what opening walks.
+TEST(ParadoxReader, RecordsLostFromABlockShowAgainstTheHeadersCount)
+{
+    const LongChain intact = MakeLongChain(kLongBlocks);
+    const uint32_t total = kLongBlocks * intact.perBlock;
+    EXPECT_NO_THROW(OpenBytes(intact)->VerifyRecordCount());
+    for (uint16_t block : {uint16_t{2}, uint16_t{90}}) {
+        SCOPED_TRACE(block);
+        LongChain c = MakeLongChain(kLongBlocks);
+        c.Put16(c.BlockAt(block) + 4, 0xFF00);
+        auto t = OpenBytes(c);
+        EXPECT_EQ(t->Info().headerRecordCount, total);
+        EXPECT_EQ(Nr(*t, 0), 1);
+        const std::string fault = "Der Tabellenkopf nennt " + std::to_string(total) +
+                                  " Datensätze, die Datenblöcke enthalten " +
+                                  std::to_string(total - c.perBlock);
+        ExpectFault([&] { t->VerifyRecordCount(); }, fault);
+        EXPECT_EQ(t->RecordCount(), total - c.perBlock);
+        // The records around the empty block are all there, in order.
+        EXPECT_EQ(Nr(*t, (block - 1) * c.perBlock), block * c.perBlock + 1);
+    }
+}
+
+// A header size far past what the header holds moves every block out of place; when the blocks the header
+// counts no longer fit behind it, the header is damaged. A header padded within reason, and a file cut
+// short, still open.
+TEST(ParadoxReader, HeaderSizePastTheHeaderIsADamagedHeader)
+{
+    LongChain c = MakeLongChain(kLongBlocks);
+    ASSERT_GT(c.bytes.size(), 0xFFFFu + 4 * c.blockSize);
+    c.Put16(0x02, 0xFFFF);
+    ExpectFault([&] { OpenBytes(c); }, "Ungültige Kopflänge 65535: der Kopf belegt");
+
+    // keyed.db with its header grown by 6 KB of zeros: unusual, but the blocks still fit behind it.
+    std::string keyed = test::ReadFileBytes(Px("keyed.db"));
+    const size_t headerSize = static_cast<uint8_t>(keyed[2]) | static_cast<uint8_t>(keyed[3]) << 8;
+    keyed.insert(headerSize, std::string(6144, '\0'));
+    keyed[2] = static_cast<char>((headerSize + 6144) & 0xFF);
+    keyed[3] = static_cast<char>((headerSize + 6144) >> 8);
+    ParadoxFiles files;
+    files.table = ByteView(reinterpret_cast<const uint8_t *>(keyed.data()), keyed.size(), "PADDED.DB");
+    ParadoxReader padded(files, OpenOptions{});
+    EXPECT_EQ(padded.RecordCount(), 200u);
+    EXPECT_NO_THROW(padded.VerifyRecordCount());
+    EXPECT_EQ(ReadShown(padded, 199, "Name"), "text Satz 2000");
 }
 
 // --- protected tables ---
