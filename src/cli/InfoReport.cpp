@@ -70,6 +70,8 @@ std::string InfoReport(data::Table& table)
             add("case-insensitive");
         if (!index.expression.empty())
             add("expression " + index.expression);
+        if (!index.forExpression.empty())
+            add("for " + index.forExpression);
         if (!index.computable)
             add("order not supported");
         if (!options.empty())
