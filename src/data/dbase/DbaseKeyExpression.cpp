@@ -509,6 +509,8 @@ private:
                 return nullptr;
             if (node->arg1 < 1 || node->arg1 > 255)
                 return nullptr;
+            // More decimals than characters can never show; they would only be rounded away again.
+            node->arg2 = std::min(node->arg2, node->arg1);
             node->width = static_cast<size_t>(node->arg1);
         } else if (NameIs(name, "DTOS")) {
             if (type != Type::Date)

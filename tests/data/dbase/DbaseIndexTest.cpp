@@ -200,6 +200,7 @@ TEST(DbaseIndexes, ComputedKeyValues)
         {"STR(AMOUNT,6,1)", {number(999.96)}, "1000.0"},
         {"STR(AMOUNT,5,2)", {number(123.456)}, "123.5"},
         {"STR(AMOUNT,3)", {number(1234)}, "***"},
+        {"STR(AMOUNT,4,9999)", {number(2.25)}, "2.25"},
         {"STR(AMOUNT,5)", {blank}, "    0"},
         {"DTOS(BORN)+NAME", {date(1996, 3, 7), text("x")}, "19960307x"},
         {"DTOS(BORN)+NAME", {blank, text("x")}, "        x"},
