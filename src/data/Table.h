@@ -103,6 +103,9 @@ public:
     const std::vector<IndexDef> &IndexDefs() const;
     const IndexDef *FindIndexDef(const std::string &name) const; // without regard to case
     const IndexDef *ActiveIndex() const { return m_activeIndex; }
+    // The key fields of the active index. An index whose key is computed (a dBASE expression) has one key
+    // field of its own, named by the expression, found by FindField but in no field list: it shows the current
+    // record's key, and key buffers take the key through it in the key's own form (a text for a character key).
     int IndexFieldCount() const;
     Field &IndexField(int keyPosition);
     bool IsIndexField(const Field &field) const;
