@@ -73,6 +73,8 @@ std::string InfoReport(data::Table& table)
             add("case-insensitive");
         if (!index.expression.empty())
             add("expression " + index.expression);
+        if (!index.forExpression.empty())
+            add("for " + index.forExpression);
         if (!index.unusable.empty())
             add("unusable: " + index.unusable);
         else if (!index.computable)

@@ -28,6 +28,8 @@ thread_local Value t_value;
 
 const Value &Field::AsValue() const
 {
+    if (m_computedKey)
+        return m_table.KeyFieldValue();
     if (const Value *buffered = m_table.BufferValue(m_column))
         return *buffered;
     const uint8_t *rec = m_table.CurrentRecord();
@@ -41,6 +43,8 @@ const Value &Field::AsValue() const
 
 bool Field::IsNull() const
 {
+    if (m_computedKey)
+        return m_table.KeyFieldValue().IsNull();
     if (const Value *buffered = m_table.BufferValue(m_column))
         return buffered->IsNull();
     const uint8_t *rec = m_table.CurrentRecord();
@@ -51,6 +55,10 @@ bool Field::IsNull() const
 
 void Field::AppendText(std::string &out) const
 {
+    if (m_computedKey) [[unlikely]] {
+        AppendValueText(m_table.KeyFieldValue(), m_def.kind, m_table.Format(), out);
+        return;
+    }
     if (const Value *buffered = m_table.BufferValue(m_column)) [[unlikely]] {
         AppendValueText(*buffered, m_def.kind, m_table.Format(), out);
         return;

@@ -96,6 +96,7 @@ private:
     std::string m_editMask;
     std::string m_displayFormat;
     double m_minValue = 0.0;
+    bool m_computedKey = false; // the key field of a computed index: its value comes from the table
 };
 
 } // namespace tabwell::data

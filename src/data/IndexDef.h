@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/KeyFunction.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,15 @@ struct IndexDef
     bool descending = false;
     bool caseInsensitive = false;
     bool unique = false;
-    // False for a dBASE tag on an expression the engine cannot evaluate: offered by name, refused when chosen.
+    // False for a dBASE tag on an expression the engine cannot evaluate: offered by name, refused when chosen,
+    // with `refusal` as the message when the reader gives one.
     bool computable = true;
+    std::string refusal;
+    // A dBASE key computed from `fields` as one value; null when the key is `fields` compared one by one.
+    std::shared_ptr<const KeyFunction> computedKey;
+    // The FOR condition of a dBASE tag as stored (empty: none); `emptyOrder` when it holds for no record.
+    std::string forExpression;
+    bool emptyOrder = false;
     std::string file;              // the index file it came from, for messages and --info
     // Why the index cannot be used, naming its file (a damaged index file, or one that does not fit the
     // table); empty when it can. Such an index is listed, and refused when chosen.

@@ -450,6 +450,8 @@ void Table::BuildOrder()
     m_order.clear();
     m_useOrder = false;
     m_activeIndex = nullptr;
+    // Callers may hold the key field of a computed index across a re-read; it lives on while one is chosen.
+    std::unique_ptr<Field> keyField = std::move(m_keyField);
     // The natural order of a reader that must look at every record to count them (dBASE deletion flags) is
     // walked without the count until something needs it, so opening stays at the header.
     m_countKnown = !(m_indexName.empty() && m_source->RecordCountPending());
@@ -471,29 +473,78 @@ void Table::BuildOrder()
         throw EngineError(msg::IndexNotFound(m_indexName));
     if (!def->unusable.empty())
         throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: " + def->unusable);
-    if (!def->computable)
+    if (!def->computable) {
+        if (!def->refusal.empty())
+            throw EngineError(def->refusal);
         throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: der Schlüsselausdruck '" +
                           def->expression + "' wird nicht unterstützt");
+    }
     const KeyComparator comparator(m_source->Info(), *def);
-    const uint32_t count = m_total;
-    const size_t parts = def->fields.size();
+    // A tag whose condition holds for no record has no records in its order.
+    const uint32_t count = def->emptyOrder ? 0 : m_total;
+    const size_t parts = def->computedKey ? 1 : def->fields.size();
     std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
     Value value;
     for (uint32_t r = 0; r < count; ++r) {
         const uint8_t *rec = m_source->Record(r);
+        if (def->computedKey) {
+            ComputeKey(*def, rec, value);
+            comparator.Prepare(value, keys[r]);
+            continue;
+        }
         for (size_t p = 0; p < parts; ++p) {
             m_source->Read(rec, def->fields[p], value);
             comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
         }
     }
     SortKeys(comparator, keys, parts, count);
+    m_total = count;
     m_activeIndex = def;
     m_comparator = comparator;
     m_useOrder = true;
+    if (def->computedKey) {
+        // The computed key is the index's one key field: key buffers take its value at the column after the
+        // reader's last one.
+        FieldDef keyDef;
+        keyDef.name = def->expression;
+        keyDef.kind = def->computedKey->ResultKind();
+        keyDef.size = keyDef.kind == FieldKind::String ? def->computedKey->ResultSize() : 0;
+        if (keyField) {
+            keyField->m_def = keyDef;
+            keyField->m_column = static_cast<int>(m_fields.size());
+        } else {
+            keyField = std::make_unique<Field>(*this, keyDef, static_cast<int>(m_fields.size()));
+        }
+        keyField->m_computedKey = true;
+        m_keyField = std::move(keyField);
+    }
+}
+
+void Table::ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out)
+{
+    m_keyValues.resize(def.fields.size());
+    for (size_t p = 0; p < def.fields.size(); ++p)
+        m_source->Read(rec, def.fields[p], m_keyValues[p]);
+    def.computedKey->Compute(m_keyValues.data(), out);
+}
+
+const Value &Table::KeyFieldValue()
+{
+    // In key entry the key buffer holds it; otherwise it is the current record's key.
+    if (m_buffer && m_buffer != &m_editBuffer && m_keyField)
+        return m_buffer->values[static_cast<size_t>(m_keyField->Column())];
+    if (!m_record || !m_activeIndex || !m_activeIndex->computedKey) {
+        m_keyFieldValue.SetNull();
+        return m_keyFieldValue;
+    }
+    ComputeKey(*m_activeIndex, m_record, m_keyFieldValue);
+    return m_keyFieldValue;
 }
 
 int Table::IndexFieldCount() const
 {
+    if (m_keyField)
+        return 1;
     return m_activeIndex ? static_cast<int>(m_activeIndex->fields.size()) : 0;
 }
 
@@ -502,6 +553,8 @@ Field &Table::IndexField(int keyPosition)
     CheckActive();
     if (!m_activeIndex || keyPosition < 0 || keyPosition >= IndexFieldCount())
         throw EngineError(kFieldIndexOutOfRange);
+    if (m_keyField)
+        return *m_keyField;
     return *m_fields[static_cast<size_t>(m_activeIndex->fields[static_cast<size_t>(keyPosition)])];
 }
 
@@ -509,6 +562,8 @@ bool Table::IsIndexField(const Field &field) const
 {
     if (!m_activeIndex)
         return false;
+    if (&field == m_keyField.get())
+        return true;
     return std::find(m_activeIndex->fields.begin(), m_activeIndex->fields.end(), field.Column()) !=
            m_activeIndex->fields.end();
 }
@@ -527,6 +582,10 @@ Field *Table::FindField(const std::string &name)
         if (platform::EqualsIgnoreAsciiCase(f->FieldName(), name))
             return f;
     }
+    // The key field of a computed index is found by its name (the expression) too, as key buffers are
+    // refilled by the names of the index fields.
+    if (m_keyField && platform::EqualsIgnoreAsciiCase(m_keyField->FieldName(), name))
+        return m_keyField.get();
     return nullptr;
 }
 
@@ -548,6 +607,12 @@ uint32_t Table::RecordAt(int64_t absolute) const
 
 void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
 {
+    if (m_activeIndex->computedKey) {
+        out.resize(1);
+        ComputeKey(*m_activeIndex, m_source->Record(record), m_probeValue);
+        m_comparator.Prepare(m_probeValue, out[0]);
+        return;
+    }
     const auto &fields = m_activeIndex->fields;
     out.resize(fields.size());
     const uint8_t *rec = m_source->Record(record);
@@ -560,6 +625,10 @@ void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
 void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
                              std::vector<KeyPart> &out) const
 {
+    if (m_activeIndex->computedKey) {
+        PrepareComputedBufferKey(buffer, unassigned, out);
+        return;
+    }
     const auto &fields = m_activeIndex->fields;
     out.resize(fields.size());
     for (size_t p = 0; p < fields.size(); ++p) {
@@ -571,6 +640,31 @@ void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassign
             out[p].kind = unassigned;
         }
     }
+}
+
+void Table::PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
+                                     std::vector<KeyPart> &out) const
+{
+    out.assign(1, KeyPart{});
+    const size_t keyColumn = m_fields.size();
+    if (keyColumn < buffer.assigned.size() && buffer.assigned[keyColumn]) {
+        m_comparator.Prepare(buffer.values[keyColumn], out[0]);
+        return;
+    }
+    // A key given as the values of the fields it is computed from.
+    const auto &fields = m_activeIndex->fields;
+    std::vector<Value> values(fields.size());
+    for (size_t p = 0; p < fields.size(); ++p) {
+        const auto column = static_cast<size_t>(fields[p]);
+        if (column >= buffer.assigned.size() || !buffer.assigned[column]) {
+            out[0].kind = unassigned;
+            return;
+        }
+        values[p] = buffer.values[column];
+    }
+    Value key;
+    m_activeIndex->computedKey->Compute(values.data(), key);
+    m_comparator.Prepare(key, out[0]);
 }
 
 int64_t Table::LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after)
@@ -684,11 +778,19 @@ void Table::BuildViewUnguarded()
             throw EngineError(kMasterFieldsTooMany);
         Table &master = *m_masterLink->DataSet();
         RecordBuffer key;
-        InitBuffer(key);
-        for (size_t p = 0; p < names.size(); ++p) {
+        InitKeyBuffer(key);
+        for (size_t p = 0; p < names.size() && !m_keyField; ++p) {
             Field &detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
             const auto column = static_cast<size_t>(detailField.Column());
             key.values[column] = detailField.ConvertValue(master.FieldByName(names[p]).AsValue());
+            key.assigned[column] = 1;
+        }
+        if (m_keyField) {
+            // A computed key is one value: the master's field matches it in the key's own form.
+            if (names.size() > 1)
+                throw EngineError(kMasterFieldsTooMany);
+            const auto column = static_cast<size_t>(m_keyField->Column());
+            key.values[column] = m_keyField->ConvertValue(master.FieldByName(names[0]).AsValue());
             key.assigned[column] = 1;
         }
         std::vector<KeyPart> low;
@@ -1138,13 +1240,21 @@ void Table::InitBuffer(RecordBuffer &buffer) const
     buffer.modified = false;
 }
 
+void Table::InitKeyBuffer(RecordBuffer &buffer) const
+{
+    // One more column than the reader has: the value of a computed key.
+    buffer.values.assign(m_fields.size() + 1, Value{});
+    buffer.assigned.assign(m_fields.size() + 1, 0);
+    buffer.modified = false;
+}
+
 void Table::ClearKeyBuffers()
 {
     for (auto &b : m_keyBuffers)
-        InitBuffer(b);
-    InitBuffer(m_keySave);
-    InitBuffer(m_rangeStart);
-    InitBuffer(m_rangeEnd);
+        InitKeyBuffer(b);
+    InitKeyBuffer(m_keySave);
+    InitKeyBuffer(m_rangeStart);
+    InitKeyBuffer(m_rangeEnd);
 }
 
 void Table::CheckKeyIndex() const
@@ -1161,7 +1271,7 @@ void Table::StartKeyEntry(KeyBufferKind kind, bool clear)
     RecordBuffer &buffer = m_keyBuffers[static_cast<int>(kind)];
     m_keySave = buffer;
     if (clear)
-        InitBuffer(buffer);
+        InitKeyBuffer(buffer);
     m_buffer = &buffer;
     SetState(DataSetState::SetKey);
     m_modified = buffer.modified;
@@ -1518,11 +1628,11 @@ void Table::ReloadSource()
     RememberFileState(state);
 
     int64_t position = 0;
-    if (record >= 0 && m_activeIndex && key.size() == m_activeIndex->fields.size()) {
+    if (record >= 0 && m_activeIndex && key.size() == static_cast<size_t>(IndexFieldCount())) {
         RecordBuffer buffer;
-        InitBuffer(buffer);
+        InitKeyBuffer(buffer);
         for (size_t p = 0; p < key.size(); ++p) {
-            const auto column = static_cast<size_t>(m_activeIndex->fields[p]);
+            const auto column = static_cast<size_t>(IndexField(static_cast<int>(p)).Column());
             buffer.values[column] = key[p];
             buffer.assigned[column] = 1;
         }

@@ -104,6 +104,9 @@ public:
     const std::vector<IndexDef> &IndexDefs() const;
     const IndexDef *FindIndexDef(const std::string &name) const; // without regard to case
     const IndexDef *ActiveIndex() const { return m_activeIndex; }
+    // The key fields of the active index. An index whose key is computed (a dBASE expression) has one key
+    // field of its own, named by the expression, found by FindField but in no field list: it shows the current
+    // record's key, and key buffers take the key through it in the key's own form (a text for a character key).
     int IndexFieldCount() const;
     Field &IndexField(int keyPosition);
     bool IsIndexField(const Field &field) const;
@@ -322,6 +325,13 @@ private:
     void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out);
     void PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
                           std::vector<KeyPart> &out) const;
+    void PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
+                                  std::vector<KeyPart> &out) const;
+    // The computed key of a record under def, from the fields it is computed from.
+    void ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out);
+    // What the key field of a computed index shows: the open key buffer's value or the current record's key.
+    const Value &KeyFieldValue();
+    void InitKeyBuffer(RecordBuffer &buffer) const;
     // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
     int64_t LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after);
     // The visible position of a record, or -1 when it is not among the visible records.
@@ -365,6 +375,10 @@ private:
     std::vector<Field *> m_fieldOrder;
     const IndexDef *m_activeIndex = nullptr;
     KeyComparator m_comparator;
+    // The one key field of an active index whose key is computed (a dBASE expression); in no field list.
+    std::unique_ptr<Field> m_keyField;
+    std::vector<Value> m_keyValues; // scratch: the values a computed key is made of
+    Value m_keyFieldValue;
     // The active order: record numbers of the source in index order; empty while the natural order is used.
     std::vector<uint32_t> m_order;
     bool m_useOrder = false;
@@ -420,6 +434,8 @@ private:
 
 inline char *Field::PutText(char *p) const
 {
+    if (m_computedKey) [[unlikely]]
+        return PutBufferedText(m_table.KeyFieldValue(), p);
     if (const Value *buffered = m_table.BufferValue(m_column)) [[unlikely]]
         return PutBufferedText(*buffered, p);
     const uint8_t *rec = m_table.CurrentRecord();

@@ -344,6 +344,20 @@ TEST(Cli, SecondKeyFieldBoundsOfATwoFieldIndex)
     ExpectOneErrorLine(RunCli({table, "--index", "NAMECITY", "--range-from2", "A", "--range-from2", "B"}));
 }
 
+TEST(Cli, RangeOnAComputedKeyComparesTheKeysStringForm)
+{
+    // UNAME is UPPER(LTRIM(TRIM(NAME))); NUMDATE is STR(NUM,6,1)+DTOS(BORN), whose text is not a number.
+    const std::string table = Fixture("dbase/exprtab.dbf");
+    Outcome o = RunCli({table, "--index", "UNAME", "--fields", "NAME", "--no-header", "--range-from", "B",
+                        "--range-to", "BOB"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "  bob\r\nBob");
+    o = RunCli({table, "--index", "NUMDATE", "--fields", "NAME", "--no-header", "--range-from", "  12.3",
+                "--range-to", "  12.319900501"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Bob");
+}
+
 TEST(Cli, ExportSetRunsWhatTheSetDescribes)
 {
     test::TempDir dir;

@@ -1,13 +1,18 @@
 #include "data/KeyComparator.h"
 #include "data/Table.h"
+#include "platform/Error.h"
 #include "platform/MappedFile.h"
 #include "platform/Strings.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,6 +241,165 @@ void CheckStoredOrders(SortOrder order, const char *format)
     if (checked == 0)
         GTEST_SKIP() << "no stored index of this sort order in the corpus";
     ::testing::Test::RecordProperty("indexes", checked);
+}
+
+// Every tag of a .MDX and every .NDX of the corpus, chosen in the engine and walked in its order, against the
+// order the file stores (its leaf entries in key order, as the independent dump lists them). Records marked
+// deleted are not in the engine's order; equal keys may be stored in any order, the engine keeps them in
+// record order.
+struct StoredTag
+{
+    std::string dump;
+    std::string name;       // the tag's name; empty for an .NDX (the index named after its file)
+    std::string expression;
+    std::vector<std::pair<uint32_t, std::string>> entries; // record number (1-based, physical) and key text
+};
+
+std::vector<StoredTag> ReadStoredTags(const fs::path &dumpPath)
+{
+    std::vector<StoredTag> tags;
+    std::ifstream in(dumpPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("#TAG ", 0) == 0 || line.rfind("#NDX ", 0) == 0) {
+            StoredTag tag;
+            tag.dump = dumpPath.string();
+            const auto pieces = Split(line.substr(5), line[1] == 'T' ? '\t' : ' ');
+            if (line[1] == 'T')
+                tag.name = pieces[0];
+            for (const auto &piece : pieces) {
+                if (piece.rfind("expr=", 0) == 0)
+                    tag.expression = piece.substr(5);
+            }
+            tags.push_back(tag);
+        } else if (!tags.empty() && !line.empty() && line[0] != '#') {
+            const auto pieces = Split(line, '\t');
+            if (pieces.size() >= 2)
+                tags.back().entries.emplace_back(static_cast<uint32_t>(std::stoul(pieces[0])), pieces[1]);
+        }
+    }
+    return tags;
+}
+
+// The physical numbers (1-based) of the records not marked deleted, read from the table's own bytes.
+std::vector<uint32_t> LiveRecords(const std::string &table)
+{
+    std::ifstream in(table, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> live;
+    if (bytes.size() < 12)
+        return live;
+    auto u = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    const uint32_t count = u(4, 4);
+    const uint32_t header = u(8, 2);
+    const uint32_t length = u(10, 2);
+    for (uint32_t r = 0; r < count && length > 0; ++r) {
+        const size_t at = header + static_cast<size_t>(r) * length;
+        if (at >= bytes.size())
+            break;
+        if (bytes[at] != '*')
+            live.push_back(r + 1);
+    }
+    return live;
+}
+
+// Whether an expression uses no function beyond those the engine computes.
+bool UsesOnlyComputedFunctions(const std::string &expression)
+{
+    static const char *const kKnown[] = {"UPPER", "TRIM", "RTRIM", "LTRIM", "STR", "DTOS", "SUBSTR", "LEFT", "RIGHT"};
+    std::string word;
+    for (size_t i = 0; i <= expression.size(); ++i) {
+        const char c = i < expression.size() ? expression[i] : ' ';
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word.push_back(c);
+            continue;
+        }
+        if (c == '(' && std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char *known) {
+                return platform::EqualsIgnoreAsciiCase(word, known);
+            }))
+            return false;
+        word.clear();
+    }
+    return true;
+}
+
+TEST(TableCollationCorpus, DbaseTagOrdersAgreeWithTheStoredOrder)
+{
+    const fs::path corpus = test::CorpusDir();
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus";
+    int ordered = 0;
+    int refused = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(corpus / "expected" / "dbase")) {
+        const std::string name = platform::UpperAscii(entry.path().filename().string());
+        if (!name.ends_with(".MDX.TXT") && !name.ends_with(".NDX.TXT"))
+            continue;
+        const fs::path indexFile =
+            corpus / fs::relative(entry.path(), corpus / "expected").replace_extension("");
+        const std::string table = Companion(indexFile, ".DBF");
+        if (table.empty())
+            continue;
+        const std::vector<uint32_t> live = LiveRecords(table);
+        for (StoredTag &tag : ReadStoredTags(entry.path())) {
+            SCOPED_TRACE(tag.dump + " " + tag.name + " " + tag.expression);
+            Table t;
+            t.SetTableName(table);
+            t.Open();
+            std::string indexName = tag.name;
+            if (indexName.empty()) {
+                for (const auto &def : t.IndexDefs()) {
+                    if (platform::EqualsIgnoreAsciiCase(fs::path(def.file).filename().string(),
+                                                        indexFile.filename().string()))
+                        indexName = def.name;
+                }
+            }
+            ASSERT_FALSE(indexName.empty());
+            try {
+                t.SetIndexName(indexName);
+            } catch (const EngineError &e) {
+                ++refused;
+                if (UsesOnlyComputedFunctions(tag.expression))
+                    ADD_FAILURE() << "refused: " << e.what();
+                continue;
+            }
+            // The stored order without deleted records, equal keys in record order.
+            std::vector<std::pair<uint32_t, std::string>> stored;
+            for (const auto &e : tag.entries) {
+                if (std::binary_search(live.begin(), live.end(), e.first))
+                    stored.push_back(e);
+            }
+            for (size_t begin = 0; begin < stored.size();) {
+                size_t end = begin + 1;
+                while (end < stored.size() && stored[end].second == stored[begin].second)
+                    ++end;
+                std::sort(stored.begin() + static_cast<std::ptrdiff_t>(begin),
+                          stored.begin() + static_cast<std::ptrdiff_t>(end));
+                begin = end;
+            }
+            std::vector<uint32_t> expected;
+            for (const auto &e : stored)
+                expected.push_back(e.first);
+            std::vector<uint32_t> walked;
+            for (t.First(); !t.Eof(); t.Next()) {
+                const int64_t natural = t.RecordNumber();
+                ASSERT_LT(static_cast<size_t>(natural), live.size());
+                walked.push_back(live[static_cast<size_t>(natural)]);
+            }
+            EXPECT_EQ(walked, expected);
+            ++ordered;
+        }
+    }
+    if (ordered + refused == 0)
+        GTEST_SKIP() << "no dBASE index file in the corpus";
+    std::cout << "dBASE tags and .NDX files: " << ordered << " ordered, " << refused << " refused\n";
+    ::testing::Test::RecordProperty("ordered", ordered);
+    ::testing::Test::RecordProperty("refused", refused);
+    EXPECT_GT(ordered, 0);
 }
 
 TEST(TableCollationCorpus, ParadoxBinaryOrderAgreesWithStoredIndexes)

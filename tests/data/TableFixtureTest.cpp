@@ -1,5 +1,6 @@
 #include "data/Table.h"
 #include "platform/Collation.h"
+#include "platform/Error.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,110 @@ TEST(TableFixture, DbaseTwoFieldIndexRangeAndGotoCurrent)
     natural.GotoCurrent(t);
     EXPECT_EQ(natural.FieldByName("NAME").AsString(), "Mid");
     EXPECT_EQ(natural.RecNo(), 2);
+}
+
+// exprtab.dbf: live records "  bob" 12.2 1990-05-01, "Alice" -3.0 blank, "carl" 1000.0 1985-12-31,
+// "Bob" 12.3 1990-05-01, "" blank 2001-01-01 (and one marked deleted); its .mdx tags compute their keys.
+std::string ExprTab() { return test::FixturePath("dbase/exprtab.dbf").string(); }
+
+std::vector<std::string> Names(Table &t)
+{
+    std::vector<std::string> names;
+    for (t.First(); !t.Eof(); t.Next())
+        names.push_back(t.FieldByName("NAME").AsString());
+    return names;
+}
+
+TEST(TableFixture, DbaseTagsOnKeyExpressionsOrderByTheComputedKey)
+{
+    struct Case
+    {
+        const char *tag;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // "", ALICE, BOB, BOB, CARL: equal keys keep the natural order.
+        {"UNAME", {"", "Alice", "  bob", "Bob", "carl"}},
+        // As strings: "   0.0" (a blank number) before "  -3.0" before "  12.2" ... before "1000.0".
+        {"NUMDATE", {"", "Alice", "  bob", "Bob", "carl"}},
+        // SUBSTR(NAME,2,3): "", " bo", "arl", "lic", "ob".
+        {"MID", {"", "  bob", "carl", "Alice", "Bob"}},
+        {"NONE", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        Table t;
+        t.SetTableName(ExprTab());
+        t.Open();
+        t.SetIndexName(c.tag);
+        EXPECT_EQ(Names(t), c.names);
+        EXPECT_EQ(t.RecordCount(), static_cast<int32_t>(c.names.size()));
+    }
+}
+
+TEST(TableFixture, DbaseTagsTheEngineCannotComputeAreRefusedNamingWhy)
+{
+    const struct
+    {
+        const char *tag;
+        const char *named;
+    } cases[] = {{"BOBS", "die FOR-Bedingung 'NAME = 'Bob''"}, {"SOUND", "der Schlüsselausdruck 'SOUNDEX(NAME)'"}};
+    for (const auto &c : cases) {
+        Table t;
+        t.SetTableName(ExprTab());
+        t.Open();
+        try {
+            t.SetIndexName(c.tag);
+            ADD_FAILURE() << c.tag << " was accepted";
+        } catch (const EngineError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The key of a computed index is one field: key searches and ranges take its text as the key's string form,
+// or the values of the fields it is computed from.
+TEST(TableFixture, KeySearchesAndRangesOnAComputedKey)
+{
+    Table t;
+    t.SetTableName(ExprTab());
+    t.Open();
+    t.SetIndexName("UNAME");
+    ASSERT_EQ(t.IndexFieldCount(), 1);
+    Field &key = t.IndexField(0);
+    EXPECT_EQ(key.FieldName(), "UPPER(LTRIM(TRIM(NAME)))");
+    EXPECT_EQ(t.FindField("upper(ltrim(trim(name)))"), &key);
+    t.First();
+    t.Next();
+    EXPECT_EQ(key.AsString(), "ALICE");
+
+    t.SetKey();
+    key.SetAsString("CARL");
+    ASSERT_TRUE(t.GotoKey());
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "carl");
+    t.SetKey();
+    key.SetAsString("BO");
+    t.GotoNearest();
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "  bob");
+    // The same search given as the field the key is computed from: " alice" becomes "ALICE".
+    t.SetKey();
+    t.FieldByName("NAME").SetAsString(" alice");
+    ASSERT_TRUE(t.GotoKey());
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "Alice");
+
+    t.SetRangeStart();
+    key.SetAsString("B");
+    t.SetRangeEnd();
+    key.SetAsString("BOB");
+    t.ApplyRange();
+    EXPECT_EQ(Names(t), (std::vector<std::string>{"  bob", "Bob"}));
+    t.CancelRange();
+    // An open end: only the start given.
+    t.SetRangeStart();
+    key.SetAsString("C");
+    t.SetRangeEnd();
+    t.ApplyRange();
+    EXPECT_EQ(Names(t), (std::vector<std::string>{"carl"}));
 }
 
 TEST(TableFixture, ResyncReadsACopyThatWasReplacedOnDisk)

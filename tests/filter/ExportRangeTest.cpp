@@ -470,3 +470,44 @@ TEST(ExportRange, ParadoxFixtureRangesMatchTheIndexOrder)
         EXPECT_EQ(walk(), brute(true));
     }
 }
+
+// The range dialog's entries on a dBASE tag whose key is computed (UPPER(LTRIM(TRIM(NAME)))): one key field,
+// the texts compared as the key's string form, an empty To open; the texts taken back run the same range.
+TEST(ExportRange, DialogEntriesOnAComputedKey)
+{
+    data::Table table;
+    table.SetTableName(test::FixturePath("dbase/exprtab.dbf").string());
+    table.Open();
+    table.SetIndexName("UNAME");
+    ASSERT_EQ(table.IndexFieldCount(), 1);
+    table.First();
+    struct Case
+    {
+        const char* von;
+        const char* bis;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{"B", "BOB", {"  bob", "Bob"}}, {"BOC", "", {"carl"}}, {"", "ALICE", {"", "Alice"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.von) + " .. " + c.bis);
+        RangeEntries entries;
+        entries.von1 = c.von;
+        entries.bis1 = c.bis;
+        FillRangeBuffers(table, entries);
+        table.ApplyRange();
+        std::vector<std::string> names;
+        for (table.First(); !table.Eof(); table.Next())
+            names.push_back(table.FieldByName("NAME").AsString());
+        EXPECT_EQ(names, c.names);
+
+        RangeState state;
+        TakeRangeTexts(table, state);
+        state.rangeActive = true;
+        ApplyExportRange(table, state);
+        names.clear();
+        for (table.First(); !table.Eof(); table.Next())
+            names.push_back(table.FieldByName("NAME").AsString());
+        EXPECT_EQ(names, c.names);
+        table.CancelRange();
+    }
+}

@@ -16,6 +16,8 @@ constexpr size_t kMaxTags = 48;
 constexpr size_t kTagExpression = 0x18; // key expression in a tag header (and in an .NDX header)
 constexpr size_t kTagExpressionMax = 220;
 constexpr size_t kNdxExpressionMax = 488;
+constexpr size_t kTagForFlag = 0xF5;        // 1: the tag has a FOR condition
+constexpr size_t kTagForExpression = 0x2FA; // the FOR condition in a tag header (762)
 
 uint32_t Read32(const uint8_t* p)
 {
@@ -42,6 +44,7 @@ void FillFromExpression(IndexDef& index, const std::vector<FieldDef>& fields)
     index.computable = key.computable;
     index.caseInsensitive = key.caseInsensitive;
     index.fields = key.fields;
+    index.computedKey = key.computed;
     index.fieldNames.clear();
     for (size_t i = 0; i < key.fields.size(); ++i) {
         if (i > 0)
@@ -51,6 +54,26 @@ void FillFromExpression(IndexDef& index, const std::vector<FieldDef>& fields)
     // An expression the engine cannot evaluate still shows what it is.
     if (!key.computable)
         index.fieldNames = index.expression;
+}
+
+// A FOR condition restricts a tag to the records it holds for. Records marked deleted are hidden anyway, so
+// ".NOT. DELETED()" (what dBASE tools write by default) changes nothing; ".FALSE." leaves the tag empty.
+// Any other condition the engine cannot evaluate, and the message names it.
+void ApplyForCondition(const FileBytes& mdx, uint64_t header, IndexDef& index)
+{
+    if (header + kTagForExpression < mdx.size) {
+        const size_t room = std::min<uint64_t>(kTagExpressionMax, mdx.size - header - kTagForExpression);
+        index.forExpression = ZeroText(mdx.data + header + kTagForExpression, room);
+    }
+    if (ForConditionKeepsLiveRecords(index.forExpression))
+        return;
+    if (ForConditionKeepsNone(index.forExpression)) {
+        index.emptyOrder = true;
+        return;
+    }
+    if (index.computable)
+        index.refusal = messages::UnsupportedForCondition(index.name, index.forExpression);
+    index.computable = false;
 }
 
 } // namespace
@@ -81,9 +104,8 @@ std::vector<IndexDef> ReadMdxIndexes(const FileBytes& mdx, const std::vector<Fie
         index.unique = (tag[0x08] & 0x40) != 0 || tag[0x17] == 1;
         index.expression = ZeroText(tag + kTagExpression, kTagExpressionMax);
         FillFromExpression(index, fields);
-        // 0xF5 = 1: a FOR condition restricts the tag to some records, which the engine cannot evaluate.
-        if (header + 0xF6 <= mdx.size && tag[0xF5] == 1)
-            index.computable = false;
+        if (header + kTagForFlag < mdx.size && tag[kTagForFlag] == 1)
+            ApplyForCondition(mdx, header, index);
         indexes.push_back(std::move(index));
     }
     return indexes;

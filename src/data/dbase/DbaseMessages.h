@@ -70,6 +70,11 @@ inline std::string IndexTagOutside(const std::string& tag)
 {
     return "Kopf des Index " + tag + " liegt außerhalb der Datei";
 }
+inline std::string UnsupportedForCondition(const std::string& tag, const std::string& condition)
+{
+    return "Index '" + tag + "' kann nicht verwendet werden: die FOR-Bedingung '" + condition +
+           "' wird nicht unterstützt";
+}
 
 inline std::string UnknownCodePage(int codePage)
 {
