@@ -562,7 +562,13 @@ void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassign
     out.resize(fields.size());
     for (size_t p = 0; p < fields.size(); ++p) {
         const auto column = static_cast<size_t>(fields[p]);
-        if (column < buffer.assigned.size() && buffer.assigned[column]) {
+        const uint8_t slot = column < buffer.assigned.size() ? buffer.assigned[column] : kUnassigned;
+        if (slot == kLowestBound || slot == kHighestBound) {
+            // The bounds mark the start and end of the order; a descending order starts at the highest value.
+            const bool atEnd = (slot == kHighestBound) != m_comparator.Descending();
+            out[p] = KeyPart{};
+            out[p].kind = atEnd ? KeyPart::Class::Highest : KeyPart::Class::Lowest;
+        } else if (slot != kUnassigned) {
             m_comparator.Prepare(buffer.values[column], out[p]);
         } else {
             out[p] = KeyPart{};
@@ -687,7 +693,7 @@ void Table::BuildViewUnguarded()
             Field &detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
             const auto column = static_cast<size_t>(detailField.Column());
             key.values[column] = detailField.ConvertValue(master.FieldByName(names[p]).AsValue());
-            key.assigned[column] = 1;
+            key.assigned[column] = kAssigned;
         }
         std::vector<KeyPart> low;
         std::vector<KeyPart> high;
@@ -1174,12 +1180,12 @@ void Table::EditRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, false); 
 
 void Table::EditRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, false); }
 
-void Table::WriteFieldValue(Field &field, const Value &value)
+void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
 {
     if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer == &m_editBuffer) {
         const auto column = static_cast<size_t>(field.Column());
         m_editBuffer.values[column] = value;
-        m_editBuffer.assigned[column] = 1;
+        m_editBuffer.assigned[column] = kAssigned;
         m_modified = true;
         NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
         return;
@@ -1190,7 +1196,7 @@ void Table::WriteFieldValue(Field &field, const Value &value)
         throw EngineError(NotIndexed(field.FieldName()));
     const auto column = static_cast<size_t>(field.Column());
     m_buffer->values[column] = value;
-    m_buffer->assigned[column] = 1;
+    m_buffer->assigned[column] = slot == kLowestBound || slot == kHighestBound ? slot : kAssigned;
     m_buffer->modified = true;
     m_modified = true;
     NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
@@ -1507,7 +1513,7 @@ void Table::ReloadSource()
         for (size_t p = 0; p < key.size(); ++p) {
             const auto column = static_cast<size_t>(m_activeIndex->fields[p]);
             buffer.values[column] = key[p];
-            buffer.assigned[column] = 1;
+            buffer.assigned[column] = kAssigned;
         }
         std::vector<KeyPart> parts;
         PrepareBufferKey(buffer, KeyPart::Class::Lowest, parts);
