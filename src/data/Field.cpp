@@ -427,4 +427,9 @@ void Field::SetAsKeyBound(KeyBound bound, const Value &value)
                             bound == KeyBound::Lowest ? Table::kLowestBound : Table::kHighestBound);
 }
 
+void Field::SetDefault(const Value &value)
+{
+    m_table.WriteFieldValue(*this, ConvertValue(value), Table::kDefaulted);
+}
+
 } // namespace tabwell::data

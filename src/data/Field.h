@@ -67,6 +67,9 @@ public:
     // included, whatever the sort order; on a descending index the highest comes first. Outside key entry an
     // ordinary write.
     void SetAsKeyBound(KeyBound bound, const Value &value);
+    // A starting value the table itself fills into the record being edited: shown and stored with the record
+    // like any value, but no change by the user, so the record stays unmodified.
+    void SetDefault(const Value &value);
     // A value in this field's type: texts are read by the type (raising the platform's conversion messages),
     // numbers are checked against the type's range, an empty text is an empty value.
     Value ConvertValue(const Value &value) const;

@@ -994,8 +994,9 @@ void Table::Post()
     NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
     DoBeforePost();
     const bool inserting = m_state == DataSetState::Insert;
+    // Starting values alone are no change; with one they are stored too.
     const bool changed = std::any_of(m_editBuffer.assigned.begin(), m_editBuffer.assigned.end(),
-                                     [](uint8_t a) { return a != 0; });
+                                     [](uint8_t a) { return a == kAssigned; });
     int64_t record = RecordNumber();
     if (inserting || changed) {
         // Whatever fails here (a refusal, a key violation, the disk) leaves the record in its state.
@@ -1185,8 +1186,15 @@ void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
     if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer == &m_editBuffer) {
         const auto column = static_cast<size_t>(field.Column());
         m_editBuffer.values[column] = value;
-        m_editBuffer.assigned[column] = kAssigned;
-        m_modified = true;
+        if (slot == kDefaulted) {
+            // A starting value is stored with the record if the user changes it otherwise, but is no change
+            // itself: a record nobody touched is neither written nor asked about.
+            if (m_editBuffer.assigned[column] == kUnassigned)
+                m_editBuffer.assigned[column] = kDefaulted;
+        } else {
+            m_editBuffer.assigned[column] = kAssigned;
+            m_modified = true;
+        }
         NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
         return;
     }

@@ -267,15 +267,16 @@ protected:
     virtual void DoBeforeDelete();
     virtual void DoAfterDelete();
 
-    // What a buffer holds for a column (RecordBuffer::assigned): nothing, a value, or an open bound of a key
-    // buffer.
+    // What a buffer holds for a column (RecordBuffer::assigned): nothing, a value, an open bound of a key
+    // buffer, or a starting value the table filled in. Every one but kUnassigned is stored with the record.
     static constexpr uint8_t kUnassigned = 0;
     static constexpr uint8_t kAssigned = 1;
     static constexpr uint8_t kLowestBound = 2;
     static constexpr uint8_t kHighestBound = 3;
+    static constexpr uint8_t kDefaulted = 4;
 
     // Stores a value (already converted to the field's type) into the open buffer as `slot`; raises outside
-    // key entry and editing. Bounds count only in key entry; an edited record takes them as plain values.
+    // key entry and editing. Only kAssigned is a change of an edited record; bounds count only in key entry.
     virtual void WriteFieldValue(Field &field, const Value &value, uint8_t slot);
     void SetState(DataSetState state);
     void CheckActive() const;
