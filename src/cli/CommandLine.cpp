@@ -304,6 +304,7 @@ std::string UsageText()
            "  --range-to TEXT          key range end, the same way\n"
            "  --range-from2 TEXT       key range start of the second key field\n"
            "  --range-to2 TEXT         key range end of the second key field\n"
+           "                           (a start or end that is not given is open)\n"
            "  --codepage N             decode the table's texts from code page N (65001: UTF-8)\n"
            "  --password TEXT          password of an encrypted Paradox table\n"
            "  --password-file FILE     the same, read from the first line of FILE\n"

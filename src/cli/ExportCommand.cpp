@@ -1,6 +1,5 @@
 #include "cli/ExportCommand.h"
 
-#include "app/ExportRange.h"
 #include "app/ExportSetJob.h"
 #include "cli/CollectedMessages.h"
 #include "cli/InfoReport.h"
@@ -10,6 +9,7 @@
 #include "export/FieldGrid.h"
 #include "export/MigrationValues.h"
 #include "export/OutputFile.h"
+#include "filter/ExportRange.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
@@ -216,13 +216,18 @@ CommandResult RunExport(const CommandLine& cl)
     TerminalProgress progress(ShowProgress(toStdout));
     exporting::ExportRun run(grid, table, messages, progress);
     // A key range on the chosen index, put on and taken off as the window does with its range texts.
+    // A bound that is not given is open, as an empty box of the range dialog; one given as "" is the
+    // empty key, as in an export set.
     if (!cl.rangeFrom.empty() || !cl.rangeTo.empty()) {
-        app::RangeTexts range;
-        range.begin1 = !cl.rangeFrom.empty() ? cl.rangeFrom[0] : "";
-        range.begin2 = cl.rangeFrom.size() > 1 ? cl.rangeFrom[1] : "";
-        range.end1 = !cl.rangeTo.empty() ? cl.rangeTo[0] : "";
-        range.end2 = cl.rangeTo.size() > 1 ? cl.rangeTo[1] : "";
-        run.applyExportRange = [range](data::Table& t) { app::ApplyExportRange(t, range, true); };
+        filter::RangeState range;
+        range.rangeActive = true;
+        range.editVon1 = !cl.rangeFrom.empty() ? cl.rangeFrom[0] : "";
+        range.editVon2 = cl.rangeFrom.size() > 1 ? cl.rangeFrom[1] : "";
+        range.editBis1 = !cl.rangeTo.empty() ? cl.rangeTo[0] : "";
+        range.editBis2 = cl.rangeTo.size() > 1 ? cl.rangeTo[1] : "";
+        range.openStart = !cl.rangeFromGiven[0];
+        range.openEnd = !cl.rangeToGiven[0];
+        run.applyExportRange = [range](data::Table& t) { filter::ApplyExportRange(t, range); };
         run.cancelExportRange = [](data::Table& t) { t.CancelRange(); };
     }
     exporting::ExportResult result;

@@ -382,7 +382,10 @@ Value Field::ConvertValue(const Value &in) const
 
 // Writes go to the table's open buffer (a key buffer, later an edited record); the table refuses them
 // in browse state.
-void Field::SetValue(const Value &value) { m_table.WriteFieldValue(*this, ConvertValue(value)); }
+void Field::SetValue(const Value &value)
+{
+    m_table.WriteFieldValue(*this, ConvertValue(value), Table::kAssigned);
+}
 
 void Field::SetAsString(const std::string &text)
 {
@@ -425,5 +428,16 @@ void Field::SetAsDateTime(platform::DateTime value)
 }
 
 void Field::Clear() { SetValue(Value{}); }
+
+void Field::SetAsKeyBound(KeyBound bound, const Value &value)
+{
+    m_table.WriteFieldValue(*this, ConvertValue(value),
+                            bound == KeyBound::Lowest ? Table::kLowestBound : Table::kHighestBound);
+}
+
+void Field::SetDefault(const Value &value)
+{
+    m_table.WriteFieldValue(*this, ConvertValue(value), Table::kDefaulted);
+}
 
 } // namespace tabwell::data

@@ -11,6 +11,13 @@ namespace tabwell::data {
 
 class Table;
 
+// An open end of a key range: the lowest or the highest value of a key field's kind.
+enum class KeyBound
+{
+    Lowest,
+    Highest,
+};
+
 enum class Alignment
 {
     Left,
@@ -55,6 +62,14 @@ public:
     void SetAsDateTime(platform::DateTime value);
     void SetValue(const Value &value);
     void Clear();
+    // In key entry: `value` (the lowest or highest value of the field's kind) as an open bound. The buffer
+    // shows the value, but it compares before (Lowest) or after (Highest) every key of its kind, null keys
+    // included, whatever the sort order; on a descending index the highest comes first. Outside key entry an
+    // ordinary write.
+    void SetAsKeyBound(KeyBound bound, const Value &value);
+    // A starting value the table itself fills into the record being edited: shown and stored with the record
+    // like any value, but no change by the user, so the record stays unmodified.
+    void SetDefault(const Value &value);
     // A value in this field's type: texts are read by the type (raising the platform's conversion messages),
     // numbers are checked against the type's range, an empty text is an empty value.
     Value ConvertValue(const Value &value) const;

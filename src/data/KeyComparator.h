@@ -25,7 +25,7 @@ struct KeyPart
         Real,    // floats, in `real`
         Text,    // strings, in `text`
         Bytes,   // raw bytes, in `text`
-        Lowest,  // an open bound before every key (a key buffer field left unassigned)
+        Lowest,  // an open bound before every key (a key buffer field left unassigned, or an open bound)
         Highest, // an open bound after every key
     };
     Class kind = Class::Blank;

@@ -633,7 +633,13 @@ void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassign
     out.resize(fields.size());
     for (size_t p = 0; p < fields.size(); ++p) {
         const auto column = static_cast<size_t>(fields[p]);
-        if (column < buffer.assigned.size() && buffer.assigned[column]) {
+        const uint8_t slot = column < buffer.assigned.size() ? buffer.assigned[column] : kUnassigned;
+        if (slot == kLowestBound || slot == kHighestBound) {
+            // The bounds mark the start and end of the order; a descending order starts at the highest value.
+            const bool atEnd = (slot == kHighestBound) != m_comparator.Descending();
+            out[p] = KeyPart{};
+            out[p].kind = atEnd ? KeyPart::Class::Highest : KeyPart::Class::Lowest;
+        } else if (slot != kUnassigned) {
             m_comparator.Prepare(buffer.values[column], out[p]);
         } else {
             out[p] = KeyPart{};
@@ -783,7 +789,7 @@ void Table::BuildViewUnguarded()
             Field &detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
             const auto column = static_cast<size_t>(detailField.Column());
             key.values[column] = detailField.ConvertValue(master.FieldByName(names[p]).AsValue());
-            key.assigned[column] = 1;
+            key.assigned[column] = kAssigned;
         }
         if (m_keyField) {
             // A computed key is one value: the master's field matches it in the key's own form.
@@ -1107,8 +1113,9 @@ void Table::Post()
     NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
     DoBeforePost();
     const bool inserting = m_state == DataSetState::Insert;
+    // Starting values alone are no change; with one they are stored too.
     const bool changed = std::any_of(m_editBuffer.assigned.begin(), m_editBuffer.assigned.end(),
-                                     [](uint8_t a) { return a != 0; });
+                                     [](uint8_t a) { return a == kAssigned; });
     int64_t record = RecordNumber();
     if (inserting || changed) {
         // Whatever fails here (a refusal, a key violation, the disk) leaves the record in its state.
@@ -1301,13 +1308,20 @@ void Table::EditRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, false); 
 
 void Table::EditRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, false); }
 
-void Table::WriteFieldValue(Field &field, const Value &value)
+void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
 {
     if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer == &m_editBuffer) {
         const auto column = static_cast<size_t>(field.Column());
         m_editBuffer.values[column] = value;
-        m_editBuffer.assigned[column] = 1;
-        m_modified = true;
+        if (slot == kDefaulted) {
+            // A starting value is stored with the record if the user changes it otherwise, but is no change
+            // itself: a record nobody touched is neither written nor asked about.
+            if (m_editBuffer.assigned[column] == kUnassigned)
+                m_editBuffer.assigned[column] = kDefaulted;
+        } else {
+            m_editBuffer.assigned[column] = kAssigned;
+            m_modified = true;
+        }
         NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
         return;
     }
@@ -1317,7 +1331,7 @@ void Table::WriteFieldValue(Field &field, const Value &value)
         throw EngineError(NotIndexed(field.FieldName()));
     const auto column = static_cast<size_t>(field.Column());
     m_buffer->values[column] = value;
-    m_buffer->assigned[column] = 1;
+    m_buffer->assigned[column] = slot == kLowestBound || slot == kHighestBound ? slot : kAssigned;
     m_buffer->modified = true;
     m_modified = true;
     NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
@@ -1634,7 +1648,7 @@ void Table::ReloadSource()
         for (size_t p = 0; p < key.size(); ++p) {
             const auto column = static_cast<size_t>(IndexField(static_cast<int>(p)).Column());
             buffer.values[column] = key[p];
-            buffer.assigned[column] = 1;
+            buffer.assigned[column] = kAssigned;
         }
         std::vector<KeyPart> parts;
         PrepareBufferKey(buffer, KeyPart::Class::Lowest, parts);

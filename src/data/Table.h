@@ -280,9 +280,17 @@ protected:
     virtual void DoBeforeDelete();
     virtual void DoAfterDelete();
 
-    // Stores a value (already converted to the field's type) into the open buffer; raises outside key entry
-    // and editing.
-    virtual void WriteFieldValue(Field &field, const Value &value);
+    // What a buffer holds for a column (RecordBuffer::assigned): nothing, a value, an open bound of a key
+    // buffer, or a starting value the table filled in. Every one but kUnassigned is stored with the record.
+    static constexpr uint8_t kUnassigned = 0;
+    static constexpr uint8_t kAssigned = 1;
+    static constexpr uint8_t kLowestBound = 2;
+    static constexpr uint8_t kHighestBound = 3;
+    static constexpr uint8_t kDefaulted = 4;
+
+    // Stores a value (already converted to the field's type) into the open buffer as `slot`; raises outside
+    // key entry and editing. Only kAssigned is a change of an edited record; bounds count only in key entry.
+    virtual void WriteFieldValue(Field &field, const Value &value, uint8_t slot);
     void SetState(DataSetState state);
     void CheckActive() const;
     void BuildOrder();

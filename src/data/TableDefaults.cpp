@@ -34,26 +34,29 @@ void FillEmptyFields(Table &table)
         Field &field = table.Fields(i);
         if (!field.IsNull())
             continue;
+        // Written as starting values, not as the user's changes: a record the user leaves alone stays
+        // unmodified, so it is neither stored nor asked about when the edit ends.
+        Value start;
         switch (field.Kind()) {
         case FieldKind::Float:
-            field.SetAsFloat(field.MinValue());
+            start.type = ValueType::Float;
+            start.real = field.MinValue();
             break;
         case FieldKind::Integer:
         case FieldKind::SmallInt:
-            field.SetAsInteger(static_cast<int64_t>(field.MinValue()));
+            start.type = ValueType::Integer;
+            start.integer = static_cast<int64_t>(field.MinValue());
             break;
-        case FieldKind::Time: {
-            Value midnight;
-            midnight.type = ValueType::Time;
-            field.SetValue(midnight);
+        case FieldKind::Time:
+            start.type = ValueType::Time;
             break;
-        }
         case FieldKind::Boolean:
-            field.SetAsBoolean(false);
+            start.type = ValueType::Boolean;
             break;
         default:
-            break;
+            continue;
         }
+        field.SetDefault(start);
     }
 }
 

@@ -19,6 +19,7 @@ std::string KennValueText(int32_t dayNumber, int counter, int random3, int rando
 
 // Gives every empty field of the table its starting value: float, integer and small integer fields their
 // MinValue, time fields midnight, Boolean fields False; the others stay empty. The table must be editing.
+// The values are no change of the record (Modified stays as it was); they are stored when the record is.
 void FillEmptyFields(Table &table);
 
 // Where generated keys take today's date and their random numbers from; tests put fixed ones in.

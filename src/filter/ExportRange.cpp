@@ -10,22 +10,40 @@ namespace tabwell::filter {
 namespace {
 
 // highestIsOpen: the highest value stands for the open bound here (the end of an ascending index, the start
-// of a descending one).
+// of a descending one); the lowest value stands for it at the other end.
 void AssignRangeText(data::Field& field, const std::string& text, bool highestIsOpen)
 {
-    // The highest string value is the dialog's stand-in for the open bound; taken literally it would sort
-    // before most keys in the international order (and before accented letters in the binary one). A key
-    // field left open in the buffer is exactly that bound.
-    if (highestIsOpen && text == kHighestString && KeyCategory(&field) == KeyKind::String)
+    // An open end of the dialog reads back as its kind's lowest or highest value ("±±±" for a string). Taken
+    // literally, "±±±" sorts before most keys of the international order and the lowest number leaves out
+    // the empty keys; at its own end such a text is the open bound again.
+    if (highestIsOpen && IsKeyBoundText(text, field, data::KeyBound::Highest)) {
+        SetKeyFieldHighest(field);
         return;
+    }
+    if (!highestIsOpen && !text.empty() && IsKeyBoundText(text, field, data::KeyBound::Lowest)) {
+        SetKeyFieldLowest(field);
+        return;
+    }
     field.SetAsString(text);
 }
 
-void FillRangeBuffer(data::Table& table, const std::string& first, const std::string& second, bool highestIsOpen)
+// The open first key field of a bound the caller did not give.
+void AssignOpen(data::Field& field, bool highestIsOpen)
+{
+    if (highestIsOpen)
+        SetKeyFieldHighest(field);
+    else
+        SetKeyFieldLowest(field);
+}
+
+void FillRangeBuffer(data::Table& table, const std::string& first, bool firstOpen, const std::string& second,
+                     bool highestIsOpen)
 {
     const int count = table.IndexFieldCount();
     for (int i = 0; i < count; ++i) {
-        if (i == 0)
+        if (i == 0 && firstOpen)
+            AssignOpen(table.IndexField(i), highestIsOpen);
+        else if (i == 0)
             AssignRangeText(table.IndexField(i), first, highestIsOpen);
         else if (i == 1 && !second.empty())
             AssignRangeText(table.IndexField(i), second, highestIsOpen);
@@ -47,9 +65,9 @@ void ApplyExportRange(data::Table& table, const RangeState& range)
         return;
     const bool descending = table.ActiveIndex() && table.ActiveIndex()->descending;
     table.SetRangeStart();
-    FillRangeBuffer(table, range.editVon1, range.editVon2, descending);
+    FillRangeBuffer(table, range.editVon1, range.openStart, range.editVon2, descending);
     table.SetRangeEnd();
-    FillRangeBuffer(table, range.editBis1, range.editBis2, !descending);
+    FillRangeBuffer(table, range.editBis1, range.openEnd, range.editBis2, !descending);
     table.ApplyRange();
 }
 

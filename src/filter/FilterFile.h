@@ -42,8 +42,9 @@ int UserDirectory(int16_t userNumber, const std::string& dataDir, std::string& d
                   platform::MessageService& messages);
 
 // Reads filter.dat of the user directory, creating it empty when it does not exist yet. -1 when the
-// directory or the file cannot be had (no further message); a file that exists but cannot be read raises
-// IoError and is left as it is.
+// directory or the file cannot be had (no further message): also for a filter.dat that exists but cannot be
+// opened for reading and writing, or is no plain file, which is left as it is. A read that fails once the
+// file is open raises IoError.
 int OpenFilterFile(int16_t userNumber, const std::string& dataDir, FilterFile& file,
                    platform::MessageService& messages);
 

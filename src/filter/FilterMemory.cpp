@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -171,12 +170,32 @@ int OpenFilterFile(int16_t userNumber, const std::string& dataDir, FilterFile& f
         create.close();
         return create ? 0 : -1;
     }
-    std::ifstream in(file.path, std::ios::binary);
-    if (!in)
-        throw IoError(msg::CannotOpenFile(file.path, ErrnoText()), file.path);
-    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw IoError(msg::CannotOpenFile(file.path, ErrnoText()), file.path);
+    // The file is opened for reading and writing, as each call may write it. One that cannot be (a directory
+    // of that name, a file the user may not read or write) is a memory that cannot be used: no message, and
+    // nothing is stored over it.
+    const int fd = ::open(file.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string reason = ErrnoText();
+            ::close(fd);
+            throw IoError(msg::CannotOpenFile(file.path, reason), file.path);
+        }
+        if (n == 0)
+            break;
+        file.bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return 0;
 }
 

@@ -15,8 +15,9 @@ namespace tabwell::filter {
 inline constexpr int16_t kUserNumber = 0;
 
 // The value remembered for key (exact, with case), cut to maxLength characters; the empty text when there is
-// none or the memory cannot be used. dataDir is the per-user data directory. Raises IoError when the file is
-// there but cannot be read, or is damaged (a length that is not a multiple of 512).
+// none or the memory cannot be used (also a filter.dat that cannot be opened). dataDir is the per-user data
+// directory. Raises IoError when a read of the opened file fails, or the file is damaged (a length that is
+// not a multiple of 512).
 std::string LoadFilter(int16_t userNumber, const std::string& dataDir, const std::string& key, size_t maxLength,
                        platform::MessageService& messages);
 

@@ -37,12 +37,41 @@ const platform::FormatSettings& FormatOf(const Field& field)
     return field.DataSet().Format();
 }
 
-void AssignCalendar(Field& field, ValueType type, platform::DateTime value)
+Value CalendarValue(ValueType type, platform::DateTime value)
 {
     Value v;
     v.type = type;
     v.dateTime = value;
-    field.SetValue(v);
+    return v;
+}
+
+void AssignCalendar(Field& field, ValueType type, platform::DateTime value)
+{
+    field.SetValue(CalendarValue(type, value));
+}
+
+Value WholeValue(int64_t number)
+{
+    Value v;
+    v.type = ValueType::Integer;
+    v.integer = number;
+    return v;
+}
+
+Value FloatValue(double number)
+{
+    Value v;
+    v.type = ValueType::Float;
+    v.real = number;
+    return v;
+}
+
+Value BooleanValue(bool on)
+{
+    Value v;
+    v.type = ValueType::Boolean;
+    v.integer = on ? 1 : 0;
+    return v;
 }
 
 // A whole number in the 32-bit range of the key conversion.
@@ -146,37 +175,94 @@ void SetKeyFieldText(const std::string& text, Field& field)
     }
 }
 
-void SetKeyFieldLowest(Field& field)
+Value LowestKeyValue(KeyKind kind)
 {
-    switch (KeyCategory(&field)) {
-    case KeyKind::String: field.SetAsString(std::string()); break;
-    case KeyKind::Integer: field.SetAsInteger(kLowestInteger); break;
-    case KeyKind::SmallInt: field.SetAsInteger(kLowestSmallInt); break;
-    case KeyKind::Word: field.SetAsInteger(kLowestWord); break;
-    case KeyKind::Float: field.SetAsFloat(kLowestFloat); break;
-    case KeyKind::Boolean: field.SetAsBoolean(false); break;
-    case KeyKind::DateTime: AssignCalendar(field, ValueType::DateTime, FixedDate(kLowestDateText)); break;
-    case KeyKind::Date: AssignCalendar(field, ValueType::Date, FixedDate(kLowestDateText)); break;
-    case KeyKind::Time: AssignCalendar(field, ValueType::Time, FixedTime(kLowestTimeText)); break;
+    Value v;
+    switch (kind) {
+    case KeyKind::String: v.type = ValueType::String; break;
+    case KeyKind::Integer: v = WholeValue(kLowestInteger); break;
+    case KeyKind::SmallInt: v = WholeValue(kLowestSmallInt); break;
+    case KeyKind::Word: v = WholeValue(kLowestWord); break;
+    case KeyKind::Float: v = FloatValue(kLowestFloat); break;
+    case KeyKind::Boolean: v = BooleanValue(false); break;
+    case KeyKind::DateTime: v = CalendarValue(ValueType::DateTime, FixedDate(kLowestDateText)); break;
+    case KeyKind::Date: v = CalendarValue(ValueType::Date, FixedDate(kLowestDateText)); break;
+    case KeyKind::Time: v = CalendarValue(ValueType::Time, FixedTime(kLowestTimeText)); break;
     case KeyKind::None: break;
     }
+    return v;
+}
+
+Value HighestKeyValue(KeyKind kind)
+{
+    Value v;
+    switch (kind) {
+    case KeyKind::String:
+        v.type = ValueType::String;
+        v.text = kHighestString;
+        break;
+    case KeyKind::Integer: v = WholeValue(kHighestInteger); break;
+    case KeyKind::SmallInt: v = WholeValue(kHighestSmallInt); break;
+    case KeyKind::Word: v = WholeValue(kHighestWord); break;
+    case KeyKind::Float: v = FloatValue(kHighestFloat); break;
+    case KeyKind::Boolean: v = BooleanValue(true); break;
+    // Midnight at the start of the last day, so a date-time later on that day lies beyond it.
+    case KeyKind::DateTime: v = CalendarValue(ValueType::DateTime, FixedDate(kHighestDateText)); break;
+    case KeyKind::Date: v = CalendarValue(ValueType::Date, FixedDate(kHighestDateText)); break;
+    case KeyKind::Time: v = CalendarValue(ValueType::Time, FixedTime(kHighestTimeText)); break;
+    case KeyKind::None: break;
+    }
+    return v;
+}
+
+// The values are written as open bounds: the buffer shows the value of the table above, but the engine
+// places the bound before or after every key of the order. Taken literally, "±±±" would sort before most
+// keys of the international order, and the lowest number would leave out the records whose key is empty.
+void SetKeyFieldLowest(Field& field)
+{
+    const KeyKind kind = KeyCategory(&field);
+    if (kind != KeyKind::None)
+        field.SetAsKeyBound(data::KeyBound::Lowest, LowestKeyValue(kind));
 }
 
 void SetKeyFieldHighest(Field& field)
 {
-    switch (KeyCategory(&field)) {
-    case KeyKind::String: field.SetAsString(kHighestString); break;
-    case KeyKind::Integer: field.SetAsInteger(kHighestInteger); break;
-    case KeyKind::SmallInt: field.SetAsInteger(kHighestSmallInt); break;
-    case KeyKind::Word: field.SetAsInteger(kHighestWord); break;
-    case KeyKind::Float: field.SetAsFloat(kHighestFloat); break;
-    case KeyKind::Boolean: field.SetAsBoolean(true); break;
-    // Midnight at the start of the last day, so a date-time later on that day lies beyond it.
-    case KeyKind::DateTime: AssignCalendar(field, ValueType::DateTime, FixedDate(kHighestDateText)); break;
-    case KeyKind::Date: AssignCalendar(field, ValueType::Date, FixedDate(kHighestDateText)); break;
-    case KeyKind::Time: AssignCalendar(field, ValueType::Time, FixedTime(kHighestTimeText)); break;
-    case KeyKind::None: break;
+    const KeyKind kind = KeyCategory(&field);
+    if (kind != KeyKind::None)
+        field.SetAsKeyBound(data::KeyBound::Highest, HighestKeyValue(kind));
+}
+
+bool IsKeyBoundText(const std::string& text, const Field& field, data::KeyBound bound)
+{
+    const KeyKind kind = KeyCategory(&field);
+    if (kind == KeyKind::None)
+        return false;
+    // Compared as the field stores them, so a short string field's cut "±" still counts.
+    const Value extreme =
+        field.ConvertValue(bound == data::KeyBound::Lowest ? LowestKeyValue(kind) : HighestKeyValue(kind));
+    Value given;
+    given.type = ValueType::String;
+    given.text = text;
+    try {
+        given = field.ConvertValue(given);
+    } catch (const Error&) {
+        return false;
     }
+    if (given.type != extreme.type)
+        return false;
+    switch (given.type) {
+    case ValueType::Null: return true;
+    case ValueType::Integer:
+    case ValueType::Boolean: return given.integer == extreme.integer;
+    case ValueType::Float: return given.real == extreme.real;
+    case ValueType::Date:
+    case ValueType::Time:
+    case ValueType::DateTime:
+        return given.dateTime.day == extreme.dateTime.day && given.dateTime.ms == extreme.dateTime.ms;
+    case ValueType::String:
+    case ValueType::Bytes: return given.text == extreme.text;
+    }
+    return false;
 }
 
 void RefillKeyBuffer(data::Table* table, data::KeyBufferKind kind)

@@ -44,9 +44,16 @@ std::string EmptyKeyText(KeyKind kind);
 // Assigns the value that text stands for to the field (in key entry: to the open key buffer). A text the
 // field's kind cannot take raises ConversionError with the platform's message; kind none assigns nothing.
 void SetKeyFieldText(const std::string& text, data::Field& field);
-// The lowest and highest value of the field's kind.
+// The lowest and highest value of the field's kind, as open bounds of the key buffer: the field shows the
+// value, and the range or search reaches the true start or end of the index order, null keys included.
 void SetKeyFieldLowest(data::Field& field);
 void SetKeyFieldHighest(data::Field& field);
+// The values those assign (a null value for kind none).
+data::Value LowestKeyValue(KeyKind kind);
+data::Value HighestKeyValue(KeyKind kind);
+// Whether text, read by the field's own conversion, is the lowest (highest) value of its kind: the text an
+// open bound shows when it is read back from the key buffer. A text the field cannot take is none.
+bool IsKeyBoundText(const std::string& text, const data::Field& field, data::KeyBound bound);
 
 // Rebuilds a key buffer from the edit texts of the current index's fields (those of the buffer being edited
 // in key entry, else of the current record): the buffer is started afresh, each text assigned through

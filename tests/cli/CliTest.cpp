@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
+#include "platform/Collation.h"
 #include "support/MessageRecorder.h"
 #include "support/LongParadoxChain.h"
 #include "support/TestPaths.h"
@@ -11,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace tabwell {
@@ -328,6 +331,51 @@ TEST(Cli, KeyRangeOnTheChosenIndex)
     EXPECT_EQ(o.err, "tabwell-export: Error on apply range or invalid range values. "
                      "('abc' ist kein gültiger Integerwert)\n");
     EXPECT_TRUE(o.out.empty());
+}
+
+// A bound that is not given is open, as an empty box of the range dialog; one given empty is the empty key.
+TEST(Cli, MissingRangeEndIsOpen)
+{
+    const std::string keyed = Fixture("paradox/keyed.db");
+    Outcome o = RunCli({keyed, "--range-from", "1990", "--no-header"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "1990\tSatz 1990\r\n2000\tSatz 2000");
+    o = RunCli({keyed, "--range-to", "20", "--no-header"});
+    EXPECT_EQ(o.out, "10\tSatz 10\r\n20\tSatz 20");
+    o = RunCli({keyed, "--range-from", "1990", "--range-to", "", "--no-header"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    // The second key field alone: the first is open at both ends.
+    o = RunCli({Fixture("dbase/db4blk.dbf"), "--index", "NAMECITY", "--fields", "NAME,CITY", "--no-header",
+                "--range-from2", "L", "--range-to2", "Z"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, RunCli({Fixture("dbase/db4blk.dbf"), "--index", "NAMECITY", "--fields", "NAME,CITY",
+                             "--no-header"}).out);
+
+    // A real table of the international order: From "S" without a To runs to the end of the order.
+    const std::filesystem::path corpus = test::CorpusDir();
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string customer = (corpus / "paradox/paradoxdriver/db/CUSTOMER.DB").string();
+    const std::vector<std::string> args{customer, "--index", "City", "--fields", "City", "--no-header"};
+    const std::string all = RunCli(args).out;
+    std::string expected;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find("\r\n", start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string city = all.substr(start, end - start);
+        if (platform::CompareInternational(city, "S", false) >= 0)
+            expected += (expected.empty() ? "" : "\r\n") + city;
+        start = end + 2;
+    }
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> ranged = args;
+    ranged.insert(ranged.end(), {"--range-from", "S"});
+    o = RunCli(ranged);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, expected);
 }
 
 TEST(Cli, SecondKeyFieldBoundsOfATwoFieldIndex)

@@ -67,5 +67,62 @@ TEST(TableDefaults, FillEmptyFieldsByKind)
     table.Cancel();
 }
 
+// The starting values are no change by the user: a record left alone is not written when the edit ends,
+// while one the user changed is stored with them.
+TEST(TableDefaults, StartingValuesAloneLeaveTheRecordUnmodified)
+{
+    test::TempDir dir;
+    const auto path = dir / "types.db";
+    std::filesystem::copy_file(test::FixturePath("paradox/types.db"), path);
+    std::filesystem::copy_file(test::FixturePath("paradox/types.mb"), dir / "types.mb");
+    const std::string before = test::ReadFileBytes(path);
+    Table table;
+    table.SetTableName(path.string());
+    table.Open();
+    ASSERT_TRUE(table.CanModify()) << table.ModifyRefusal();
+    const auto toEmptyRecord = [&] {
+        table.First();
+        table.Next();
+        table.Next();
+    };
+    Field *number = nullptr;
+    Field *text = nullptr;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        Field &f = table.Fields(i);
+        if (!number && f.Kind() == FieldKind::Integer)
+            number = &f;
+        if (!text && f.Kind() == FieldKind::String)
+            text = &f;
+    }
+    ASSERT_TRUE(number && text);
+
+    toEmptyRecord();
+    table.Edit();
+    FillEmptyFields(table);
+    EXPECT_FALSE(number->IsNull());
+    EXPECT_FALSE(table.Modified());
+    table.Prior(); // a plain move ends the edit
+    EXPECT_EQ(table.State(), DataSetState::Browse);
+    EXPECT_EQ(test::ReadFileBytes(path), before);
+    toEmptyRecord();
+    EXPECT_TRUE(number->IsNull());
+
+    table.Edit();
+    FillEmptyFields(table);
+    table.Post(); // asked for, but nothing to store
+    EXPECT_EQ(test::ReadFileBytes(path), before);
+
+    table.Edit();
+    FillEmptyFields(table);
+    text->SetAsString("neu");
+    EXPECT_TRUE(table.Modified());
+    table.Post();
+    EXPECT_NE(test::ReadFileBytes(path), before);
+    toEmptyRecord();
+    EXPECT_EQ(text->AsString(), "neu");
+    EXPECT_FALSE(number->IsNull());
+    EXPECT_EQ(number->AsInteger(), 0);
+}
+
 } // namespace
 } // namespace tabwell::data

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,14 +34,18 @@ struct Row
     int year, month, day;
 };
 
-// Keys chosen to sit on both sides of every bound used below: negatives, empty texts, accented initials
-// and lower case, and repeated first keys for the two-field indexes.
+// An empty number or date (year 0) in a row.
+constexpr int kNull = std::numeric_limits<int>::min();
+
+// Keys chosen to sit on both sides of every bound used below: negatives, empty texts and empty numbers and
+// dates, accented initials and lower case, and repeated first keys for the two-field indexes.
 const Row kRows[] = {
     {"Meyer", 5, 2005, 6, 15},   {"abend", -3, 1999, 12, 31}, {"Zebra", 12, 2010, 12, 31},
     {"Überweg", 7, 2000, 1, 1},  {"Bauer", 0, 2011, 1, 1},    {"", 3, 2005, 6, 15},
     {"Meyer", -2147483647, 1, 1, 1}, {"Bauer", 9, 2999, 12, 31}, {"Müller", 3, 2005, 6, 15},
     {"ärger", 65534, 1970, 1, 1}, {"Meyer", 7, 2000, 1, 1},   {"123", 2147483647, 2020, 2, 29},
     {"Cäsar", 4, 2004, 4, 4},    {"Bauer", -1, 2000, 1, 1},   {"zz", 5, 1999, 12, 31},
+    {"Meyer", kNull, 2005, 6, 15}, {"Quast", 3, 0, 0, 0},   {"Bauer", kNull, 0, 0, 0},
 };
 
 enum class Kind
@@ -90,8 +95,9 @@ void MakeTable(data::Table& table, data::SortOrder order)
         source->AddIndex(s.name, s.fields, s.descending);
     int id = 0;
     for (const Row& r : kRows) {
-        source->AddRecord({test::Int(id++), *r.name ? test::Text(r.name) : test::Null(), test::Int(r.num),
-                           test::Date(r.year, r.month, r.day)});
+        source->AddRecord({test::Int(id++), *r.name ? test::Text(r.name) : test::Null(),
+                           r.num != kNull ? test::Int(r.num) : test::Null(),
+                           r.year != 0 ? test::Date(r.year, r.month, r.day) : test::Null()});
     }
     test::OpenMemoryTable(table, std::move(source));
 }
@@ -137,15 +143,18 @@ private:
             switch (shape.kinds[p]) {
             case Kind::Name: c = CompareText(table.FieldByName("Name").AsString(), text); break;
             case Kind::Num: {
-                const int64_t v = table.FieldByName("Num").AsInteger();
+                // An empty key comes before every value.
+                const data::Field& f = table.FieldByName("Num");
+                const int64_t v = f.AsInteger();
                 const int64_t b = platform::TextToInteger(text);
-                c = v < b ? -1 : v > b;
+                c = f.IsNull() ? -1 : v < b ? -1 : v > b;
                 break;
             }
             case Kind::Day: {
-                const int32_t v = table.FieldByName("Day").AsDateTime().day;
+                const data::Field& f = table.FieldByName("Day");
+                const int32_t v = f.AsDateTime().day;
                 const int32_t b = platform::TextToDate(text, platform::FormatSettings::German());
-                c = v < b ? -1 : v > b;
+                c = f.IsNull() ? -1 : v < b ? -1 : v > b;
                 break;
             }
             }
@@ -190,6 +199,7 @@ const RangeCase kCases[] = {
     {"ByNum", "", "", "", ""},
     {"ByNumDesc", "10", "-5", "", ""},
     {"ByNumDesc", "", "", "", ""},
+    {"ByNumDesc", "10", "", "", ""},
     {"ByDay", "01.01.2000", "31.12.2010", "", ""},
     {"ByDay", "", "15.06.2005", "", ""},
     {"ByDay", "", "", "", ""},
@@ -219,9 +229,10 @@ class ExportRangeBySortOrder : public ::testing::TestWithParam<data::SortOrder>
 
 } // namespace
 
-// The whole road of a range: the dialog's entries build the key buffers, Select Range reads their texts,
-// the texts pass through an export set file, and the export applies them again. The export's records are
-// exactly those a brute-force filter of the whole index order keeps, in that order.
+// The whole road of a range: the dialog's entries build the key buffers and its range, Select Range reads
+// their texts, the texts pass through an export set file, and the export applies them again. The dialog's
+// range and the export's records are both exactly those a brute-force filter of the whole index order keeps,
+// in that order; an open end keeps the empty keys.
 TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
 {
     data::Table table;
@@ -244,6 +255,7 @@ TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
         entries.bis2 = c.bis2;
         FillRangeBuffers(table, entries);
         table.ApplyRange();
+        const std::vector<int> dialog = RecordsInRange(table);
 
         RangeState state;
         TakeRangeTexts(table, state);
@@ -268,6 +280,7 @@ TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
         table.CancelRange();
         const auto expected = oracle.Expected(table, shape, BoundOf(c.von1, c.von2, shape),
                                               BoundOf(c.bis1, c.bis2, shape));
+        EXPECT_EQ(dialog, expected);
         EXPECT_EQ(got, expected);
     }
 }
@@ -372,7 +385,8 @@ TEST(ExportRange, ResetEmptiesTheTextsAndCancelsTheRange)
 }
 
 // The texts Select Range reads for the open ends of every key kind are taken again by the export's own
-// conversion, so an unbounded range keeps every record, ascending and descending.
+// conversion, so an unbounded range keeps every record, the extreme values and the empty key, ascending and
+// descending.
 TEST(ExportRange, OpenEndTextsOfEveryKindRoundTrip)
 {
     const struct
@@ -381,6 +395,8 @@ TEST(ExportRange, OpenEndTextsOfEveryKindRoundTrip)
         Value low;
         Value high;
     } kinds[] = {
+        {FieldKind::String, test::Text("Ärger"), test::Text("zz")},
+        {FieldKind::Integer, test::Int(-2147483647 - 1), test::Int(2147483647)},
         {FieldKind::SmallInt, test::Int(-32768), test::Int(32767)},
         {FieldKind::Word, test::Int(0), test::Int(65534)},
         {FieldKind::Float, test::Real(-1.0E308), test::Real(1.0E308)},
@@ -397,17 +413,20 @@ TEST(ExportRange, OpenEndTextsOfEveryKindRoundTrip)
             auto source = std::make_unique<test::MemoryTableSource>();
             source->AddField("Id", FieldKind::Integer).AddField("K", k.kind);
             source->AddIndex("ByK", "K", descending);
+            source->SetSortOrder(data::SortOrder::International, 1252);
             source->AddRecord({test::Int(0), k.low}).AddRecord({test::Int(1), k.high});
+            source->AddRecord({test::Int(2), test::Null()});
             test::OpenMemoryTable(table, std::move(source));
             table.SetIndexName("ByK");
             table.First();
             FillRangeBuffers(table, RangeEntries{});
             table.ApplyRange();
+            EXPECT_EQ(RecordsInRange(table).size(), 3u);
             RangeState state;
             TakeRangeTexts(table, state);
             state.rangeActive = true;
             ApplyExportRange(table, state);
-            EXPECT_EQ(RecordsInRange(table).size(), 2u) << state.editVon1 << " .. " << state.editBis1;
+            EXPECT_EQ(RecordsInRange(table).size(), 3u) << state.editVon1 << " .. " << state.editBis1;
         }
     }
 }

@@ -158,6 +158,26 @@ TEST_F(FilterMemory, DirectoryThatCannotBeCreatedIsReportedOnceAndNothingIsStore
     EXPECT_EQ(ReadFileBytes(m_dir.Path() / "USER"), "x");
 }
 
+// A filter.dat that is there but cannot be opened (here a directory of that name; a file without read
+// permission takes the same way) is a memory that cannot be used: no message, the empty text, nothing stored.
+TEST_F(FilterMemory, FileThatCannotBeOpenedGivesEmptyTextAndStoresNothing)
+{
+    fs::create_directories(FilePath());
+    WriteFileBytes(FilePath() / "inside", "x");
+    EXPECT_EQ(Load("k"), "");
+    EXPECT_NO_THROW(Save("k", "v"));
+    EXPECT_EQ(Load("k"), "");
+    EXPECT_TRUE(m_messages.Entries().empty());
+    EXPECT_TRUE(fs::is_directory(FilePath()));
+    EXPECT_EQ(ReadFileBytes(FilePath() / "inside"), "x");
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(FilePath().parent_path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u); // no temporary file beside it
+}
+
 TEST_F(FilterMemory, NoTemporaryFileStaysBehind)
 {
     Save("a", "1");

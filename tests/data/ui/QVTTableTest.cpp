@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <deque>
@@ -348,6 +349,69 @@ private slots:
         m_table->Edit();
         m_table->FieldByName("Name").SetAsString("x");
         m_table->Cancel();
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
+    }
+
+    // Edit by the navigator on a record with an empty number: the number shows its starting value, but the
+    // record is unchanged, so Cancel does not ask and a move does not write it; what the user types is stored
+    // with the starting values.
+    void startingValuesAreNoChangeOfTheRecord()
+    {
+        QTemporaryDir dir;
+        const QString path = WriteKennTable(dir, {{1234.5, "leer"}, {99, "zwei"}});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QWidget form;
+        QVTTable table(&form);
+        table.SetComponentName("Kenn");
+        table.SetTableName(path.toStdString());
+        auto *source = new TDataSource(&form, &table);
+        auto *navigator = new TDBNavigator(&form);
+        navigator->SetDataSource(source);
+        auto *name = new TDBEdit(&form);
+        name->SetDataSource(source);
+        name->SetDataField("NAME");
+        auto *number = new TDBEdit(&form);
+        number->SetDataSource(source);
+        number->SetDataField("ANZAHL");
+        auto *layout = new QVBoxLayout(&form);
+        layout->addWidget(navigator);
+        layout->addWidget(name);
+        layout->addWidget(number);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        table.Open();
+        table.First();
+        QVERIFY(table.FieldByName("ANZAHL").IsNull());
+
+        QTest::mouseClick(navigator->Button(NavigateButton::Edit), Qt::LeftButton);
+        QCOMPARE(table.State(), DataSetState::Edit);
+        QCOMPARE(number->text(), QString("0"));
+        QVERIFY(!table.Modified());
+        QTest::mouseClick(navigator->Button(NavigateButton::Cancel), Qt::LeftButton);
+        QCOMPARE(table.State(), DataSetState::Browse);
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
+
+        QTest::mouseClick(navigator->Button(NavigateButton::Edit), Qt::LeftButton);
+        table.Next();
+        QCOMPARE(table.State(), DataSetState::Browse);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        table.First();
+        QVERIFY(table.FieldByName("ANZAHL").IsNull());
+
+        QTest::mouseClick(navigator->Button(NavigateButton::Edit), Qt::LeftButton);
+        name->selectAll();
+        QTest::keyClicks(name, "neu");
+        QTest::mouseClick(navigator->Button(NavigateButton::Post), Qt::LeftButton);
+        QCOMPARE(table.State(), DataSetState::Browse);
+        QCOMPARE(QString::fromStdString(table.FieldByName("NAME").AsString()), QString("neu"));
+        QVERIFY(!table.FieldByName("ANZAHL").IsNull());
+        QCOMPARE(table.FieldByName("ANZAHL").AsInteger(), int64_t{0});
+        QCOMPARE(table.FieldByName("_KENN").AsFloat(), 1234.5);
         QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
     }
 

@@ -6,12 +6,14 @@
 #include "filter/ui/FilterEnvironment.h"
 #include "filter/ui/TFFilterDlg.h"
 #include "filter/ui/UserFilter.h"
+#include "platform/Collation.h"
 #include "platform/ui/QtMessageService.h"
 
 // The in-memory table reader of the core tests; this program does not link their support library.
 #include "support/MemoryTable.cpp"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -264,6 +266,72 @@ private slots:
         QCOMPARE(m_runs, 0);
     }
 
+    // Typed by the user: a From box and an empty To box. The open end is the true end of the index order,
+    // in the international order too, and an open start keeps the records whose key is empty.
+    void openEndsReachTheEndsOfTheOrder_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("string from S") << "ByKunde" << "S" << "" << QStringList{"Schulz", "Zander"};
+        QTest::newRow("string to B") << "ByKunde" << "" << "B" << QStringList{"", "Abel", "ärger"};
+        QTest::newRow("number to 0") << "ByNummer" << "" << "0" << QStringList{"Kraus", "Abel", "Bauer"};
+        QTest::newRow("descending from 0")
+            << "ByNummerDesc" << "0" << "" << QStringList{"Bauer", "Abel", "Kraus"};
+        QTest::newRow("date from 2003") << "ByDatum" << "01.01.2003" << "" << QStringList{"Zander", "Schulz"};
+    }
+    void openEndsReachTheEndsOfTheOrder()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, expected);
+        data::Table table;
+        auto source = std::make_unique<test::MemoryTableSource>();
+        source->AddField("Kunde", FieldKind::String, 20)
+            .AddField("Nummer", FieldKind::Integer)
+            .AddField("Datum", FieldKind::Date);
+        source->SetSortOrder(data::SortOrder::International, 1252);
+        source->AddIndex("ByKunde", "Kunde").AddIndex("ByNummer", "Nummer").AddIndex("ByDatum", "Datum");
+        source->AddIndex("ByNummerDesc", "Nummer", true);
+        source->AddRecord({test::Text("Bauer"), test::Int(0), test::Date(2001, 1, 1)});
+        source->AddRecord({test::Text("Zander"), test::Int(5), test::Date(2003, 1, 1)});
+        source->AddRecord({test::Text("ärger"), test::Int(7), test::Null()});
+        source->AddRecord({test::Text("Abel"), test::Int(-3), test::Date(1999, 1, 1)});
+        source->AddRecord({test::Text("Schulz"), test::Int(9), test::Date(2010, 1, 1)});
+        source->AddRecord({test::Null(), test::Int(3), test::Date(2000, 1, 1)});
+        source->AddRecord({test::Text("Kraus"), test::Null(), test::Null()});
+        test::OpenMemoryTable(table, std::move(source));
+        table.SetName("TExport");
+        TypeAndConfirm(from, to);
+        QCOMPARE(UserFilter("Export Selection", &table, index.toUtf8().constData(), true, nullptr, nullptr),
+                 kFilterConfirmed);
+        QCOMPARE(Names(table, "Kunde"), expected);
+    }
+
+    // The same on a real table of the international order: CUSTOMER.DB by City, From "S", To empty.
+    void openEndOfARealInternationalTable()
+    {
+        const QString path = QStringLiteral(TABWELL_CORPUS_DIR "/paradox/paradoxdriver/db/CUSTOMER.DB");
+        if (!QFile::exists(path))
+            QSKIP("no corpus");
+        data::Table table;
+        table.SetTableName(path.toStdString());
+        table.Open();
+        table.SetName("TExport");
+        table.SetIndexName("City");
+        QStringList expected;
+        for (const QString& city : Names(table, "City")) {
+            if (platform::CompareInternational(city.toStdString(), "S", false) >= 0)
+                expected << city;
+        }
+        QVERIFY(!expected.isEmpty());
+        TypeAndConfirm("S", "");
+        QCOMPARE(UserFilter("Export Selection", &table, "City", true, nullptr, nullptr), kFilterConfirmed);
+        QCOMPARE(Names(table, "City"), expected);
+    }
+
     void indexNotSelectableDisablesTheChooser()
     {
         data::Table table;
@@ -276,6 +344,32 @@ private slots:
     }
 
 private:
+    // The next dialog is shown; the texts are typed into its From and To boxes and OK is clicked.
+    void TypeAndConfirm(const QString& from, const QString& to)
+    {
+        Run([from, to](TFFilterDlg& dlg) {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            // Whatever the memory brought back is selected and replaced.
+            for (auto [edit, text] : {std::pair{dlg.Von1, from}, std::pair{dlg.Bis1, to}}) {
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, text);
+                QCOMPARE(edit->text(), text);
+            }
+            QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        });
+    }
+
+    // The texts of one field over the visible records, in order.
+    static QStringList Names(data::Table& table, const char* field)
+    {
+        QStringList names;
+        for (table.First(); !table.Eof(); table.Next())
+            names << QString::fromStdString(table.FieldByName(field).AsString());
+        return names;
+    }
+
     // The next dialog is answered by `act`, then closed with whatever result it was left with.
     void Run(std::function<void(TFFilterDlg&)> act)
     {
