@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace tabwell::app {
 
@@ -10,12 +11,6 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent), m_directory(QDi
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    // The selection, not the current row: a click makes the row current before it selects it, and a key
-    // selects before the current row follows, so only here is the chosen entry known.
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_quiet)
-            emit Changed();
-    });
 }
 
 void FileListBox::SetDirectory(const QString& path)
@@ -57,12 +52,9 @@ int FileListBox::ItemIndex() const
 
 void FileListBox::SetItemIndex(int index)
 {
-    const bool wasQuiet = m_quiet;
-    m_quiet = true;
     setCurrentRow(index);
     if (QListWidgetItem* item = currentItem())
         item->setSelected(true);
-    m_quiet = wasQuiet;
 }
 
 QString FileListBox::SelectedName() const
@@ -94,17 +86,43 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 
 void FileListBox::keyPressEvent(QKeyEvent* event)
 {
+    const int key = event->key();
+    const bool choose = (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return ||
+                         key == Qt::Key_Enter) &&
+                        !(event->modifiers() & Qt::ControlModifier);
     // Space and Enter with nothing selected choose the entry under the cursor, or the first one, as a click
     // does; so a table alone in its folder can be chosen by keyboard too.
-    const int key = event->key();
-    const bool choose = key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return ||
-                        key == Qt::Key_Enter;
-    if (choose && ItemIndex() < 0 && count() > 0 && !(event->modifiers() & Qt::ControlModifier)) {
+    if (choose && ItemIndex() < 0 && count() > 0) {
         setCurrentRow(currentIndex().isValid() ? currentRow() : 0);
         event->accept();
+        emit Changed();
         return;
     }
+    const int before = ItemIndex();
     QListWidget::keyPressEvent(event);
+    // The view passes Enter on after it has activated the entry; the change comes first.
+    if (ItemIndex() != before || (choose && before >= 0))
+        emit Changed();
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event)
+{
+    const int before = ItemIndex();
+    QListWidget::mousePressEvent(event);
+    // The view makes the entry current first and selects it after; only now is the choice known. A click on
+    // the selected entry chooses it again: it may have been selected in code and never been chosen.
+    const int after = ItemIndex();
+    if (after != before || (after >= 0 && itemAt(event->position().toPoint()) == item(after)))
+        emit Changed();
+}
+
+void FileListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging with the button held moves the selection from entry to entry.
+    const int before = ItemIndex();
+    QListWidget::mouseMoveEvent(event);
+    if (ItemIndex() != before)
+        emit Changed();
 }
 
 } // namespace tabwell::app

@@ -5,9 +5,10 @@
 namespace tabwell::app {
 
 // The files of one directory that match a mask of ";"-separated patterns, matched without regard to case
-// ("*.DB" lists customer.db). Changed is emitted once for every entry the user chooses, by mouse or by
-// keyboard, after the entry is selected; choosing in code (SetItemIndex, SelectName) is quiet, so the owner
-// runs its change handler itself when it is ready for it.
+// ("*.DB" lists customer.db). Changed is emitted once for every choice the user makes, by mouse or by
+// keyboard, after the entry is selected: a click or Space or Enter on an entry chooses it also when it is
+// selected already, a key that moves the selection chooses the entry it moves to. Choosing in code
+// (SetItemIndex, SelectName) is quiet, so the owner runs its change handler itself when it is ready for it.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -36,11 +37,12 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     QString m_directory;
     QString m_mask;
-    bool m_quiet = false;
 };
 
 } // namespace tabwell::app

@@ -287,6 +287,11 @@ private slots:
         // Whatever the refused key, the table is not opened and the grid stays empty.
         QVERIFY(!Form().TExport.Active());
         QVERIFY(Grid().Cell(GridColumn::Fieldname, 1).empty());
+        // A table that stayed selected opens with a click on it.
+        if (refusedKey == "SaveDir") {
+            QCOMPARE(Form().FileList->SelectedName(), QString("keyed.db"));
+            Choose("keyed.db");
+        }
         QCOMPARE(Form().FileList->Directory(), Form().DirList->Directory());
         // The keys after the refused one keep the values the reset and the window gave them.
         QVERIFY(Form().RadioColumns->isChecked());

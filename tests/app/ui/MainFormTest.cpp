@@ -404,12 +404,13 @@ private slots:
         QTest::newRow("alone, Space") << "single" << "Space" << "keyed.db" << 1;
         QTest::newRow("alone, Return") << "single" << "Return" << "keyed.db" << 1;
         QTest::newRow("alone, Down") << "single" << "Down" << "keyed.db" << 1;
-        QTest::newRow("alone, click twice") << "single" << "click keyed.db,click keyed.db" << "keyed.db" << 1;
+        // A click or Enter on the selected entry chooses it again.
+        QTest::newRow("alone, click twice") << "single" << "click keyed.db,click keyed.db" << "keyed.db" << 2;
         // With nothing selected the first Down chooses the first entry, the next one the second.
         QTest::newRow("first Down") << "tables" << "Down" << "broken.db" << 1;
         QTest::newRow("second Down") << "tables" << "Down,Down" << "db3memo.dbf" << 2;
         QTest::newRow("click, then Down") << "tables" << "click db4blk.dbf,Down" << "keyed.db" << 2;
-        QTest::newRow("Space, then Return") << "tables" << "Space,Return" << "broken.db" << 1;
+        QTest::newRow("Space, then Return") << "tables" << "Space,Return" << "broken.db" << 2;
     }
 
     void everyWayOfChoosingATableOpensItOnce()
