@@ -5,6 +5,7 @@
 #include "app/ui/FilterComboBox.h"
 #include "app/ui/MainFormPersistence.h"
 #include "app/ui/TFInfo.h"
+#include "data/ui/TablePasswordPrompt.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
@@ -85,6 +86,7 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
 {
     setObjectName("MainForm");
     TExport.SetComponentName("TExport");
+    data::ui::PromptForPasswords(TExport, this, m_messages);
     resize(760, 448);
     QFont font("Arial");
     font.setPixelSize(11);
