@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -148,9 +149,41 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     ExportDirList->SetDirectory(QString());
 
     ConnectHandlers();
+    ConnectWindowKeys();
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::ConnectWindowKeys()
+{
+    // The buttons' accelerators belong to the window, not to the page the button sits on: pressed while the
+    // other page is shown, one starts its button when that is enabled and does nothing otherwise, and the
+    // key never reaches the focused field as a typed letter.
+    for (QPushButton* button : {BtnRangeSel, BtnRangeCancel, BtnStartExport}) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        button->setShortcut(QKeySequence());
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from any control of the window.
+    auto turn = [this](int step) {
+        const int count = TabbedNotebook1->count();
+        TabbedNotebook1->setCurrentIndex((TabbedNotebook1->currentIndex() + step + count) % count);
+    };
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [turn] { turn(1); });
+    // Shift+Tab comes as Backtab from some keyboards and as Tab with Shift from others; where both keys
+    // match, the shortcut is told so and turns the page once all the same.
+    auto* previous = new QShortcut(this);
+    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    connect(previous, &QShortcut::activated, this, [turn] { turn(-1); });
+    connect(previous, &QShortcut::activatedAmbiguously, this, [turn] { turn(-1); });
+}
 
 QWidget* TMainForm::CreateSourcePage()
 {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 
 class QFrame;
@@ -63,6 +64,7 @@ private:
 
     platform::MessageService& m_messages;
     QPointer<QWidget> m_runWindow;
+    QList<QPointer<QWidget>> m_focusBefore;
     QElapsedTimer m_sinceRepaint;
     bool m_canceled = false;
     bool m_running = false;
