@@ -1,6 +1,7 @@
 #include "app/ui/TFInfo.h"
 
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -57,6 +58,12 @@ TFInfo::TFInfo(QWidget* parent) : QDialog(parent)
 void TFInfo::Button1Click()
 {
     accept();
+}
+
+void TFInfo::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 void TFInfo::keyPressEvent(QKeyEvent* event)

@@ -15,7 +15,9 @@
 #include "platform/Error.h"
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -96,20 +99,25 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     black.setColor(QPalette::WindowText, Qt::black);
     setPalette(black);
 
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The window's contents scroll when the window is made smaller than they are, so a small screen at a
+    // large scale still reaches every control.
+    auto* scroller = Named(new QScrollArea(this), "MainScroller");
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(scroller);
+    auto* central = new QWidget(scroller);
 
     // The upper part: description, database name, table path, destination.
     EditDescription = Named(new QLineEdit(central), "EditDescription");
     EditDescription->setFont(Bold(font));
     auto* descriptionLabel = new QLabel("&Description", central);
     descriptionLabel->setBuddy(EditDescription);
-    LDBName = Named(new QLabel(central), "LDBName");
+    LDBName = Named(new platform::ElidedLabel(central), "LDBName");
     QFont big = Bold(font);
     big.setPixelSize(16);
     LDBName->setFont(big);
     LDBName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LTable = Named(new QLabel(central), "LTable");
+    LTable = Named(new platform::ElidedLabel(central), "LTable");
     LTable->setFont(Bold(font));
     LTable->setTextInteractionFlags(Qt::TextSelectableByMouse);
     EditDestination = Named(new QLineEdit(central), "EditDestination");
@@ -136,6 +144,7 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(upper);
     layout->addWidget(TabbedNotebook1, 1);
+    scroller->setWidget(central);
 
     CreateMenu();
 
@@ -348,6 +357,7 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    platform::FitIntoScreen(*this);
     platform::GuardedSlot([this] { FormShow(); });
 }
 

@@ -1,5 +1,7 @@
 #include "data/ui/PasswordDialog.h"
 
+#include "platform/ui/ScreenFit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +42,12 @@ PasswordDialog::PasswordDialog(const QString &fileName, QWidget *parent) : QDial
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     EditPassword->setFocus();
+}
+
+void PasswordDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 std::optional<std::string> PasswordDialog::Ask(const QString &fileName, QWidget *parent)

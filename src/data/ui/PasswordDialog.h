@@ -29,6 +29,9 @@ public:
     QLineEdit *EditPassword = nullptr;
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace tabwell::data::ui

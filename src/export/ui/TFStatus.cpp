@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 #include "platform/MessageService.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -155,6 +156,12 @@ void TFStatus::RunEnded()
         }
         m_focusBefore.clear();
     }
+}
+
+void TFStatus::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 void TFStatus::closeEvent(QCloseEvent* event)

@@ -58,6 +58,7 @@ protected:
     // Neither Esc nor the window system closes the dialog; it goes when its run ends.
     void reject() override {}
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowCount();

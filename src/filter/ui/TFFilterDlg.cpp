@@ -12,6 +12,7 @@
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -205,6 +206,12 @@ int TFFilterDlg::ShowModal()
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     return exec();
+}
+
+void TFFilterDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 std::string TFFilterDlg::MemoryKey() const
