@@ -3,6 +3,8 @@
 #include "app/ExportSetFile.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
+#include "platform/ui/ElidedLabel.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ TFFileSelect::TFFileSelect(QWidget* parent) : QDialog(parent)
     setWindowTitle(kOpenCaption);
     resize(350, 270);
 
-    Label1 = Named(new QLabel(this), "Label1");
+    Label1 = Named(new platform::ElidedLabel(this), "Label1");
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
@@ -81,6 +83,12 @@ TFFileSelect::TFFileSelect(QWidget* parent) : QDialog(parent)
     connect(FileList, &QListWidget::itemDoubleClicked, this, &TFFileSelect::FileListDblClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFFileSelect::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFFileSelect::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 void TFFileSelect::Refresh()

@@ -49,6 +49,9 @@ public slots:
     // A double click on a set closes the chooser with OK at once, whatever its name.
     void FileListDblClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Refresh();
     // The name edit follows the file list: the selected file's name, or the mask when none is selected.

@@ -1,6 +1,7 @@
 #include "app/ui/TFInfo.h"
 
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,8 +21,18 @@ TFInfo::TFInfo(QWidget* parent) : QDialog(parent)
     Memo1 = new QTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setFrameShape(QFrame::NoFrame);
+    // Read-only and out of the focus chain, as the disabled memo of the design was, but enabled: a disabled
+    // memo draws its text in the pale disabled colour. It takes the box's face with the normal text colour.
     Memo1->setReadOnly(true);
-    Memo1->setEnabled(false);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setTextInteractionFlags(Qt::NoTextInteraction);
+    Memo1->viewport()->setCursor(Qt::ArrowCursor);
+    QPalette face = Memo1->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        face.setColor(group, QPalette::Base, face.color(group, QPalette::Window));
+        face.setColor(group, QPalette::Text, face.color(group, QPalette::WindowText));
+    }
+    Memo1->setPalette(face);
     Memo1->setPlainText("\nTabwell\n\n\nThe export utility for paradox and dbase tables.");
     // Centre every paragraph, not only the first.
     QTextCursor cursor(Memo1->document());
@@ -47,6 +58,12 @@ TFInfo::TFInfo(QWidget* parent) : QDialog(parent)
 void TFInfo::Button1Click()
 {
     accept();
+}
+
+void TFInfo::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 void TFInfo::keyPressEvent(QKeyEvent* event)

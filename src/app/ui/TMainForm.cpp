@@ -5,6 +5,7 @@
 #include "app/ui/FilterComboBox.h"
 #include "app/ui/MainFormPersistence.h"
 #include "app/ui/TFInfo.h"
+#include "data/ui/TablePasswordPrompt.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
@@ -14,7 +15,9 @@
 #include "platform/Error.h"
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,6 +32,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -85,6 +90,7 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
 {
     setObjectName("MainForm");
     TExport.SetComponentName("TExport");
+    data::ui::PromptForPasswords(TExport, this, m_messages);
     resize(760, 448);
     QFont font("Arial");
     font.setPixelSize(11);
@@ -93,20 +99,25 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     black.setColor(QPalette::WindowText, Qt::black);
     setPalette(black);
 
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The window's contents scroll when the window is made smaller than they are, so a small screen at a
+    // large scale still reaches every control.
+    auto* scroller = Named(new QScrollArea(this), "MainScroller");
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(scroller);
+    auto* central = new QWidget(scroller);
 
     // The upper part: description, database name, table path, destination.
     EditDescription = Named(new QLineEdit(central), "EditDescription");
     EditDescription->setFont(Bold(font));
     auto* descriptionLabel = new QLabel("&Description", central);
     descriptionLabel->setBuddy(EditDescription);
-    LDBName = Named(new QLabel(central), "LDBName");
+    LDBName = Named(new platform::ElidedLabel(central), "LDBName");
     QFont big = Bold(font);
     big.setPixelSize(16);
     LDBName->setFont(big);
     LDBName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LTable = Named(new QLabel(central), "LTable");
+    LTable = Named(new platform::ElidedLabel(central), "LTable");
     LTable->setFont(Bold(font));
     LTable->setTextInteractionFlags(Qt::TextSelectableByMouse);
     EditDestination = Named(new QLineEdit(central), "EditDestination");
@@ -133,6 +144,7 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(upper);
     layout->addWidget(TabbedNotebook1, 1);
+    scroller->setWidget(central);
 
     CreateMenu();
 
@@ -146,9 +158,41 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     ExportDirList->SetDirectory(QString());
 
     ConnectHandlers();
+    ConnectWindowKeys();
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::ConnectWindowKeys()
+{
+    // The buttons' accelerators belong to the window, not to the page the button sits on: pressed while the
+    // other page is shown, one starts its button when that is enabled and does nothing otherwise, and the
+    // key never reaches the focused field as a typed letter.
+    for (QPushButton* button : {BtnRangeSel, BtnRangeCancel, BtnStartExport}) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        button->setShortcut(QKeySequence());
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from any control of the window.
+    auto turn = [this](int step) {
+        const int count = TabbedNotebook1->count();
+        TabbedNotebook1->setCurrentIndex((TabbedNotebook1->currentIndex() + step + count) % count);
+    };
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [turn] { turn(1); });
+    // Shift+Tab comes as Backtab from some keyboards and as Tab with Shift from others; where both keys
+    // match, the shortcut is told so and turns the page once all the same.
+    auto* previous = new QShortcut(this);
+    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    connect(previous, &QShortcut::activated, this, [turn] { turn(-1); });
+    connect(previous, &QShortcut::activatedAmbiguously, this, [turn] { turn(-1); });
+}
 
 QWidget* TMainForm::CreateSourcePage()
 {
@@ -313,6 +357,7 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    platform::FitIntoScreen(*this);
     platform::GuardedSlot([this] { FormShow(); });
 }
 

@@ -141,6 +141,7 @@ private:
     QWidget* CreateExportPage();
     void CreateMenu();
     void ConnectHandlers();
+    void ConnectWindowKeys();
     std::filesystem::path ConfigPath() const;
     // Sets the label caption and the name label beside it from a path.
     void ShowTablePath(const QString& path);

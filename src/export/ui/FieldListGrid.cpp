@@ -150,6 +150,12 @@ QString FieldListGrid::FieldListGetEditMask(int col, int, const QString& value)
 
 void FieldListGrid::keyPressEvent(QKeyEvent* event)
 {
+    // Enter inside an open editor ends the edit (the delegate commits it); the editor passes the key on to
+    // the grid, where it must not also toggle the mark.
+    if (IsEditing() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
     bool handled = false;
     platform::GuardedSlot([&] { handled = FieldListKeyDown(event->key()); });
     if (handled) {
@@ -159,9 +165,29 @@ void FieldListGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void FieldListGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // Tab and Shift+Tab inside an editor move on to the next cell, which gets an editor of its own only where
+    // the key rule allows one.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next =
+        moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!next.isValid())
+        return;
+    setCurrentIndex(next);
+    if (m_editing && m_grid.CanEdit(next.column(), next.row() + 1))
+        QTableView::edit(next, AllEditTriggers, nullptr);
+}
+
 bool FieldListGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (!m_editing)
+    // The last key press allowed an editor for the cell it was pressed in; Tab out of an editor opens the
+    // next one without a key press of the grid, so the rule is asked again for the cell at hand.
+    if (!m_editing || !m_grid.CanEdit(index.column(), index.row() + 1))
         return false;
     // A key the Size mask refuses does not open the editor, so it cannot wipe the cell's text either.
     if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress &&

@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 #include "platform/MessageService.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,8 +88,14 @@ void TFStatus::RunStarted()
     raise();
     activateWindow();
     BtnCancel->setFocus();
-    if (m_runWindow)
+    if (m_runWindow) {
+        // Disabling the window takes the focus from its control; it goes back there after the run, or to the
+        // control around it when it is gone (an in-place editor closes when it loses the focus).
+        m_focusBefore.clear();
+        for (QWidget* w = m_runWindow->focusWidget(); w && w != m_runWindow; w = w->parentWidget())
+            m_focusBefore.append(w);
         m_runWindow->setEnabled(false);
+    }
 }
 
 void TFStatus::StartProgress(int32_t total)
@@ -141,7 +148,20 @@ void TFStatus::RunEnded()
         m_runWindow->show();
         m_runWindow->raise();
         m_runWindow->activateWindow();
+        for (const QPointer<QWidget>& w : m_focusBefore) {
+            if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus();
+                break;
+            }
+        }
+        m_focusBefore.clear();
     }
+}
+
+void TFStatus::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 void TFStatus::closeEvent(QCloseEvent* event)

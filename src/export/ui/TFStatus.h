@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 
 class QFrame;
@@ -57,12 +58,14 @@ protected:
     // Neither Esc nor the window system closes the dialog; it goes when its run ends.
     void reject() override {}
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowCount();
 
     platform::MessageService& m_messages;
     QPointer<QWidget> m_runWindow;
+    QList<QPointer<QWidget>> m_focusBefore;
     QElapsedTimer m_sinceRepaint;
     bool m_canceled = false;
     bool m_running = false;

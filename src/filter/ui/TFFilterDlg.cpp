@@ -12,11 +12,14 @@
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -79,72 +83,112 @@ TFFilterDlg::TFFilterDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Datenbankfilter"));
-    setFixedSize(389, 233);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
+    font.setBold(false);
     setFont(font);
     QFont bold = font;
     bold.setBold(true);
 
+    // The controls keep the order and proportions of the design (a 389 x 233 box at 96 dpi), but layouts size
+    // them for the font and the screen's scale, so nothing overlaps.
     Bevel1 = Named(new QFrame(this), "Bevel1");
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(4, 4, 373, 197);
 
-    Image1 = Named(new QLabel(this), "Image1");
-    Image1->setGeometry(12, 8, 45, 37);
+    Image1 = Named(new QLabel(Bevel1), "Image1");
     Image1->setPixmap(FunnelPicture());
+    Image1->setMinimumSize(45, 37);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    IndexLabel = Named(new QLabel(QStringLiteral("&Index"), this), "IndexLabel");
-    IndexLabel->setGeometry(124, 24, 36, 18);
+    IndexLabel = Named(new QLabel(QStringLiteral("&Index"), Bevel1), "IndexLabel");
     IndexLabel->setFont(bold);
-    IndexCombo = Named(new QComboBox(this), "IndexCombo");
-    IndexCombo->setGeometry(180, 20, 181, 22);
+    IndexCombo = Named(new QComboBox(Bevel1), "IndexCombo");
+    IndexCombo->setMinimumWidth(181);
     IndexLabel->setBuddy(IndexCombo);
     connect(IndexCombo, &QComboBox::activated, this,
             [this](int) { platform::GuardedSlot([this] { IndexComboChange(); }); });
 
-    auto makeGroup = [&](const char* name, const char* title, int top, QLabel*& label1, QLabel*& label2,
-                         QLineEdit*& edit1, QLineEdit*& edit2, const char* l1, const char* l2, const char* e1,
-                         const char* e2) {
-        QGroupBox* group = Named(new QGroupBox(QString::fromUtf8(title), this), name);
-        group->setGeometry(12, top, 357, 69);
+    // The title sits in the frame's top line, as the frame's caption, and the rows below it.
+    const QString groupLook = QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.7em; padding: 0.5em 6px 4px 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 3px; }");
+    auto makeGroup = [&](const char* name, const char* title, QLabel*& label1, QLabel*& label2, QLineEdit*& edit1,
+                         QLineEdit*& edit2, const char* l1, const char* l2, const char* e1, const char* e2) {
+        QGroupBox* group = Named(new QGroupBox(QString::fromUtf8(title), Bevel1), name);
         group->setFont(bold);
-        label1 = Named(new QLabel(group), l1);
-        label1->setGeometry(8, 16, 157, 18);
-        label1->setFont(font);
-        label2 = Named(new QLabel(group), l2);
-        label2->setGeometry(8, 44, 157, 18);
-        label2->setFont(font);
-        edit1 = Named(new QLineEdit(group), e1);
-        edit1->setGeometry(168, 12, 181, 22);
-        edit1->setFont(font);
-        edit1->setMaxLength(32767); // no length limit of its own
-        edit2 = Named(new QLineEdit(group), e2);
-        edit2->setGeometry(168, 40, 181, 22);
-        edit2->setFont(font);
-        edit2->setMaxLength(32767);
+        group->setStyleSheet(groupLook);
+        auto makeLabel = [&](const char* labelName) {
+            QLabel* label = Named(new QLabel(group), labelName);
+            label->setFont(font);
+            label->setMinimumWidth(157);
+            return label;
+        };
+        auto makeEdit = [&](const char* editName) {
+            QLineEdit* edit = Named(new QLineEdit(group), editName);
+            edit->setFont(font);
+            edit->setMinimumWidth(181);
+            edit->setMaxLength(32767); // no length limit of its own
+            return edit;
+        };
+        label1 = makeLabel(l1);
+        label2 = makeLabel(l2);
+        edit1 = makeEdit(e1);
+        edit2 = makeEdit(e2);
+        // The second key field's row keeps its place while it is hidden, so the frames keep their size.
+        for (QWidget* second : {static_cast<QWidget*>(label2), static_cast<QWidget*>(edit2)}) {
+            QSizePolicy policy = second->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            second->setSizePolicy(policy);
+        }
+        auto* rows = new QGridLayout(group);
+        rows->setHorizontalSpacing(3);
+        rows->addWidget(label1, 0, 0);
+        rows->addWidget(edit1, 0, 1);
+        rows->addWidget(label2, 1, 0);
+        rows->addWidget(edit2, 1, 1);
+        rows->setColumnStretch(1, 1);
         return group;
     };
-    GroupBox1 = makeGroup("GroupBox1", "&Von", 50, Von1Label, Von2Label, Von1, Von2, "Von1Label", "Von2Label",
-                          "Von1", "Von2");
-    GroupBox2 = makeGroup("GroupBox2", "&Bis", 124, Bis1Label, Bis2Label, Bis1, Bis2, "Bis1Label", "Bis2Label",
-                          "Bis1", "Bis2");
+    GroupBox1 = makeGroup("GroupBox1", "&Von", Von1Label, Von2Label, Von1, Von2, "Von1Label", "Von2Label", "Von1",
+                          "Von2");
+    GroupBox2 = makeGroup("GroupBox2", "&Bis", Bis1Label, Bis2Label, Bis1, Bis2, "Bis1Label", "Bis2Label", "Bis1",
+                          "Bis2");
 
     DescLabel = Named(new QLabel(this), "DescLabel");
-    DescLabel->setGeometry(12, 210, 190, 16);
     DescLabel->setFont(bold);
     QPalette red = DescLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     DescLabel->setPalette(red);
 
     OKBtn = Named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
-    OKBtn->setGeometry(212, 204, 77, 22);
+    OKBtn->setMinimumWidth(77);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, [this] { platform::GuardedSlot([this] { OKBtnClick(); }); });
     CancelBtn = Named(new QPushButton(QStringLiteral("&Abbruch"), this), "CancelBtn");
-    CancelBtn->setGeometry(296, 204, 77, 22);
+    CancelBtn->setMinimumWidth(77);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* indexRow = new QHBoxLayout;
+    indexRow->addWidget(Image1);
+    indexRow->addStretch(1);
+    indexRow->addWidget(IndexLabel);
+    indexRow->addWidget(IndexCombo);
+    auto* body = new QVBoxLayout(Bevel1);
+    body->setContentsMargins(8, 4, 8, 4);
+    body->addLayout(indexRow);
+    body->addWidget(GroupBox1);
+    body->addWidget(GroupBox2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(DescLabel, 1);
+    bottom->addWidget(OKBtn);
+    bottom->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 8, 6);
+    layout->addWidget(Bevel1);
+    layout->addLayout(bottom);
+    // A dialog of one size, the size its contents need.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TFFilterDlg::SetModalRunner(ModalRunner runner)
@@ -156,11 +200,18 @@ int TFFilterDlg::ShowModal()
 {
     if (Runner())
         return Runner()(*this);
+    adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     return exec();
+}
+
+void TFFilterDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::FitIntoScreen(*this);
 }
 
 std::string TFFilterDlg::MemoryKey() const

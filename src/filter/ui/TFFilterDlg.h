@@ -73,6 +73,9 @@ public:
     static constexpr const char* kDescending = "Absteigender Index!";
     static constexpr const char* kNoUsableField = "Index verfügt nicht über freigegebene Felder.";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool IsUsableKeyField(data::Field& field) const;
     bool CurrentIndexDescending() const;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace tabwell::platform {
@@ -30,13 +31,47 @@ QMessageBox::StandardButton ToStandard(MessageButton button)
     return QMessageBox::Ok;
 }
 
-// A modal box over the active window, closed only by one of its buttons.
+// The window a box belongs to. A window that stays on top (the progress dialog of a run) would cover a box
+// that is not its own, so while one is up the box goes over it; so does a box shown while another modal
+// window is open. The active window alone is not enough: between two boxes there may be none.
+QWidget* BoxParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* firstVisible = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            continue;
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+        if (!firstVisible)
+            firstVisible = window;
+    }
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return firstVisible;
+}
+
+// Shows a box modally over its window, on top and with the focus, and answers the button that closed it.
+int RunBox(QMessageBox& box)
+{
+    if (QWidget* parent = box.parentWidget(); parent && parent->window()->windowFlags() & Qt::WindowStaysOnTopHint)
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+    // Once the box is up it is raised and asks for the focus, whatever the window system did with it.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    return box.exec();
+}
+
+// A modal box, closed only by one of its buttons.
 int ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+    QMessageBox box(icon, title, text, buttons, BoxParent());
     box.setDefaultButton(defaultButton);
-    return box.exec();
+    return RunBox(box);
 }
 
 } // namespace
@@ -91,14 +126,14 @@ MessageButton QtMessageService::Confirm(const std::string& text, const std::vect
     if (Record(ShownMessage::Kind::Confirmation, "Confirm", message))
         return m_answers.isEmpty() ? first : m_answers.takeFirst();
 
-    QMessageBox box(QMessageBox::Question, "Confirm", message, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, "Confirm", message, QMessageBox::NoButton, BoxParent());
     QList<QPair<QAbstractButton*, MessageButton>> added;
     for (MessageButton button : buttons)
         added.append({box.addButton(ToStandard(button)), button});
     if (added.isEmpty())
         added.append({box.addButton(QMessageBox::Ok), MessageButton::Ok});
     box.setDefaultButton(qobject_cast<QPushButton*>(added.front().first));
-    box.exec();
+    RunBox(box);
     for (const auto& [widget, button] : added) {
         if (box.clickedButton() == widget)
             return button;

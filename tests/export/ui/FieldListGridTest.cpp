@@ -161,6 +161,78 @@ private slots:
         QVERIFY(m_grid->IsEditing());
     }
 
+    void tabOutOfAnEditorOpensNoEditorWhereTypingIsRefused_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<int>("landingCol");
+        QTest::addColumn<int>("landingRow");
+        QTest::addColumn<bool>("editorThere");
+        const int size = static_cast<int>(GridColumn::Size);
+        const int to = static_cast<int>(GridColumn::To);
+        // From the last cell of a row Tab goes on to the Export cell of the next one.
+        QTest::newRow("Tab from To to the next Export cell") << to << false << 0 << 2 << false;
+        QTest::newRow("Shift+Tab from Size to Type") << size << true << static_cast<int>(GridColumn::Type) << 1 << false;
+        // Between editable cells Tab carries the editor on.
+        QTest::newRow("Tab from Size to From") << size << false << static_cast<int>(GridColumn::From) << 1 << true;
+    }
+
+    void tabOutOfAnEditorOpensNoEditorWhereTypingIsRefused()
+    {
+        QFETCH(int, col);
+        QFETCH(bool, backwards);
+        QFETCH(int, landingCol);
+        QFETCH(int, landingRow);
+        QFETCH(bool, editorThere);
+        m_grid->SetCurrentCell(col, 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_5);
+        QVERIFY(m_grid->IsEditing());
+        auto* editor = m_grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClick(editor, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_COMPARE(m_grid->Col(), landingCol);
+        QCOMPARE(m_grid->Row(), landingRow);
+        QCOMPARE(Cell(static_cast<GridColumn>(col), 1), std::string("5"));
+        QCOMPARE(m_grid->IsEditing(), editorThere);
+        if (editorThere)
+            return;
+        // Typing there does nothing, wherever the focus went.
+        const std::string before = Grid().Cell(landingCol, landingRow);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClicks(focused, "xy");
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QCOMPARE(Grid().Cell(landingCol, landingRow), before);
+    }
+
+    void enterThatEndsAnEditCommitsItAndKeepsTheMark_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Size, Return") << static_cast<int>(GridColumn::Size) << static_cast<int>(Qt::Key_Return);
+        QTest::newRow("From, Enter") << static_cast<int>(GridColumn::From) << static_cast<int>(Qt::Key_Enter);
+        QTest::newRow("To, Return") << static_cast<int>(GridColumn::To) << static_cast<int>(Qt::Key_Return);
+    }
+
+    void enterThatEndsAnEditCommitsItAndKeepsTheMark()
+    {
+        QFETCH(int, col);
+        QFETCH(int, key);
+        Grid().SetCell(GridColumn::Export, 1, "YES");
+        m_grid->SetCurrentCell(col, 1);
+        QTest::keyClick(m_grid.get(), Qt::Key_4);
+        auto* editor = m_grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClick(editor, static_cast<Qt::Key>(key));
+        QTRY_VERIFY(!m_grid->IsEditing());
+        QCOMPARE(Cell(static_cast<GridColumn>(col), 1), std::string("4"));
+        QCOMPARE(Cell(GridColumn::Export, 1), std::string("YES"));
+        // The next Enter, on the grid itself, toggles as always.
+        QTest::keyClick(m_grid.get(), static_cast<Qt::Key>(key));
+        QVERIFY(Cell(GridColumn::Export, 1).empty());
+    }
+
     void theSizeColumnAloneHasAMask()
     {
         for (int col = 0; col < FieldGrid::kColumnCount; ++col) {

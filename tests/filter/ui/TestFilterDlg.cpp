@@ -14,6 +14,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -341,6 +344,59 @@ private slots:
         Run([&](TFFilterDlg& dlg) { QVERIFY(!dlg.IndexCombo->isEnabled()); });
         UserFilter("", &table, "ByNummer", false, nullptr, nullptr);
         QCOMPARE(m_runs, 1);
+    }
+
+    void noControlCoversAnotherAndTheFrameTitlesSitInTheirFrames()
+    {
+        TFFilterDlg dlg;
+        for (QWidget* second : {static_cast<QWidget*>(dlg.Von2Label), static_cast<QWidget*>(dlg.Von2),
+                                static_cast<QWidget*>(dlg.Bis2Label), static_cast<QWidget*>(dlg.Bis2)})
+            second->show();
+        dlg.Von1Label->setText("Kundennummer");
+        dlg.DescLabel->setText(TFFilterDlg::kDescending);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+        // Siblings never overlap, and each control is as tall as its text needs.
+        QList<QWidget*> parents = dlg.findChildren<QWidget*>();
+        parents << &dlg;
+        for (QWidget* parent : parents) {
+            QList<QWidget*> shown;
+            for (QObject* child : parent->children()) {
+                auto* widget = qobject_cast<QWidget*>(child);
+                if (widget && widget->isVisible() && !widget->isWindow() && !widget->objectName().isEmpty())
+                    shown << widget;
+            }
+            for (int i = 0; i < shown.size(); ++i) {
+                QVERIFY2(shown[i]->height() >= shown[i]->minimumSizeHint().height(),
+                         qPrintable(shown[i]->objectName()));
+                for (int j = i + 1; j < shown.size(); ++j) {
+                    QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                             qPrintable(shown[i]->objectName() + " covers " + shown[j]->objectName()));
+                }
+            }
+        }
+        for (QGroupBox* group : {dlg.GroupBox1, dlg.GroupBox2}) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.lineWidth = 1;
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect title =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            const QRect frame =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+            // The title is the caption in the frame's top line.
+            QVERIFY2(frame.top() > title.top() && frame.top() < title.bottom(), qPrintable(group->objectName()));
+            QVERIFY(group->rect().contains(title));
+            // The rows are inside the frame, below its title.
+            for (QWidget* row : group->findChildren<QWidget*>()) {
+                if (!row->isVisible())
+                    continue;
+                QVERIFY2(frame.contains(row->geometry()), qPrintable(row->objectName()));
+                QVERIFY2(row->geometry().top() > title.bottom(), qPrintable(row->objectName()));
+            }
+        }
     }
 
 private:

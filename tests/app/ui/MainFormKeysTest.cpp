@@ -1,0 +1,189 @@
+// The main window's keys that belong to the whole window: the buttons' accelerators from either page, and
+// Ctrl+Tab and Ctrl+Shift+Tab to turn the pages from any control.
+
+#include "app/ui/DirectoryListBox.h"
+#include "app/ui/FileListBox.h"
+#include "app/ui/TFFileSelect.h"
+#include "app/ui/TFInfo.h"
+#include "app/ui/TMainForm.h"
+#include "export/ui/FieldListGrid.h"
+#include "export/ui/TFStatus.h"
+#include "filter/ui/TFFilterDlg.h"
+#include "platform/ui/QtMessageService.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tabwell;
+using exporting::GridColumn;
+using platform::QtMessageService;
+
+class MainFormKeysTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::TFFileSelect> m_fileSelect;
+    std::unique_ptr<exporting::TFStatus> m_status;
+    std::unique_ptr<app::TFInfo> m_info;
+    std::unique_ptr<app::TMainForm> m_form;
+
+    QString Tables() const { return m_dir->filePath("tables"); }
+    exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
+
+    void ClickInto(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+    // Alt and a letter, typed where the focus is.
+    void Accelerator(char letter)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
+    }
+
+private slots:
+    void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir(m_dir->path()).mkpath("tables");
+        for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
+            QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/paradox/" + name, Tables() + "/" + name));
+        app::StartOptions options;
+        options.userDirs.configDir = m_dir->filePath("config");
+        options.userDirs.dataDir = m_dir->filePath("data");
+        options.sourceDir = Tables();
+        platform::MessageService& messages = QtMessageService::Instance();
+        m_fileSelect = std::make_unique<app::TFFileSelect>();
+        m_status = std::make_unique<exporting::TFStatus>(messages);
+        m_info = std::make_unique<app::TFInfo>();
+        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
+        m_status->SetRunWindow(m_form.get());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QtMessageService::Instance().TakeShown();
+    }
+
+    void cleanup()
+    {
+        filter::TFFilterDlg::SetModalRunner({});
+        m_form.reset();
+        m_info.reset();
+        m_status.reset();
+        m_fileSelect.reset();
+        m_dir.reset();
+        QtMessageService::Instance().TakeShown();
+    }
+
+    void anAcceleratorOfTheHiddenPageStartsItsButtonAndNeverTypes()
+    {
+        const QString out = m_dir->filePath("out.txt");
+        m_form->EditDestination->setText(out);
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 0);
+        ClickInto(m_form->EditDescription);
+        QTest::keyClicks(m_form->EditDescription, "ab");
+
+        // No table: Start Export is disabled, so Alt+S does nothing at all.
+        QVERIFY(!m_form->BtnStartExport->isEnabled());
+        Accelerator('s');
+        QCOMPARE(m_form->EditDescription->text(), QString("ab"));
+        QVERIFY(!QFile::exists(out));
+
+        // With a table, Alt+S on the Source page runs the export, also from inside an open grid editor.
+        QVERIFY(m_form->FileList->SelectName("types.db"));
+        QVERIFY(m_form->BtnStartExport->isEnabled());
+        m_form->FieldList->setFocus();
+        m_form->FieldList->SetCurrentCell(0, 1);
+        QTest::keyClick(m_form->FieldList, Qt::Key_Return);
+        m_form->FieldList->SetCurrentCell(static_cast<int>(GridColumn::From), 1);
+        QTest::keyClick(m_form->FieldList, Qt::Key_A);
+        QVERIFY(m_form->FieldList->IsEditing());
+        Accelerator('s');
+        QVERIFY(QFile::exists(out));
+        // The window comes back with the focus where it was.
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(m_form->FieldList->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == m_form->FieldList);
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
+        auto* editor = m_form->FieldList->viewport()->findChild<QLineEdit*>();
+        QVERIFY(!editor || editor->text() == "A");
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 0);
+
+        // Alt+R opens the range dialog from the Source page once the table has an index to range on.
+        int shown = 0;
+        filter::TFFilterDlg::SetModalRunner([&shown](filter::TFFilterDlg& dlg) {
+            ++shown;
+            return static_cast<int>(dlg.result());
+        });
+        ClickInto(m_form->EditDescription);
+        Accelerator('r');
+        QCOMPARE(shown, 0); // types.db has no index to choose
+        QVERIFY(m_form->FileList->SelectName("keyed.db"));
+        QVERIFY(m_form->BtnRangeSel->isEnabled());
+        ClickInto(m_form->EditDescription);
+        Accelerator('r');
+        QCOMPARE(shown, 1);
+        QCOMPARE(m_form->EditDescription->text(), QString("ab"));
+    }
+
+    void theAcceleratorsStillWorkOnTheirOwnPage()
+    {
+        QVERIFY(m_form->FileList->SelectName("keyed.db"));
+        QTest::mouseClick(m_form->TabbedNotebook1->tabBar(), Qt::LeftButton, {},
+                          m_form->TabbedNotebook1->tabBar()->tabRect(1).center());
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 1);
+        int shown = 0;
+        filter::TFFilterDlg::SetModalRunner([&shown](filter::TFFilterDlg& dlg) {
+            ++shown;
+            return static_cast<int>(dlg.result());
+        });
+        ClickInto(m_form->SeparatorCombo->lineEdit());
+        const QString separator = m_form->SeparatorCombo->currentText();
+        Accelerator('r');
+        QCOMPARE(shown, 1);
+        QCOMPARE(m_form->SeparatorCombo->currentText(), separator);
+    }
+
+    void ctrlTabTurnsThePagesFromAnyControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"EditDescription", "EditDestination", "FieldList", "DirList", "FileList"})
+            QTest::newRow(name) << name;
+    }
+
+    void ctrlTabTurnsThePagesFromAnyControl()
+    {
+        QFETCH(QString, control);
+        auto* widget = m_form->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        QTest::keyClick(widget, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 1);
+        // From a control of the Export page back again.
+        QWidget* there = QApplication::focusWidget();
+        QVERIFY(there);
+        QTest::keyClick(there, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 0);
+        m_form->ExportDirList->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_form->TabbedNotebook1, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 1);
+        QTest::keyClick(m_form->ExportDirList, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 0);
+    }
+};
+
+QTEST_MAIN(MainFormKeysTest)
+#include "MainFormKeysTest.moc"

@@ -1,0 +1,299 @@
+// A password-protected Paradox table in the main window: the password dialog whenever the engine asks, a
+// wrong password told and asked again, Abbrechen as a failed open, and the password kept nowhere but in
+// memory while the table is open.
+
+#include "app/ui/DirectoryListBox.h"
+#include "app/ui/FileListBox.h"
+#include "app/ui/TFFileSelect.h"
+#include "app/ui/TFInfo.h"
+#include "app/ui/TMainForm.h"
+#include "data/ui/PasswordDialog.h"
+#include "export/ui/FieldListGrid.h"
+#include "export/ui/TFStatus.h"
+#include "platform/Messages.h"
+#include "platform/ui/QtMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace tabwell;
+using data::ui::PasswordDialog;
+using exporting::GridColumn;
+using platform::QtMessageService;
+
+namespace {
+
+// One answer to a password dialog: the text typed, then OK or Abbrechen clicked.
+struct Answer
+{
+    QString typed;
+    bool ok = true;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+// What a password dialog showed when it was answered.
+struct Asked
+{
+    QString caption;
+    QString prompt;
+    bool masked = false;
+    bool focusInEdit = false;
+};
+
+// Answers every modal dialog that comes up while it lives: password dialogs from the queue, as a user types
+// and clicks; the export-set chooser with the name given. A dialog it has no answer for is cancelled, so a
+// test never hangs.
+class DialogDriver : public QObject
+{
+public:
+    QList<Answer> answers;
+    QList<Asked> asked;
+    QString setName;
+
+    DialogDriver()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+        m_timer.start(5);
+    }
+
+private:
+    void Tick()
+    {
+        // The chooser is one dialog shown again and again; once it is hidden, its next showing is a new one.
+        if (m_last && !m_last->isVisible())
+            m_last = nullptr;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_last)
+            return;
+        // A user answers what has come up in front, with the focus.
+        if (!modal->isActiveWindow() && ++m_waited < 100)
+            return;
+        m_waited = 0;
+        m_last = modal;
+        if (auto* chooser = qobject_cast<app::TFFileSelect*>(modal)) {
+            chooser->Edit1->setText(setName);
+            QTest::mouseClick(chooser->BitBtn1, Qt::LeftButton);
+            return;
+        }
+        auto* dialog = qobject_cast<PasswordDialog*>(modal);
+        if (!dialog) {
+            qWarning("unexpected dialog %s", qPrintable(modal->objectName()));
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        asked.append({dialog->windowTitle(), dialog->LPrompt->text(),
+                      dialog->EditPassword->echoMode() == QLineEdit::Password,
+                      QApplication::focusWidget() == dialog->EditPassword});
+        if (answers.isEmpty()) {
+            QTest::mouseClick(dialog->BtnCancel, Qt::LeftButton);
+            return;
+        }
+        const Answer answer = answers.takeFirst();
+        QTest::keyClicks(dialog->EditPassword, answer.typed);
+        QTest::mouseClick(answer.ok ? dialog->BtnOK : dialog->BtnCancel, Qt::LeftButton);
+    }
+
+    QTimer m_timer;
+    // Each question is a new dialog, possibly at the address of the last one.
+    QPointer<QWidget> m_last;
+    int m_waited = 0;
+};
+
+bool FolderHolds(const QString& folder, const QByteArray& text)
+{
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class ProtectedTableTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::TFFileSelect> m_fileSelect;
+    std::unique_ptr<exporting::TFStatus> m_status;
+    std::unique_ptr<app::TFInfo> m_info;
+    std::unique_ptr<app::TMainForm> m_form;
+
+    QString Tables() const { return m_dir->filePath("tables"); }
+    exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
+
+    void Choose(const QString& name) { QVERIFY(m_form->FileList->SelectName(name)); }
+
+    QStringList Messages()
+    {
+        QStringList texts;
+        for (const auto& shown : QtMessageService::Instance().TakeShown())
+            texts << shown.text;
+        return texts;
+    }
+
+    std::string SecretPath() const { return (Tables() + "/secret.db").toStdString(); }
+
+private slots:
+    void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir(m_dir->path()).mkpath("tables");
+        QDir(m_dir->path()).mkpath("sets");
+        for (const char* name : {"secret.db", "types.db", "types.mb"})
+            QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/paradox/" + name, Tables() + "/" + name));
+        app::StartOptions options;
+        options.userDirs.configDir = m_dir->filePath("config");
+        options.userDirs.dataDir = m_dir->filePath("data");
+        options.sourceDir = Tables();
+        platform::MessageService& messages = QtMessageService::Instance();
+        m_fileSelect = std::make_unique<app::TFFileSelect>();
+        m_status = std::make_unique<exporting::TFStatus>(messages);
+        m_info = std::make_unique<app::TFInfo>();
+        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
+        m_status->SetRunWindow(m_form.get());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        Messages();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_info.reset();
+        m_status.reset();
+        m_fileSelect.reset();
+        m_dir.reset();
+        Messages();
+    }
+
+    void choosingTheTableAsksUntilThePasswordIsRightOrRefused_data()
+    {
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<bool>("opened");
+        // The engine's messages, by kind: they name the table's path, which init() makes.
+        QTest::addColumn<QStringList>("messages");
+        const QString wrong = "wrong";
+        const QString required = "required";
+        QTest::newRow("right at once") << QList<Answer>{{"geheim", true}} << true << QStringList{};
+        QTest::newRow("wrong, then right") << QList<Answer>{{"falsch", true}, {"geheim", true}} << true
+                                           << QStringList{wrong};
+        QTest::newRow("Abbrechen") << QList<Answer>{{"geheim", false}} << false << QStringList{};
+        QTest::newRow("empty, then Abbrechen") << QList<Answer>{{"", true}, {"", false}} << false
+                                               << QStringList{required};
+        QTest::newRow("wrong twice, then Abbrechen")
+            << QList<Answer>{{"x", true}, {"Geheim", true}, {"", false}} << false << QStringList{wrong, wrong};
+    }
+
+    void choosingTheTableAsksUntilThePasswordIsRightOrRefused()
+    {
+        QFETCH(QList<Answer>, answers);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, messages);
+        for (QString& text : messages) {
+            text = QString::fromStdString(text == "wrong" ? platform::messages::WrongPassword(SecretPath())
+                                                          : platform::messages::PasswordRequired(SecretPath()));
+        }
+        DialogDriver driver;
+        driver.answers = answers;
+        Choose("secret.db");
+        QCOMPARE(driver.asked.size(), answers.size());
+        for (const Asked& asked : driver.asked) {
+            QCOMPARE(asked.caption, QString("Kennwort"));
+            QCOMPARE(asked.prompt, QString("Kennwort für secret.db"));
+            QVERIFY(asked.masked);
+            QVERIFY(asked.focusInEdit);
+        }
+        QCOMPARE(Messages(), messages);
+        QCOMPARE(m_form->TExport.Active(), opened);
+        QCOMPARE(m_form->BtnStartExport->isEnabled(), opened);
+        QCOMPARE(Grid().Cell(GridColumn::Fieldname, 2), opened ? std::string("Geheim") : std::string());
+        QCOMPARE(m_form->LDBName->text(), QString("SECRET.DB"));
+    }
+
+    void theOpenTableExportsItsRecords()
+    {
+        DialogDriver driver;
+        driver.answers = {{"geheim", true}};
+        Choose("secret.db");
+        m_form->FieldList->SetCurrentCell(0, 2);
+        QTest::keyClick(m_form->FieldList, Qt::Key_Return);
+        m_form->EditDestination->setText(m_dir->filePath("out.txt"));
+        QTest::mouseClick(m_form->BtnStartExport, Qt::LeftButton);
+        QCOMPARE(Messages(), QStringList{});
+        QFile out(m_dir->filePath("out.txt"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("Erster\r\nZweiter\r\nDritter"));
+        // The reopen after the index choice and the run itself did not ask again.
+        QCOMPARE(driver.asked.size(), 1);
+    }
+
+    void thePasswordGoesWhenTheTableIsClosed()
+    {
+        DialogDriver driver;
+        driver.answers = {{"geheim", true}, {"geheim", true}};
+        Choose("secret.db");
+        QVERIFY(m_form->TExport.Active());
+        // File New closes the table and opens it again in one go: no second question.
+        m_form->New1->trigger();
+        QVERIFY(m_form->TExport.Active());
+        QCOMPARE(driver.asked.size(), 1);
+        // Another table closes it for good; coming back asks again.
+        Choose("types.db");
+        QTest::qWait(20);
+        Choose("secret.db");
+        QCOMPARE(driver.asked.size(), 2);
+        QVERIFY(m_form->TExport.Active());
+    }
+
+    void thePasswordIsWrittenNeitherToTheSettingsNorToASet()
+    {
+        DialogDriver driver;
+        driver.answers = {{"geheim", true}, {"geheim", true}};
+        driver.setName = "SECRET.EXP";
+        m_fileSelect->DirList->SetDirectory(m_dir->filePath("sets"));
+        Choose("secret.db");
+        m_form->Save1->trigger();
+        QVERIFY(QFile::exists(m_dir->filePath("sets/SECRET.EXP")));
+        m_form->WriteSettings();
+        QVERIFY(QFile::exists(m_dir->filePath("config/Tabwell.INI")));
+        QVERIFY(!FolderHolds(m_dir->path(), "geheim"));
+
+        // The set run from the window asks for the password of its table again once it was closed.
+        Choose("types.db");
+        QTest::qWait(20);
+        m_form->Open1->trigger();
+        QCOMPARE(driver.asked.size(), 2);
+        QVERIFY(m_form->TExport.Active());
+        QCOMPARE(m_form->LDBName->text(), QString("SECRET.DB"));
+        QCOMPARE(Messages(), QStringList{});
+    }
+};
+
+QTEST_MAIN(ProtectedTableTest)
+#include "ProtectedTableTest.moc"
