@@ -87,6 +87,7 @@ std::string MigrationWarnings::Summary() const
         line += std::to_string(count) + what;
     };
     add(valuesMadeNull, " invalid values written as NULL");
+    add(numbersReread, " stored numbers not in a plain form written as read");
     add(nulsDropped, " NUL characters dropped from SQL texts");
     add(charactersReplaced, " characters the output code page lacks written as ?");
     return line;
@@ -183,6 +184,28 @@ MigrationWriter::MigrationWriter(OutputFile& file, const MigrationOptions& optio
     : m_file(file), m_options(options), m_tableName(std::move(tableName)), m_columns(std::move(columns)),
       m_primaryKey(std::move(primaryKey)), m_dbase(dbase), m_blobs(blobs)
 {
+    // The names in the output are unique (without regard to ASCII case, as SQL identifiers are compared): a
+    // name a field before has taken gets "_2", "_3" ... so no column and no JSON key hides another.
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        auto taken = [&](const std::string& name) {
+            for (size_t j = 0; j < i; ++j) {
+                if (platform::EqualsIgnoreAsciiCase(m_columns[j].name, name))
+                    return true;
+            }
+            return false;
+        };
+        if (!taken(m_columns[i].name))
+            continue;
+        for (int n = 2;; ++n) {
+            const std::string candidate = m_columns[i].name + "_" + std::to_string(n);
+            if (!taken(candidate)) {
+                m_columns[i].name = candidate;
+                break;
+            }
+        }
+    }
+    if (m_options.format == MigrationFormat::Sql && m_columns.empty())
+        throw Error("an SQL table needs at least one field; no field is selected");
     m_separator = SeparatorByte(m_options.separator);
     m_lineEnd = m_options.format == MigrationFormat::Csv && m_options.crlf ? "\r\n" : "\n";
     if (m_options.format != MigrationFormat::JsonLines && m_options.encoding > 0 && m_options.encoding != 65001) {
@@ -409,13 +432,23 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
     case MigrationKind::StoredNumber: {
         const std::string_view stored(reinterpret_cast<const char*>(raw), column.def.length);
         if (null) {
-            // Blank, or a Visual FoxPro null flag over readable digits: no value. Anything else is damage.
-            if (StoredEmpty(record, column) || stored.find_first_not_of(' ') == std::string_view::npos)
+            // Blank (some writers leave the decimal point in a blank field), or a Visual FoxPro null flag over
+            // readable digits: no value. Anything else is damage.
+            if (StoredEmpty(record, column) || stored.find_first_not_of(std::string_view(" .\0", 3)) ==
+                                                   std::string_view::npos)
                 return Cell::Null;
             std::string probe;
             return AppendStoredNumber(stored, probe) ? Cell::Null : MadeNull();
         }
-        return AppendStoredNumber(stored, m_text) ? Cell::Number : MadeNull();
+        if (AppendStoredNumber(stored, m_text))
+            return Cell::Number;
+        // Digits the reader takes although they are no plain number (a decimal comma, "1,200.00"): the value
+        // as read, so nothing is lost, and counted.
+        m_text.clear();
+        if (!AppendShortestDouble(m_value.real, m_text))
+            return MadeNull();
+        ++m_warnings.numbersReread;
+        return Cell::Number;
     }
     case MigrationKind::Bcd:
         if (null)
