@@ -9,6 +9,7 @@
 #include "platform/Strings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,6 +71,13 @@ uint32_t NextCodePoint(std::string_view s, size_t& pos)
         cp = (cp << 6) | (static_cast<uint8_t>(s[pos + i]) & 0x3F);
     pos += n;
     return cp;
+}
+
+void AppendInteger(int64_t value, std::string& out)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<size_t>(result.ptr - buffer));
 }
 
 } // namespace
@@ -207,6 +215,8 @@ MigrationWriter::MigrationWriter(OutputFile& file, const MigrationOptions& optio
     if (m_options.format == MigrationFormat::Sql && m_columns.empty())
         throw Error("an SQL table needs at least one field; no field is selected");
     m_separator = SeparatorByte(m_options.separator);
+    for (uint8_t c : {uint8_t{'"'}, uint8_t{'\r'}, uint8_t{'\n'}, static_cast<uint8_t>(m_separator)})
+        m_csvSpecial[c] = true;
     m_lineEnd = m_options.format == MigrationFormat::Csv && m_options.crlf ? "\r\n" : "\n";
     if (m_options.format != MigrationFormat::JsonLines && m_options.encoding > 0 && m_options.encoding != 65001) {
         m_codePage = platform::CodePage::Find(m_options.encoding);
@@ -410,7 +420,8 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
             return Cell::Null;
         if (m_value.type == data::ValueType::Bytes)
             return Cell::Binary;
-        if (column.cut) {
+        // A text of n bytes has at most n characters: a Size at least that long cuts nothing.
+        if (column.cut && (column.size <= 0 || static_cast<uint64_t>(column.size) < m_value.text.size())) {
             m_text = column.size <= 0
                          ? std::string_view()
                          : platform::Utf8Left(m_value.text, static_cast<size_t>(column.size));
@@ -423,7 +434,7 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
     case MigrationKind::AutoIncrement:
         if (null)
             return Cell::Null;
-        m_text = std::to_string(m_value.integer);
+        AppendInteger(m_value.integer, m_text);
         return Cell::Number;
     case MigrationKind::Double:
         if (null)
@@ -516,8 +527,10 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
 
 void MigrationWriter::AppendCsvText(std::string_view text)
 {
-    const bool quote = text.empty() || text.find_first_of(std::string_view("\"\r\n", 3)) != std::string_view::npos ||
-                       text.find(m_separator) != std::string_view::npos;
+    // One pass over the value decides whether it needs quotes.
+    bool quote = text.empty();
+    for (size_t i = 0; i < text.size() && !quote; ++i)
+        quote = m_csvSpecial[static_cast<uint8_t>(text[i])];
     if (!quote) {
         m_line += text;
         return;

@@ -129,6 +129,7 @@ private:
     bool m_dbase;
     BlobFolder* m_blobs;
     char m_separator = ',';
+    bool m_csvSpecial[256] = {}; // the bytes that make a CSV value quoted
     const char* m_lineEnd = "\r\n";
     const platform::CodePage* m_codePage = nullptr; // nullptr: UTF-8
     bool m_asciiKept = true;                          // the code page keeps ASCII as it is
