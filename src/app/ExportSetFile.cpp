@@ -30,6 +30,43 @@ std::string TooManyRowsMessage(const std::string& path, int rows)
            ": an export set holds at most " + std::to_string(exporting::FieldGrid::kMaxFieldRows) + " field rows";
 }
 
+// A migration set stores its choice in keys of its own and Columns for the layout, which is what a reader
+// that knows no migration format falls back to. Any other set drops keys an earlier save may have left.
+void WriteMigrationKeys(platform::IniFile& ini, const ExportSetTarget& target)
+{
+    using namespace keys;
+    const std::optional<exporting::MigrationOptions> migration = target.Migration();
+    if (!migration) {
+        for (const char* key : {kMigrationFormat, kMigrationSeparator, kMigrationEncoding, kMigrationBlobs, kSqlDialect})
+            ini.DeleteKey(kSettings, key);
+        return;
+    }
+    ini.WriteBool(kSettings, kColumns, true);
+    ini.WriteBool(kSettings, kLines, false);
+    ini.WriteString(kSettings, kMigrationFormat, exporting::MigrationFormatName(migration->format));
+    ini.WriteString(kSettings, kMigrationSeparator, migration->separator);
+    ini.WriteString(kSettings, kMigrationEncoding, exporting::MigrationEncodingName(migration->encoding));
+    ini.WriteString(kSettings, kMigrationBlobs, exporting::BlobPlacementName(migration->blobs));
+    ini.WriteString(kSettings, kSqlDialect, exporting::SqlDialectName(migration->dialect));
+}
+
+// A set without a known MigrationFormat is a Columns or Lines set; unknown option texts take the defaults.
+void ReadMigrationKeys(const platform::IniFile& ini, ExportSetTarget& target)
+{
+    using namespace keys;
+    exporting::MigrationOptions migration;
+    if (!exporting::MigrationFormatFromName(ini.ReadString(kSettings, kMigrationFormat, ""), migration.format)) {
+        target.SetMigration(std::nullopt);
+        return;
+    }
+    migration.separator = ini.ReadString(kSettings, kMigrationSeparator, migration.separator);
+    exporting::MigrationEncodingFromName(ini.ReadString(kSettings, kMigrationEncoding, "utf-8"), migration.encoding);
+    exporting::BlobPlacementFromName(ini.ReadString(kSettings, kMigrationBlobs, "files"), migration.blobs);
+    exporting::SqlDialectFromName(ini.ReadString(kSettings, kSqlDialect, "sqlite"), migration.dialect);
+    migration.header = target.FieldNamesChecked();
+    target.SetMigration(migration);
+}
+
 } // namespace
 
 ExportSetFile::ExportSetFile(std::string path) : m_path(std::move(path)) {}
@@ -67,6 +104,7 @@ void ExportSetFile::Write(const ExportSetTarget& target) const
     ini.WriteInteger(kSettings, kFields, count);
 
     WriteLayoutKeys(ini, target);
+    WriteMigrationKeys(ini, target);
     ini.WriteString(kSettings, kIndexName, target.IndexName());
     const RangeTexts range = target.Range();
     ini.WriteString(kSettings, kRangeBegin1, range.begin1);
@@ -114,6 +152,7 @@ void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) c
     }
 
     ReadLayoutKeys(ini, target);
+    ReadMigrationKeys(ini, target);
     target.SetIndexName(ini.ReadString(kSettings, kIndexName, ""));
 
     RangeTexts range;

@@ -146,6 +146,16 @@ private:
     std::string m_indexName;
     RangeTexts m_range;
     bool m_rangeActive = false;
+
+public:
+    std::optional<exporting::MigrationOptions> Migration() const override { return m_migration; }
+    void SetMigration(const std::optional<exporting::MigrationOptions>& migration) override
+    {
+        m_migration = migration;
+    }
+
+private:
+    std::optional<exporting::MigrationOptions> m_migration;
 };
 
 } // namespace
@@ -171,6 +181,11 @@ ExportSetJob LoadExportSetForRun(const std::string& path)
                                                  : exporting::ExportLayout::None;
     job.options.separator = window.Separator();
     job.options.fieldNames = window.FieldNamesChecked();
+    if (const std::optional<exporting::MigrationOptions> migration = window.Migration()) {
+        job.options.layout = exporting::ExportLayout::Migration;
+        job.options.migration = *migration;
+        job.options.migration.header = window.FieldNamesChecked();
+    }
     return job;
 }
 

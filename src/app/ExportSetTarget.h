@@ -2,6 +2,9 @@
 
 #include "app/RangeTexts.h"
 #include "app/SettingsTarget.h"
+#include "export/ExportOptions.h"
+
+#include <optional>
 
 #include <string>
 
@@ -47,6 +50,12 @@ public:
     virtual void SetRange(const RangeTexts& range) = 0;
     virtual bool RangeActive() const = 0;
     virtual void SetRangeActive(bool active) = 0;
+
+    // The migration choice of the format group (CSV, JSON Lines, SQL and their options); empty while Columns
+    // or Lines is chosen. Setting one leaves Columns and Lines unchecked; setting none leaves them alone. A
+    // window without the choice keeps none.
+    virtual std::optional<exporting::MigrationOptions> Migration() const { return std::nullopt; }
+    virtual void SetMigration(const std::optional<exporting::MigrationOptions>&) {}
 };
 
 } // namespace tabwell::app

@@ -26,6 +26,13 @@ inline constexpr const char* kRangeBegin2 = "RangeBegin2";
 inline constexpr const char* kRangeEnd1 = "RangeEnd1";
 inline constexpr const char* kRangeEnd2 = "RangeEnd2";
 inline constexpr const char* kRangeActive = "RangeActive";
+// Written only for export sets of a migration format (CSV, JSON Lines, SQL); a set without them is a Columns
+// or Lines set, and an older reader, which knows none of them, opens such a set as a Columns set.
+inline constexpr const char* kMigrationFormat = "MigrationFormat";
+inline constexpr const char* kMigrationSeparator = "MigrationSeparator";
+inline constexpr const char* kMigrationEncoding = "MigrationEncoding";
+inline constexpr const char* kMigrationBlobs = "MigrationBlobs";
+inline constexpr const char* kSqlDialect = "SqlDialect";
 
 // Row keys of section "TableFields": the prefix followed by the row number, counted from 1.
 inline constexpr const char* kFieldPrefix = "Field-";

@@ -1,6 +1,106 @@
 #include "export/ExportOptions.h"
 
+#include <charconv>
+
 namespace tabwell::exporting {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string_view MigrationFormatName(MigrationFormat format)
+{
+    switch (format) {
+    case MigrationFormat::Csv: return "csv";
+    case MigrationFormat::JsonLines: return "jsonl";
+    case MigrationFormat::Sql: return "sql";
+    }
+    return "csv";
+}
+
+bool MigrationFormatFromName(std::string_view name, MigrationFormat& format)
+{
+    for (MigrationFormat f : {MigrationFormat::Csv, MigrationFormat::JsonLines, MigrationFormat::Sql}) {
+        if (SameName(name, MigrationFormatName(f))) {
+            format = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MigrationEncodingName(int encoding)
+{
+    if (encoding == 0)
+        return "utf-8";
+    if (encoding == MigrationOptions::kUtf8WithBom)
+        return "utf-8-bom";
+    return std::to_string(encoding);
+}
+
+bool MigrationEncodingFromName(std::string_view name, int& encoding)
+{
+    if (SameName(name, "utf-8") || SameName(name, "utf8")) {
+        encoding = 0;
+        return true;
+    }
+    if (SameName(name, "utf-8-bom") || SameName(name, "utf8-bom")) {
+        encoding = MigrationOptions::kUtf8WithBom;
+        return true;
+    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), value);
+    if (ec != std::errc() || end != name.data() + name.size() || value <= 0)
+        return false;
+    encoding = value;
+    return true;
+}
+
+std::string_view BlobPlacementName(BlobPlacement blobs)
+{
+    return blobs == BlobPlacement::Inline ? "inline" : "files";
+}
+
+bool BlobPlacementFromName(std::string_view name, BlobPlacement& blobs)
+{
+    if (SameName(name, "files"))
+        blobs = BlobPlacement::SideFiles;
+    else if (SameName(name, "inline"))
+        blobs = BlobPlacement::Inline;
+    else
+        return false;
+    return true;
+}
+
+std::string_view SqlDialectName(SqlDialect dialect)
+{
+    return dialect == SqlDialect::PostgreSql ? "postgresql" : "sqlite";
+}
+
+bool SqlDialectFromName(std::string_view name, SqlDialect& dialect)
+{
+    if (SameName(name, "sqlite"))
+        dialect = SqlDialect::Sqlite;
+    else if (SameName(name, "postgresql"))
+        dialect = SqlDialect::PostgreSql;
+    else
+        return false;
+    return true;
+}
 
 char SeparatorByte(std::string_view comboText)
 {

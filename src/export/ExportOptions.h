@@ -61,6 +61,16 @@ struct ExportOptions
     std::string exportSetPath;
 };
 
+// The names the command line and export sets give the migration choices ("csv", "utf-8-bom", "postgresql").
+std::string_view MigrationFormatName(MigrationFormat format);
+bool MigrationFormatFromName(std::string_view name, MigrationFormat& format);
+std::string MigrationEncodingName(int encoding);
+bool MigrationEncodingFromName(std::string_view name, int& encoding);
+std::string_view BlobPlacementName(BlobPlacement blobs);
+bool BlobPlacementFromName(std::string_view name, BlobPlacement& blobs);
+std::string_view SqlDialectName(SqlDialect dialect);
+bool SqlDialectFromName(std::string_view name, SqlDialect& dialect);
+
 // The byte a separator text stands for: "," ";" "<TAB>" exactly as written; anything else is a blank.
 char SeparatorByte(std::string_view comboText);
 

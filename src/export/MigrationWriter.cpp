@@ -9,6 +9,7 @@
 #include "platform/Strings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,6 +73,13 @@ uint32_t NextCodePoint(std::string_view s, size_t& pos)
     return cp;
 }
 
+void AppendInteger(int64_t value, std::string& out)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+}
+
 } // namespace
 
 std::string MigrationWarnings::Summary() const
@@ -87,6 +95,7 @@ std::string MigrationWarnings::Summary() const
         line += std::to_string(count) + what;
     };
     add(valuesMadeNull, " invalid values written as NULL");
+    add(numbersReread, " stored numbers not in a plain form written as read");
     add(nulsDropped, " NUL characters dropped from SQL texts");
     add(charactersReplaced, " characters the output code page lacks written as ?");
     return line;
@@ -183,7 +192,31 @@ MigrationWriter::MigrationWriter(OutputFile& file, const MigrationOptions& optio
     : m_file(file), m_options(options), m_tableName(std::move(tableName)), m_columns(std::move(columns)),
       m_primaryKey(std::move(primaryKey)), m_dbase(dbase), m_blobs(blobs)
 {
+    // The names in the output are unique (without regard to ASCII case, as SQL identifiers are compared): a
+    // name a field before has taken gets "_2", "_3" ... so no column and no JSON key hides another.
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        auto taken = [&](const std::string& name) {
+            for (size_t j = 0; j < i; ++j) {
+                if (platform::EqualsIgnoreAsciiCase(m_columns[j].name, name))
+                    return true;
+            }
+            return false;
+        };
+        if (!taken(m_columns[i].name))
+            continue;
+        for (int n = 2;; ++n) {
+            const std::string candidate = m_columns[i].name + "_" + std::to_string(n);
+            if (!taken(candidate)) {
+                m_columns[i].name = candidate;
+                break;
+            }
+        }
+    }
+    if (m_options.format == MigrationFormat::Sql && m_columns.empty())
+        throw Error("an SQL table needs at least one field; no field is selected");
     m_separator = SeparatorByte(m_options.separator);
+    for (uint8_t c : {uint8_t{'"'}, uint8_t{'\r'}, uint8_t{'\n'}, static_cast<uint8_t>(m_separator)})
+        m_csvSpecial[c] = true;
     m_lineEnd = m_options.format == MigrationFormat::Csv && m_options.crlf ? "\r\n" : "\n";
     if (m_options.format != MigrationFormat::JsonLines && m_options.encoding > 0 && m_options.encoding != 65001) {
         m_codePage = platform::CodePage::Find(m_options.encoding);
@@ -387,7 +420,8 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
             return Cell::Null;
         if (m_value.type == data::ValueType::Bytes)
             return Cell::Binary;
-        if (column.cut) {
+        // A text of n bytes has at most n characters: a Size at least that long cuts nothing.
+        if (column.cut && (column.size <= 0 || static_cast<uint64_t>(column.size) < m_value.text.size())) {
             m_text = column.size <= 0
                          ? std::string_view()
                          : platform::Utf8Left(m_value.text, static_cast<size_t>(column.size));
@@ -400,7 +434,7 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
     case MigrationKind::AutoIncrement:
         if (null)
             return Cell::Null;
-        m_text = std::to_string(m_value.integer);
+        AppendInteger(m_value.integer, m_text);
         return Cell::Number;
     case MigrationKind::Double:
         if (null)
@@ -409,13 +443,23 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
     case MigrationKind::StoredNumber: {
         const std::string_view stored(reinterpret_cast<const char*>(raw), column.def.length);
         if (null) {
-            // Blank, or a Visual FoxPro null flag over readable digits: no value. Anything else is damage.
-            if (StoredEmpty(record, column) || stored.find_first_not_of(' ') == std::string_view::npos)
+            // Blank (some writers leave the decimal point in a blank field), or a Visual FoxPro null flag over
+            // readable digits: no value. Anything else is damage.
+            if (StoredEmpty(record, column) || stored.find_first_not_of(std::string_view(" .\0", 3)) ==
+                                                   std::string_view::npos)
                 return Cell::Null;
             std::string probe;
             return AppendStoredNumber(stored, probe) ? Cell::Null : MadeNull();
         }
-        return AppendStoredNumber(stored, m_text) ? Cell::Number : MadeNull();
+        if (AppendStoredNumber(stored, m_text))
+            return Cell::Number;
+        // Digits the reader takes although they are no plain number (a decimal comma, "1,200.00"): the value
+        // as read, so nothing is lost, and counted.
+        m_text.clear();
+        if (!AppendShortestDouble(m_value.real, m_text))
+            return MadeNull();
+        ++m_warnings.numbersReread;
+        return Cell::Number;
     }
     case MigrationKind::Bcd:
         if (null)
@@ -483,8 +527,10 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
 
 void MigrationWriter::AppendCsvText(std::string_view text)
 {
-    const bool quote = text.empty() || text.find_first_of(std::string_view("\"\r\n", 3)) != std::string_view::npos ||
-                       text.find(m_separator) != std::string_view::npos;
+    // One pass over the value decides whether it needs quotes.
+    bool quote = text.empty();
+    for (size_t i = 0; i < text.size() && !quote; ++i)
+        quote = m_csvSpecial[static_cast<uint8_t>(text[i])];
     if (!quote) {
         m_line += text;
         return;

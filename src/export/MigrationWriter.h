@@ -27,10 +27,11 @@ class OutputFile;
 struct MigrationWarnings
 {
     uint64_t valuesMadeNull = 0;     // invalid dates and times, NaN and infinities, unreadable numbers
+    uint64_t numbersReread = 0;      // dBASE numbers such as "1,5" written as the reader takes them
     uint64_t nulsDropped = 0;        // NUL characters left out of SQL texts
     uint64_t charactersReplaced = 0; // characters the output code page lacks, written as '?'
 
-    uint64_t Total() const { return valuesMadeNull + nulsDropped + charactersReplaced; }
+    uint64_t Total() const { return valuesMadeNull + numbersReread + nulsDropped + charactersReplaced; }
     // One line for the end of the run; empty when nothing had to change.
     std::string Summary() const;
 };
@@ -128,6 +129,7 @@ private:
     bool m_dbase;
     BlobFolder* m_blobs;
     char m_separator = ',';
+    bool m_csvSpecial[256] = {}; // the bytes that make a CSV value quoted
     const char* m_lineEnd = "\r\n";
     const platform::CodePage* m_codePage = nullptr; // nullptr: UTF-8
     bool m_asciiKept = true;                          // the code page keeps ASCII as it is

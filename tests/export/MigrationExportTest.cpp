@@ -257,6 +257,8 @@ TEST(MigrationExport, UnreadableStoredValuesAreNullAndCounted)
     put(0, 55, "J");
     put(1, 31, "      .5  ");
     put(1, 55, "X");
+    put(2, 31, "    .     ");
+    put(2, 41, "   1,5");
     put(3, 41, "  ?   ");
     put(3, 55, "?");
     test::WriteFileBytes(dir / "migrate.dbf", table);
@@ -265,11 +267,13 @@ TEST(MigrationExport, UnreadableStoredValuesAreNullAndCounted)
     e.Select({"BIG", "RATE", "BORN", "OK"});
     EXPECT_EQ(e.Run(), "{\"BIG\":7,\"RATE\":null,\"BORN\":null,\"OK\":true}\n"
                        "{\"BIG\":0.5,\"RATE\":0.00,\"BORN\":\"2040-06-30\",\"OK\":null}\n"
-                       "{\"BIG\":null,\"RATE\":null,\"BORN\":null,\"OK\":null}\n"
+                       "{\"BIG\":null,\"RATE\":1.5,\"BORN\":null,\"OK\":null}\n"
                        "{\"BIG\":-5,\"RATE\":null,\"BORN\":\"1999-12-31\",\"OK\":null}\n");
-    // RATE ******, BORN 2023-13-45, OK X, RATE ?; the blanks and the ? logical are no damage.
-    EXPECT_EQ(e.result.warningCount, 4u);
-    EXPECT_EQ(e.result.warningSummary, "warnings: 4 invalid values written as NULL");
+    // RATE ******, BORN 2023-13-45, OK X, RATE ?; the blanks, a blank number's point and the ? logical are no
+    // damage. The decimal comma the reader takes keeps its value and is counted apart.
+    EXPECT_EQ(e.result.warningCount, 5u);
+    EXPECT_EQ(e.result.warningSummary,
+              "warnings: 4 invalid values written as NULL, 1 stored numbers not in a plain form written as read");
 }
 
 // Every kind of the Paradox fixture, loaded into a real SQLite database and compared with the JSON Lines of

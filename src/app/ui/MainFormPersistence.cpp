@@ -201,6 +201,16 @@ void MainFormPersistence::SetDestination(const std::string& text)
     m_form.EditDestination->setText(Q(text));
 }
 
+std::optional<exporting::MigrationOptions> MainFormPersistence::Migration() const
+{
+    return m_form.MigrationChoice();
+}
+
+void MainFormPersistence::SetMigration(const std::optional<exporting::MigrationOptions>& migration)
+{
+    m_form.SetMigrationChoice(migration);
+}
+
 bool MainFormPersistence::FieldNamesChecked() const
 {
     return m_form.CheckFieldnames->isChecked();

@@ -50,6 +50,8 @@ public:
     void SetExportDirectory(const std::string& directory) override;
     std::string Destination() const override;
     void SetDestination(const std::string& text) override;
+    std::optional<exporting::MigrationOptions> Migration() const override;
+    void SetMigration(const std::optional<exporting::MigrationOptions>& migration) override;
     bool FieldNamesChecked() const override;
     void SetFieldNames(bool checked) override;
 

@@ -35,6 +35,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
+
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -258,7 +260,34 @@ QWidget* TMainForm::CreateExportPage()
     format->addWidget(SeparatorCombo, 1, 1);
     format->addWidget(RadioLines, 2, 0, 1, 2);
     format->addWidget(CheckFieldnames, 3, 0, 1, 2, Qt::AlignLeft);
-    format->setRowStretch(4, 1);
+    // The migration formats go below the two layouts, so those keep their places.
+    RadioMigration = Named(new QRadioButton("Migration", GroupFormat), "RadioMigration");
+    MigrationFormatCombo = Named(new QComboBox(GroupFormat), "MigrationFormatCombo");
+    MigrationFormatCombo->addItems({"CSV", "JSON Lines", "SQL"});
+    MigrationSeparatorCombo = Named(new QComboBox(GroupFormat), "MigrationSeparatorCombo");
+    MigrationSeparatorCombo->addItems({",", ";", "<TAB>"});
+    MigrationEncodingCombo = Named(new QComboBox(GroupFormat), "MigrationEncodingCombo");
+    MigrationEncodingCombo->setEditable(true);
+    MigrationEncodingCombo->setInsertPolicy(QComboBox::NoInsert);
+    MigrationEncodingCombo->addItems({"utf-8", "utf-8-bom", "1252", "850", "437"});
+    MigrationEncodingCombo->setToolTip("utf-8, utf-8-bom or a code page number");
+    MigrationBlobsCombo = Named(new QComboBox(GroupFormat), "MigrationBlobsCombo");
+    MigrationBlobsCombo->addItems({"files", "inline"});
+    MigrationBlobsCombo->setToolTip("binary values as files in a folder beside the output, or base64 in the cell");
+    SqlDialectCombo = Named(new QComboBox(GroupFormat), "SqlDialectCombo");
+    SqlDialectCombo->addItems({"sqlite", "postgresql"});
+    format->addWidget(RadioMigration, 4, 0, 1, 2);
+    int migrationRow = 5;
+    for (auto [text, control] : {std::pair<const char*, QComboBox*>{"Format", MigrationFormatCombo},
+                                 {"Separator", MigrationSeparatorCombo},
+                                 {"Encoding", MigrationEncodingCombo},
+                                 {"Blobs", MigrationBlobsCombo},
+                                 {"Dialect", SqlDialectCombo}}) {
+        format->addWidget(new QLabel(text, GroupFormat), migrationRow, 0);
+        format->addWidget(control, migrationRow, 1);
+        ++migrationRow;
+    }
+    format->setRowStretch(migrationRow, 1);
 
     // Index and range.
     IndexCombo = Named(new QComboBox(page), "IndexCombo");
@@ -337,6 +366,8 @@ void TMainForm::ConnectHandlers()
     connect(ExportFileList, &FileListBox::Changed, this, guarded(&TMainForm::ExportFileListChange));
     connect(RadioColumns, &QRadioButton::clicked, this, guarded(&TMainForm::RadioColumnsClick));
     connect(RadioLines, &QRadioButton::clicked, this, guarded(&TMainForm::RadioLinesClick));
+    connect(RadioMigration, &QRadioButton::clicked, this, guarded(&TMainForm::RadioMigrationClick));
+    connect(MigrationFormatCombo, &QComboBox::currentIndexChanged, this, guarded(&TMainForm::MigrationFormatChange));
     // Only the user's changes: picking an entry or typing.
     connect(IndexCombo, &QComboBox::textActivated, this, guarded(&TMainForm::IndexComboChange));
     connect(IndexCombo->lineEdit(), &QLineEdit::textEdited, this, guarded(&TMainForm::IndexComboChange));
@@ -420,6 +451,11 @@ void TMainForm::ResetExportSet()
     RadioColumns->setChecked(true);
     RadioLines->setChecked(false);
     SeparatorCombo->setEditText(";");
+    MigrationFormatCombo->setCurrentIndex(0);
+    MigrationSeparatorCombo->setCurrentIndex(0);
+    MigrationEncodingCombo->setCurrentIndex(0);
+    MigrationBlobsCombo->setCurrentIndex(0);
+    SqlDialectCombo->setCurrentIndex(0);
     EditDescription->clear();
     DirListChange();
     UpdateFormatControls();
@@ -533,8 +569,71 @@ void TMainForm::UpdateFormatControls()
 {
     const bool columns = RadioColumns->isChecked();
     SeparatorCombo->setEnabled(columns);
-    CheckFieldnames->setEnabled(columns);
     SetInputColour(SeparatorCombo, columns);
+    // Each migration option is open only where the chosen format reads it; the field-name box is the CSV
+    // header line as well.
+    const bool migration = RadioMigration->isChecked();
+    const int format = MigrationFormatCombo->currentIndex();
+    const bool csv = migration && format == 0;
+    const bool sql = migration && format == 2;
+    CheckFieldnames->setEnabled(columns || csv);
+    MigrationFormatCombo->setEnabled(migration);
+    MigrationSeparatorCombo->setEnabled(csv);
+    MigrationEncodingCombo->setEnabled(csv || sql);
+    MigrationBlobsCombo->setEnabled(migration && !sql);
+    SqlDialectCombo->setEnabled(sql);
+    for (QComboBox* combo : {MigrationFormatCombo, MigrationSeparatorCombo, MigrationEncodingCombo,
+                             MigrationBlobsCombo, SqlDialectCombo})
+        SetInputColour(combo, combo->isEnabled());
+}
+
+std::optional<exporting::MigrationOptions> TMainForm::MigrationChoice() const
+{
+    if (!RadioMigration->isChecked())
+        return std::nullopt;
+    exporting::MigrationOptions options;
+    const exporting::MigrationFormat formats[] = {exporting::MigrationFormat::Csv,
+                                                  exporting::MigrationFormat::JsonLines,
+                                                  exporting::MigrationFormat::Sql};
+    options.format = formats[std::clamp(MigrationFormatCombo->currentIndex(), 0, 2)];
+    options.separator = MigrationSeparatorCombo->currentText().toStdString();
+    options.header = CheckFieldnames->isChecked();
+    if (!exporting::MigrationEncodingFromName(MigrationEncodingCombo->currentText().trimmed().toStdString(),
+                                              options.encoding))
+        throw Error("Encoding " + MigrationEncodingCombo->currentText().toStdString() +
+                    " is none of utf-8, utf-8-bom or a code page number");
+    exporting::BlobPlacementFromName(MigrationBlobsCombo->currentText().toStdString(), options.blobs);
+    exporting::SqlDialectFromName(SqlDialectCombo->currentText().toStdString(), options.dialect);
+    return options;
+}
+
+void TMainForm::SetMigrationChoice(const std::optional<exporting::MigrationOptions>& choice)
+{
+    if (!choice) {
+        // Clearing the one button leaves the two layouts as they are, which the exclusive group would refuse.
+        RadioMigration->setAutoExclusive(false);
+        RadioMigration->setChecked(false);
+        RadioMigration->setAutoExclusive(true);
+        UpdateFormatControls();
+        return;
+    }
+    RadioMigration->setChecked(true);
+    MigrationFormatCombo->setCurrentIndex(static_cast<int>(choice->format));
+    MigrationSeparatorCombo->setCurrentText(QString::fromStdString(choice->separator));
+    MigrationEncodingCombo->setCurrentText(QString::fromStdString(exporting::MigrationEncodingName(choice->encoding)));
+    MigrationBlobsCombo->setCurrentText(QString::fromStdString(std::string(exporting::BlobPlacementName(choice->blobs))));
+    SqlDialectCombo->setCurrentText(QString::fromStdString(std::string(exporting::SqlDialectName(choice->dialect))));
+    UpdateFormatControls();
+}
+
+void TMainForm::RadioMigrationClick()
+{
+    UpdateFormatControls();
+}
+
+void TMainForm::MigrationFormatChange()
+{
+    UpdateFormatControls();
 }
 
 void TMainForm::RadioColumnsClick()
@@ -646,6 +745,10 @@ void TMainForm::BtnStartExportClick()
         options.layout = exporting::ExportLayout::None;
     options.separator = SeparatorCombo->currentText().toStdString();
     options.fieldNames = CheckFieldnames->isChecked();
+    if (const std::optional<exporting::MigrationOptions> migration = MigrationChoice()) {
+        options.layout = exporting::ExportLayout::Migration;
+        options.migration = *migration;
+    }
 
     // Whatever the end of the run, the window comes back enabled and may be closed again.
     struct EnableAgain
@@ -664,7 +767,10 @@ void TMainForm::BtnStartExportClick()
     run.cancelExportRange = [](data::Table& table) { table.CancelRange(); };
     run.namesWriteFailures = true;
     m_status.SetRunWindow(this);
-    run.Run(options);
+    const exporting::ExportResult result = run.Run(options);
+    // What a migration format had to change is told once the output is complete.
+    if (result.status == exporting::ExportStatus::Finished && !result.warningSummary.empty())
+        m_messages.Information("Export finished with " + result.warningSummary + ".");
 }
 
 void TMainForm::New1Click()

@@ -3,11 +3,13 @@
 #include "app/ui/StartOptions.h"
 #include "data/Table.h"
 #include "data/ui/QVTTable.h"
+#include "export/ExportOptions.h"
 #include "filter/ExportRange.h"
 
 #include <QMainWindow>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -84,6 +86,8 @@ public:
     // Handlers.
     void RadioColumnsClick();
     void RadioLinesClick();
+    void RadioMigrationClick();
+    void MigrationFormatChange();
     void IndexComboChange();
     void BtnRangeSelClick();
     void BtnRangeCancelClick();
@@ -114,6 +118,16 @@ public:
     QComboBox* SeparatorCombo = nullptr;
     QRadioButton* RadioLines = nullptr;
     QCheckBox* CheckFieldnames = nullptr;
+    // The migration formats, below the two layouts of the group.
+    QRadioButton* RadioMigration = nullptr;
+    QComboBox* MigrationFormatCombo = nullptr;
+    QComboBox* MigrationSeparatorCombo = nullptr;
+    QComboBox* MigrationEncodingCombo = nullptr;
+    QComboBox* MigrationBlobsCombo = nullptr;
+    QComboBox* SqlDialectCombo = nullptr;
+    // The migration choice of the controls; empty unless Migration is chosen.
+    std::optional<exporting::MigrationOptions> MigrationChoice() const;
+    void SetMigrationChoice(const std::optional<exporting::MigrationOptions>& choice);
     QComboBox* IndexCombo = nullptr;
     QLabel* LRangeActive = nullptr;
     QGroupBox* GroupRange = nullptr;
