@@ -5,6 +5,7 @@
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
@@ -102,7 +103,7 @@ private slots:
         QVERIFY(!QFile::exists(out));
 
         // With a table, Alt+S on the Source page runs the export, also from inside an open grid editor.
-        QVERIFY(m_form->FileList->SelectName("types.db"));
+        QVERIFY(test::ClickEntry(m_form->FileList, "types.db"));
         QVERIFY(m_form->BtnStartExport->isEnabled());
         m_form->FieldList->setFocus();
         m_form->FieldList->SetCurrentCell(0, 1);
@@ -130,7 +131,7 @@ private slots:
         ClickInto(m_form->EditDescription);
         Accelerator('r');
         QCOMPARE(shown, 0); // types.db has no index to choose
-        QVERIFY(m_form->FileList->SelectName("keyed.db"));
+        QVERIFY(test::ClickEntry(m_form->FileList, "keyed.db"));
         QVERIFY(m_form->BtnRangeSel->isEnabled());
         ClickInto(m_form->EditDescription);
         Accelerator('r');
@@ -140,7 +141,7 @@ private slots:
 
     void theAcceleratorsStillWorkOnTheirOwnPage()
     {
-        QVERIFY(m_form->FileList->SelectName("keyed.db"));
+        QVERIFY(test::ClickEntry(m_form->FileList, "keyed.db"));
         QTest::mouseClick(m_form->TabbedNotebook1->tabBar(), Qt::LeftButton, {},
                           m_form->TabbedNotebook1->tabBar()->tabRect(1).center());
         QCOMPARE(m_form->TabbedNotebook1->currentIndex(), 1);

@@ -3,6 +3,7 @@
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
@@ -169,7 +170,7 @@ private slots:
     // The window's run gives the bytes of the command line for the same choices.
     void startExportWritesTheChosenFormat()
     {
-        QVERIFY(m_form->FileList->SelectName("keyed.db"));
+        QVERIFY(test::ClickEntry(m_form->FileList, "keyed.db"));
         MarkRows({"Nr", "Name"});
         ShowExportPage();
         Click(m_form->RadioMigration);
@@ -198,7 +199,7 @@ private slots:
 
     void warningsAreShownInABoxAtTheEnd()
     {
-        QVERIFY(m_form->FileList->SelectName("migrate.dbf"));
+        QVERIFY(test::ClickEntry(m_form->FileList, "migrate.dbf"));
         MarkRows({"NAME"});
         ShowExportPage();
         Click(m_form->RadioMigration);
@@ -213,7 +214,7 @@ private slots:
 
     void screenshot()
     {
-        QVERIFY(m_form->FileList->SelectName("keyed.db"));
+        QVERIFY(test::ClickEntry(m_form->FileList, "keyed.db"));
         ShowExportPage();
         Click(m_form->RadioMigration);
         QVERIFY(m_form->grab().save(QCoreApplication::applicationDirPath() + "/MainForm-Migration.png"));

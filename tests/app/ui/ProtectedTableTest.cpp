@@ -6,6 +6,7 @@
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "data/ui/PasswordDialog.h"
 #include "export/ui/FieldListGrid.h"
@@ -144,7 +145,7 @@ private:
     QString Tables() const { return m_dir->filePath("tables"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
 
-    void Choose(const QString& name) { QVERIFY(m_form->FileList->SelectName(name)); }
+    void Choose(const QString& name) { QVERIFY(test::ClickEntry(m_form->FileList, name)); }
 
     QStringList Messages()
     {
