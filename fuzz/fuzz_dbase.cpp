@@ -1,5 +1,6 @@
 // The dBASE table, memo and index readers over one input: the .DBF bytes, then optionally the memo file, the
-// .MDX and the .NDX, each part separated by the marker below. Every record and field is decoded both ways.
+// .MDX and the .NDX, each part separated by the marker below. Every record and field is decoded both ways,
+// and the key of every tag whose expression the engine computes is computed for every record.
 #include "data/dbase/DbaseTable.h"
 #include "platform/Error.h"
 
@@ -52,6 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 } catch (const tabwell::Error&) {
                     // a damaged memo fails only its own field
                 }
+            }
+            // The keys of the tags whose key expression the engine computes.
+            for (const IndexDef& index : table.Indexes()) {
+                if (!index.computedKey)
+                    continue;
+                std::vector<Value> values(index.fields.size());
+                try {
+                    for (size_t p = 0; p < index.fields.size(); ++p)
+                        table.Read(record, index.fields[p], values[p]);
+                } catch (const tabwell::Error&) {
+                    continue;
+                }
+                index.computedKey->Compute(values.data(), value);
             }
         }
     } catch (const tabwell::Error&) {
