@@ -28,6 +28,8 @@ struct KeptPassword
     std::string path;
     std::string password;
 
+    ~KeptPassword() { Forget(); }
+
     void Forget()
     {
         std::fill(password.begin(), password.end(), '\0');
