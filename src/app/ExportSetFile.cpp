@@ -11,6 +11,7 @@
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
 
+#include <fstream>
 #include <string>
 
 namespace tabwell::app {
@@ -184,6 +185,40 @@ bool ExportSetFile::IsExportSetPath(std::string_view path)
     constexpr std::string_view kExtension = ".EXP";
     return path.size() >= kExtension.size() &&
            platform::EqualsIgnoreAsciiCase(path.substr(path.size() - kExtension.size()), kExtension);
+}
+
+bool ExportSetFile::StartsLikeExportSet(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    // The start is enough: a set's first section comes after a few comment lines at most.
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    std::string_view text(head);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+            return false;
+        line = line.substr(1, line.size() - 2);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        return platform::EqualsIgnoreAsciiCase(line, keys::kSettings);
+    }
+    return false;
 }
 
 void NewExportSet(ExportSetTarget& target)

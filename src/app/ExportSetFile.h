@@ -45,6 +45,9 @@ public:
     static bool AcceptsName(std::string_view name);
     // Whether a file name stands for an export set: it ends in ".EXP" in any case.
     static bool IsExportSetPath(std::string_view path);
+    // Whether a file's text starts as an export set's does, whatever its name: blank and comment lines
+    // aside, its first line is the section "Settings" (in any case). False for a file that cannot be read.
+    static bool StartsLikeExportSet(const std::string& path);
 
 private:
     std::string m_path;

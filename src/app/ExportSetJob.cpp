@@ -51,11 +51,11 @@ public:
     {
         const fs::path file(path);
         const fs::path dir = file.has_parent_path() ? fs::absolute(file.parent_path()) : m_fileDir;
-        std::error_code ec;
-        if (!fs::is_regular_file(dir / file.filename(), ec))
+        const std::string found = FindListed(dir, file.filename().string());
+        if (found.empty())
             throw IoError(platform::messages::InvalidFileName(path), path);
         m_fileDir = dir;
-        m_selected = file.filename().string();
+        m_selected = found;
     }
     std::string SaveDirectory() const override { return m_saveDir.string(); }
     void SetSaveDirectory(const std::string& directory) override { m_saveDir = CheckedDirectory(directory); }
@@ -119,12 +119,34 @@ public:
     void SetRangeActive(bool active) override { m_rangeActive = active; }
 
 private:
+    // The entry the window's source file list selects for a name: the list shows the tables (*.DB, *.DBF)
+    // of the folder and matches the name without regard to case, so "KEYED.DB" finds keyed.db. A file of
+    // exactly that name comes first; of several that differ in case only, the first in name order.
+    static std::string FindListed(const fs::path& dir, const std::string& name)
+    {
+        auto listed = [](const fs::path& p) {
+            const std::string extension = platform::UpperAscii(p.extension().string());
+            std::error_code ec;
+            return (extension == ".DB" || extension == ".DBF") && fs::is_regular_file(p, ec);
+        };
+        if (listed(dir / name))
+            return name;
+        std::string found;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            if (platform::EqualsIgnoreAsciiCase(entry, name) && listed(it->path()) && (found.empty() || entry < found))
+                found = entry;
+        }
+        return found;
+    }
+
     static fs::path CheckedDirectory(const std::string& directory)
     {
         std::error_code ec;
         const fs::path dir = fs::absolute(directory, ec);
         if (ec || !fs::is_directory(dir, ec))
-            throw IoError(platform::messages::IoErrorCode(kPathNotFound), directory);
+            throw IoError(platform::messages::IoErrorAt(kPathNotFound, directory), directory);
         return dir.lexically_normal();
     }
 
@@ -195,6 +217,9 @@ exporting::ExportResult RunExportSet(const std::string& path, const std::string&
     ExportSetJob job = LoadExportSetForRun(path);
     if (!outputOverride.empty())
         job.options.destination = outputOverride;
+    if (job.options.destination.empty())
+        throw Error("The export set " + path + " names no destination: its key ExportFile is empty");
+    job.options.exportSetPath = path;
 
     data::Table table;
     table.SetTableName(job.tablePath);

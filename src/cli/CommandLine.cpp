@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "app/ExportSetFile.h"
+#include "platform/CodePage.h"
 #include "platform/Strings.h"
 
 #include <charconv>
@@ -52,6 +54,9 @@ int ParseCodePage(const std::string& text)
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
         throw UsageError("--codepage takes a code page number such as 850 or 1252, not '" + text + "'");
+    if (!platform::CodePage::Find(value))
+        throw UsageError("--codepage " + text + ": code page " + std::to_string(value) +
+                         " is not one the program knows (such as 437, 850 or 1252)");
     return value;
 }
 
@@ -144,14 +149,15 @@ void SettleFormat(CommandLine& cl)
         throw UsageError("--separator belongs to --format csv (and the Columns layout)");
 }
 
+// A set saved without the extension is still a set: its text starts with the section "Settings".
 bool IsExportSet(const std::string& path)
 {
-    return platform::UpperAscii(std::filesystem::path(path).extension().string()) == ".EXP";
+    return app::ExportSetFile::IsExportSetPath(path) || app::ExportSetFile::StartsLikeExportSet(path);
 }
 
 } // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args)
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const SecretRead& secretRead)
 {
     CommandLine cl;
     bool info = false;
@@ -176,6 +182,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             if (i + 1 >= args.size())
                 throw UsageError(arg + " needs a value");
             return args[++i];
+        };
+        // The argument that held the value just read, and where in it the value starts.
+        auto valuePlace = [&]() -> std::pair<size_t, size_t> {
+            return inlineValue ? std::pair<size_t, size_t>{i, args[i].size() - inlineValue->size()}
+                               : std::pair<size_t, size_t>{i, 0};
         };
         if (arg == "-h" || arg == "--help") {
             help = true;
@@ -241,6 +252,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             cl.codePage = ParseCodePage(value());
         } else if (arg == "--password") {
             cl.password = value();
+            if (secretRead) {
+                const auto [index, offset] = valuePlace();
+                secretRead(index, offset);
+            }
         } else if (arg == "--password-file") {
             cl.passwordFile = value();
         } else if (ParseMigrationOption(arg, value, cl)) {
@@ -287,7 +302,7 @@ std::string UsageText()
     return "Usage:\n"
            "  tabwell-export --info TABLE\n"
            "  tabwell-export TABLE [-o FILE] [options]\n"
-           "  tabwell-export SET.EXP [-o FILE]\n"
+           "  tabwell-export SET.EXP [-o FILE]   (a set saved without the extension too)\n"
            "\n"
            "Writes the records of a Paradox (.DB) or dBASE (.DBF) table into a text file.\n"
            "\n"
@@ -306,8 +321,10 @@ std::string UsageText()
            "  --range-to2 TEXT         key range end of the second key field\n"
            "                           (a start or end that is not given is open)\n"
            "  --codepage N             decode the table's texts from code page N (65001: UTF-8)\n"
-           "  --password TEXT          password of an encrypted Paradox table\n"
-           "  --password-file FILE     the same, read from the first line of FILE\n"
+           "  --password-file FILE     password of an encrypted Paradox table, read from the first line\n"
+           "                           of FILE (the way to prefer)\n"
+           "  --password TEXT          the same given as such; other users may see it in the process list\n"
+           "                           before the program blanks it, so prefer --password-file\n"
            "  --info                   print the table's fields, record count, code page and indexes\n"
            "\n"
            "Formats (--format; columns is the default, --layout columns|lines says the same):\n"

@@ -2,6 +2,7 @@
 
 #include "export/ExportOptions.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,8 +63,13 @@ struct CommandLine
     exporting::MigrationOptions migration;
 };
 
+// Told where a secret stood as soon as it has been read: the position of the argument in args and the
+// offset of the secret in it (after "--password=", or 0), so the caller can blank it in the process's own
+// arguments.
+using SecretRead = std::function<void(size_t argument, size_t offset)>;
+
 // Reads argv; raises UsageError.
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const SecretRead& secretRead = {});
 
 // The text of --help.
 std::string UsageText();

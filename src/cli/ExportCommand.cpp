@@ -14,7 +14,10 @@
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <termios.h>
 #include <unistd.h>
@@ -27,9 +30,13 @@ using exporting::GridColumn;
 
 std::optional<std::string> ReadPasswordFile(const std::string& path)
 {
+    // A folder opens as a stream that reads nothing, which would pass as an empty password.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw Error("the password file " + path + " is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw Error("cannot read the password file " + path);
+        throw Error("cannot read the password file " + path + ": " + std::strerror(errno));
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')

@@ -2,6 +2,7 @@
 #include "cli/ExportCommand.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -27,9 +28,17 @@ int Fail(int status, const std::string& message)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // A password given as such is blanked in the arguments at once, so that /proc/PID/cmdline and the
+    // process list no longer show it while the export runs.
+    const SecretRead blank = [argv](size_t argument, size_t offset) {
+        char* text = argv[argument + 1];
+        const size_t length = std::strlen(text);
+        if (offset < length)
+            ::explicit_bzero(text + offset, length - offset);
+    };
     CommandLine cl;
     try {
-        cl = ParseCommandLine(args);
+        cl = ParseCommandLine(args, blank);
     } catch (const UsageError& e) {
         return Fail(kExitUsage, e.what());
     }

@@ -397,6 +397,20 @@ size_t IniFile::FindValueLine(const Document& doc, std::string_view section, std
     return found == doc.lookup->keys.end() ? std::string::npos : found->second;
 }
 
+namespace {
+
+// A NUL has no place in the text of an INI file; a value holding one (often a stray byte at a line end)
+// would pass as a different path or number, so it is refused by name.
+std::string_view CheckedValue(const std::string& file, std::string_view section, std::string_view key,
+                              std::string_view value)
+{
+    if (value.find('\0') != std::string_view::npos)
+        throw Error(messages::NulInValue(file, section, key), ErrorCode::Format);
+    return value;
+}
+
+} // namespace
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
     Document scratch;
@@ -404,7 +418,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
     const size_t line = FindValueLine(doc, section, key);
     if (line == std::string::npos)
         return std::string(defaultValue);
-    return Unquote(Parse(doc.lines[line]).value);
+    return Unquote(CheckedValue(m_path, section, key, Parse(doc.lines[line]).value));
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
@@ -415,7 +429,9 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
     if (line == std::string::npos)
         return defaultValue;
     int value = 0;
-    return ParseIniInteger(Unquote(Parse(doc.lines[line]).value), value) ? value : defaultValue;
+    return ParseIniInteger(Unquote(CheckedValue(m_path, section, key, Parse(doc.lines[line]).value)), value)
+               ? value
+               : defaultValue;
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const

@@ -70,6 +70,17 @@ std::string IoErrorCode(int code)
     return "I/O-Fehler " + std::to_string(code);
 }
 
+std::string IoErrorAt(int code, std::string_view path)
+{
+    return IoErrorCode(code) + ": " + std::string(path);
+}
+
+std::string NulInValue(std::string_view file, std::string_view section, std::string_view key)
+{
+    return "Ungültiges Zeichen (NUL) im Wert von " + std::string(key) + " in Abschnitt [" + std::string(section) +
+           "] von " + std::string(file);
+}
+
 std::string CannotOpenFile(std::string_view file, std::string_view reason)
 {
     std::string result = "Datei " + std::string(file) + " kann nicht geöffnet werden";

@@ -18,6 +18,9 @@ std::string IndexNotFound(std::string_view name);    // Index '%s' nicht gefunde
 std::string CannotWriteTo(std::string_view file);    // Kann nicht nach %s schreiben
 std::string InvalidFileName(std::string_view file);  // Ungültiger Dateiname - %s
 std::string IoErrorCode(int code);                   // I/O-Fehler %d
+std::string IoErrorAt(int code, std::string_view path); // I/O-Fehler %d: path
+// A value of an INI file that holds a NUL character, which no text of the file may hold.
+std::string NulInValue(std::string_view file, std::string_view section, std::string_view key);
 std::string CannotOpenFile(std::string_view file, std::string_view reason);
 std::string TableNotFound(std::string_view file);
 std::string WrongPassword(std::string_view file);

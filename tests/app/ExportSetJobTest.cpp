@@ -113,7 +113,7 @@ TEST_F(ExportSetJobTest, RefusedSetsRaiseWithTheWindowsMessages)
         app::LoadExportSetForRun((m_dir / "GONE.EXP").string());
         FAIL();
     } catch (const IoError& e) {
-        EXPECT_EQ(std::string(e.what()), "I/O-Fehler 3");
+        EXPECT_EQ(std::string(e.what()), Expand("I/O-Fehler 3: {dir}/gone"));
     }
 
     WriteFileBytes(m_dir / "NOFILE.EXP", Expand("[Settings]\nFileName={dir}/data/none.dbf\n"));

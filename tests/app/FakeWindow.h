@@ -49,7 +49,7 @@ struct FakeWindow : app::ExportSetTarget
     {
         std::error_code ec;
         if (!std::filesystem::is_directory(directory, ec))
-            throw IoError(platform::messages::IoErrorCode(3), directory);
+            throw IoError(platform::messages::IoErrorAt(3, directory), directory);
         return directory;
     }
 

@@ -134,12 +134,12 @@ struct StopCase
 
 const StopCase kStopCases[] = {
     {"MissingSourceDirectory", "Sourcepath={dir}/gone\nFileName={dir}/data/CUSTOMER.DB\nColumns=0\nLines=1\n",
-     "I/O-Fehler 3", 1},
+     "I/O-Fehler 3: {dir}/gone", 1},
     {"MissingTableFile", "Sourcepath={dir}/data\nFileName={dir}/data/GONE.DB\nColumns=0\nLines=1\n",
      "Ungültiger Dateiname - {dir}/data/GONE.DB", 2},
-    {"MissingSaveDirectory", "SaveDir={dir}/gone\nColumns=0\nLines=1\n", "I/O-Fehler 3", 1},
+    {"MissingSaveDirectory", "SaveDir={dir}/gone\nColumns=0\nLines=1\n", "I/O-Fehler 3: {dir}/gone", 1},
     {"MissingExportDirectory", "Columns=0\nLines=1\nExportDir={dir}/gone\nExportFile=A.TXT\nFieldNames=1\n",
-     "I/O-Fehler 3", 7},
+     "I/O-Fehler 3: {dir}/gone", 7},
 };
 
 class SettingsStop : public SettingsFileTest, public ::testing::WithParamInterface<StopCase>

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
-#include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tabwell {
 namespace {
@@ -429,6 +433,159 @@ TEST(Cli, ExportSetRunsWhatTheSetDescribes)
 
     ExpectOneErrorLine(RunCli({(dir / "missing.EXP").string()}));
     ExpectOneErrorLine(RunCli({(dir / "range.exp").string(), "--fields", "Nr"}));
+}
+
+// The set text of ExportSetRunsWhatTheSetDescribes with the table path and the destination given.
+std::string SetText(const std::string& folder, const std::string& table, const std::string& destination)
+{
+    return "[Settings]\nSourcepath=" + folder + "\nFileName=" + table + "\nFields=2\nColumns=1\nLines=0\n"
+           "Separator=,\nExportFile=" + destination + "\nFieldNames=1\n\n[TableFields]\nField-1=Name\n"
+           "Selection-1=YES\nType-1=A\nSize-1=4\nField-2=Nr\nSelection-2=YES\nType-2=I\nSize-2=0\n";
+}
+
+TEST(Cli, ExportOntoTheTableOrItsFilesIsRefusedAndTheTableKept)
+{
+    test::TempDir dir;
+    for (const char* name : {"types.db", "types.mb", "keyed.db", "keyed.X02"})
+        std::filesystem::copy_file(test::FixturePath(std::string("paradox/") + name), dir / name);
+    for (const char* name : {"db3memo.dbf", "db3memo.dbt"})
+        std::filesystem::copy_file(test::FixturePath(std::string("dbase/") + name), dir / name);
+    std::filesystem::create_symlink(dir / "keyed.db", dir / "LINK.TXT");
+    const std::pair<const char*, const char*> cases[] = {
+        {"keyed.db", "keyed.db"},   {"types.db", "types.mb"},       {"keyed.db", "keyed.X02"},
+        {"keyed.db", "LINK.TXT"},   {"db3memo.dbf", "db3memo.dbf"}, {"db3memo.dbf", "db3memo.dbt"},
+    };
+    for (const auto& [table, destination] : cases) {
+        SCOPED_TRACE(destination);
+        const std::string before = test::ReadFileBytes(dir / destination);
+        Outcome o = RunCli({(dir / table).string(), "-o", (dir / destination).string()});
+        ExpectOneErrorLine(o);
+        EXPECT_EQ(o.err.rfind("tabwell-export: Can not open " + (dir / destination).string() + ": it is ", 0), 0u)
+            << o.err;
+        EXPECT_EQ(test::ReadFileBytes(dir / destination), before);
+    }
+}
+
+TEST(Cli, ExportSetIntoItselfOrItsTableIsRefused)
+{
+    test::TempDir dir;
+    std::filesystem::copy_file(test::FixturePath("paradox/keyed.db"), dir / "keyed.db");
+    const std::string folder = dir.Path().string();
+    for (const char* destination : {"SELF.EXP", "keyed.db"}) {
+        SCOPED_TRACE(destination);
+        test::WriteFileBytes(dir / "SELF.EXP", SetText(folder, folder + "/keyed.db", folder + "/" + destination));
+        const std::string set = test::ReadFileBytes(dir / "SELF.EXP");
+        const std::string table = test::ReadFileBytes(dir / "keyed.db");
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{(dir / "SELF.EXP").string()},
+              std::vector<std::string>{(dir / "SELF.EXP").string(), "-o", (dir / destination).string()}}) {
+            ExpectOneErrorLine(RunCli(args));
+            EXPECT_EQ(test::ReadFileBytes(dir / "SELF.EXP"), set);
+            EXPECT_EQ(test::ReadFileBytes(dir / "keyed.db"), table);
+        }
+    }
+}
+
+TEST(Cli, ExportSetFindsItsTableAsTheWindowsListDoesAndNeedsNoExtension)
+{
+    // The window's list matches without regard to case; a set saved without ".EXP" is still a set.
+    test::TempDir dir;
+    const std::string folder = test::FixturePath("paradox").string();
+    test::WriteFileBytes(dir / "exact.exp", SetText(folder, folder + "/keyed.db", (dir / "EXACT.TXT").string()));
+    test::WriteFileBytes(dir / "upper.exp", SetText(folder, folder + "/KEYED.DB", (dir / "UPPER.TXT").string()));
+    test::WriteFileBytes(dir / "KEYED", "; saved without an extension\r\n\r\n" +
+                                            SetText(folder, folder + "/Keyed.Db", (dir / "BARE.TXT").string()));
+    for (const char* set : {"exact.exp", "upper.exp", "KEYED"}) {
+        Outcome o = RunCli({(dir / set).string()});
+        EXPECT_EQ(o.status, 0) << set << ": " << o.err;
+    }
+    const std::string expected = "Name,Nr\r\nSatz,10\r\nSatz,20";
+    EXPECT_EQ(test::ReadFileBytes(dir / "EXACT.TXT").substr(0, expected.size()), expected);
+    EXPECT_EQ(test::ReadFileBytes(dir / "UPPER.TXT"), test::ReadFileBytes(dir / "EXACT.TXT"));
+    EXPECT_EQ(test::ReadFileBytes(dir / "BARE.TXT"), test::ReadFileBytes(dir / "EXACT.TXT"));
+    // A set is run with its own choices, whatever its name.
+    ExpectOneErrorLine(RunCli({(dir / "KEYED").string(), "--fields", "Nr"}));
+    // A name that differs in more than case is still refused, as the list would.
+    test::WriteFileBytes(dir / "other.exp", SetText(folder, folder + "/KEYED2.DB", (dir / "O.TXT").string()));
+    Outcome o = RunCli({(dir / "other.exp").string()});
+    ExpectOneErrorLine(o);
+    EXPECT_NE(o.err.find("Ungültiger Dateiname - " + folder + "/KEYED2.DB"), std::string::npos) << o.err;
+}
+
+TEST(Cli, MessagesNameTheKeyFileOrValueAtFault)
+{
+    test::TempDir dir;
+    const std::string folder = test::FixturePath("paradox").string();
+    const std::string table = folder + "/keyed.db";
+    const std::string out = (dir / "OUT.TXT").string();
+    const std::string gone = (dir / "gone").string();
+    std::filesystem::create_directory(dir / "folder");
+    struct Case
+    {
+        std::string set; // written to SET.EXP and run when not empty
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {SetText(gone, table, out), {}, "I/O-Fehler 3: " + gone},
+        {"[Settings]\nExportDir=" + gone + "\n" + SetText(folder, table, out).substr(11), {}, "I/O-Fehler 3: " + gone},
+        {SetText(folder, table + std::string(1, '\0'), out), {}, "(NUL) im Wert von FileName"},
+        {SetText(folder, table, ""), {}, "ExportFile is empty"},
+        {"", {table, "--codepage", "99999"}, "--codepage 99999: code page 99999 is not one the program knows"},
+        {"", {table, "--password-file", (dir / "folder").string()}, (dir / "folder").string() + " is a folder"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!c.set.empty()) {
+            test::WriteFileBytes(dir / "SET.EXP", c.set);
+            args.insert(args.begin(), (dir / "SET.EXP").string());
+        }
+        Outcome o = RunCli(args);
+        ExpectOneErrorLine(o);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.message << " / " << o.err;
+    }
+}
+
+// While the run waits for a reader of its destination, its arguments no longer show the password.
+TEST(Cli, PasswordIsBlankedInTheProcessArgumentsOnceRead)
+{
+    test::TempDir dir;
+    const std::string fifo = (dir / "out.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string table = Fixture("paradox/secret.db");
+    for (const std::vector<std::string>& form : {std::vector<std::string>{"--password", "geheim"},
+                                                 std::vector<std::string>{"--password=geheim"}}) {
+        std::vector<std::string> args{TABWELL_EXPORT_EXE, table, "-o", fifo, "--no-header"};
+        args.insert(args.end(), form.begin(), form.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        // The program cannot end before the destination has a reader: it blocks opening it. Until then its
+        // arguments must lose the password (the wait covers the moments before the program reads them).
+        const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
+        std::string cmdline = test::ReadFileBytes(proc);
+        for (int i = 0; i < 500 && cmdline.find("geheim") != std::string::npos; ++i) {
+            ::usleep(10000);
+            cmdline = test::ReadFileBytes(proc);
+        }
+        const int reader = ::open(fifo.c_str(), O_RDONLY);
+        ASSERT_GE(reader, 0);
+        std::string output;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<size_t>(n));
+        ::close(reader);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(output, "1\tErster\r\n2\tZweiter\r\n3\tDritter");
+        EXPECT_NE(cmdline.find("--password"), std::string::npos) << cmdline;
+        EXPECT_NE(cmdline.find(fifo), std::string::npos);
+        EXPECT_EQ(cmdline.find("geheim"), std::string::npos) << cmdline;
+    }
 }
 
 } // namespace

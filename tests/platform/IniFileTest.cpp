@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
+#include "platform/Messages.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,26 @@ TEST(IniFile, HeldReadsFindWhatASearchFromTheTopFinds)
     EXPECT_EQ(held.ReadString("tablefields", "field-7", "?"), "F7");
     EXPECT_EQ(held.ReadString("TableFields", "Field-3001", "?"), "?");
     EXPECT_EQ(held.ReadInteger("ä", "Ä", 0), 1);
+}
+
+// A stray NUL would otherwise pass as part of a path ("T.DB\0" is no table) or make a number its default.
+TEST(IniFile, ValueHoldingANulIsRefusedByKeyAndFile)
+{
+    TempDir dir;
+    const std::string path = (dir / "SET.EXP").string();
+    WriteFileBytes(path, std::string("[Settings]\r\nFileName=/data/T.DB\0\r\nFields=3\0\r\nColumns=1\r\n", 56));
+    const IniFile ini(path);
+    EXPECT_EQ(ini.ReadBool("Settings", "Columns", false), true);
+    for (const char* key : {"FileName", "Fields"}) {
+        try {
+            if (std::string(key) == "Fields")
+                ini.ReadInteger("Settings", key, 0);
+            else
+                ini.ReadString("Settings", key, "");
+            ADD_FAILURE() << key << " read without an error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), messages::NulInValue(path, "Settings", key));
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos);
+        }
+    }
 }

@@ -37,7 +37,7 @@ void DirectoryListBox::SetDirectory(const QString& path)
     const QFileInfo info(path.isEmpty() ? QDir::currentPath() : path);
     if (!info.isDir() || !info.isReadable()) {
         // DOS error 3: path not found.
-        throw IoError(platform::messages::IoErrorCode(3), path.toStdString());
+        throw IoError(platform::messages::IoErrorAt(3, path.toStdString()), path.toStdString());
     }
     m_directory = QDir::cleanPath(info.absoluteFilePath());
     Fill();

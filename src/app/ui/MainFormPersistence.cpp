@@ -62,6 +62,7 @@ void MainFormPersistence::WriteSettings(const std::filesystem::path& configDirec
 
 void MainFormPersistence::New1Click()
 {
+    m_form.SetExportSetPath({});
     NewExportSet(*this);
 }
 
@@ -70,6 +71,8 @@ void MainFormPersistence::Open1Click()
     m_fileSelect.PrepareOpen();
     if (!m_fileSelect.Execute())
         return;
+    // Also when the opening stops half way: what the window holds came from that file.
+    m_form.SetExportSetPath(m_fileSelect.SetPath());
     OpenExportSet(*this, m_fileSelect.SetPath(), m_fileSelect.SetName());
 }
 
@@ -78,6 +81,7 @@ void MainFormPersistence::Save1Click(platform::MessageService& messages)
     m_fileSelect.PrepareSave(m_form.ExportSetName());
     if (!m_fileSelect.Execute())
         return;
+    m_form.SetExportSetPath(m_fileSelect.SetPath());
     SaveExportSet(*this, m_fileSelect.SetPath(), m_fileSelect.SetName(), messages);
 }
 

@@ -749,6 +749,7 @@ void TMainForm::BtnStartExportClick()
         options.layout = exporting::ExportLayout::Migration;
         options.migration = *migration;
     }
+    options.exportSetPath = m_exportSetPath;
 
     // Whatever the end of the run, the window comes back enabled and may be closed again.
     struct EnableAgain

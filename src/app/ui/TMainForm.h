@@ -58,6 +58,9 @@ public:
     const std::string& ExportSetName() const { return m_exportSetName; }
     // The caption follows the set's name.
     void SetExportSetName(const std::string& name);
+    // The file of the set last opened or saved, empty for a new set: an export never writes into it.
+    const std::string& ExportSetPath() const { return m_exportSetPath; }
+    void SetExportSetPath(const std::string& path) { m_exportSetPath = path; }
     bool RangeActive() const { return m_rangeActive; }
     const UserDirectories& UserDirs() const { return m_userDirs; }
 
@@ -166,6 +169,7 @@ private:
     platform::MessageService& m_messages;
     UserDirectories m_userDirs;
     std::string m_exportSetName = kNoName;
+    std::string m_exportSetPath;
     bool m_rangeActive = false;
     bool m_shown = false;
     // From Start Export until the run's closing steps are over.

@@ -250,12 +250,12 @@ private slots:
         QTest::addColumn<QString>("refusedKey");
         QTest::addColumn<QString>("message");
         QTest::newRow("source directory") << "Sourcepath"
-                                          << "I/O-Fehler 3.";
+                                          << "I/O-Fehler 3: %1.";
         QTest::newRow("table file") << "FileName"
                                     << "Ungültiger Dateiname - %1.";
         // The stored table is selected, but the refresh that opens it comes only after a whole read.
         QTest::newRow("chooser directory") << "SaveDir"
-                                           << "I/O-Fehler 3.";
+                                           << "I/O-Fehler 3: %1.";
     }
 
     void aRefusedStoredPathStopsTheReading()
@@ -283,7 +283,8 @@ private slots:
         const QList<ShownMessage> shown = Messages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ShownMessage::Kind::ApplicationError);
-        QCOMPARE(shown[0].text, message.contains("%1") ? message.arg(gone + "/keyed.db") : message);
+        const QString refused = refusedKey == "FileName" ? gone + "/keyed.db" : gone;
+        QCOMPARE(shown[0].text, message.arg(refused));
         // Whatever the refused key, the table is not opened and the grid stays empty.
         QVERIFY(!Form().TExport.Active());
         QVERIFY(Grid().Cell(GridColumn::Fieldname, 1).empty());
@@ -530,6 +531,41 @@ private slots:
         QCOMPARE(window, CoreRunOf(Sets() + "/HAND.EXP", Out() + "/core.txt"));
     }
 
+    void theOpenExportSetIsNeverTheDestination()
+    {
+        const QString setPath = Sets() + "/SELF.EXP";
+        QVERIFY(WriteAll(setPath, IniText({"[Settings]", "Sourcepath=" + Tables(), "FileName=" + Tables() + "/keyed.db",
+                                           "Fields=1", "ExportFile=" + setPath, "", "[TableFields]", "Field-1=Nr",
+                                           "Selection-1=YES", "Type-1=I", "Size-1=0"})));
+        const QByteArray before = ReadAll(setPath);
+        Start();
+        Chooser().DirList->SetDirectory(Sets());
+        OpenSet("SELF.EXP");
+        QVERIFY(Messages().isEmpty());
+        QCOMPARE(Form().EditDestination->text(), setPath);
+        QTest::mouseClick(Form().BtnStartExport, Qt::LeftButton);
+        QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString::fromStdString(exporting::DestinationRefusedMessage(
+                                    setPath.toStdString(), setPath.toStdString(), exporting::KeptFile::ExportSet)));
+        QCOMPARE(ReadAll(setPath), before);
+
+        // A set saved under another name is the one kept from then on; the old one is an ordinary file.
+        SaveAs("OTHER.EXP");
+        QVERIFY(Messages().isEmpty());
+        Form().EditDestination->selectAll();
+        QTest::keyClicks(Form().EditDestination, Sets() + "/OTHER.EXP");
+        QTest::mouseClick(Form().BtnStartExport, Qt::LeftButton);
+        shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains("it is the export set"), qPrintable(shown[0].text));
+        Form().EditDestination->setText(setPath);
+        QTest::mouseClick(Form().BtnStartExport, Qt::LeftButton);
+        QVERIFY(Messages().isEmpty());
+        const QByteArray exported = ReadAll(setPath);
+        QVERIFY(!exported.isEmpty() && !exported.startsWith("[Settings]"));
+    }
+
     void aSetWhoseDirectoryIsGoneStopsOpeningWithTheErrorBox()
     {
         QVERIFY(
@@ -546,7 +582,7 @@ private slots:
         const QList<ShownMessage> shown = Messages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ShownMessage::Kind::ApplicationError);
-        QCOMPARE(shown[0].text, QString("I/O-Fehler 3."));
+        QCOMPARE(shown[0].text, QString("I/O-Fehler 3: %1.").arg(m_dir->filePath("gone")));
         // What came before the refused step stays: the reset and the stored description, nothing after it.
         QCOMPARE(Form().windowTitle(), QString("Tabwell NONAME.EXP"));
         QCOMPARE(Form().EditDescription->text(), QString("old"));

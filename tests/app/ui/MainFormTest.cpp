@@ -594,6 +594,52 @@ private slots:
         QVERIFY(!m_status->isVisible());
     }
 
+    void aDestinationThatIsAFileOfTheTableIsRefusedAndTheTableKept_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("tableItself");
+        QTest::newRow("the table") << "keyed.db" << "keyed.db" << true;
+        QTest::newRow("its blob file") << "types.db" << "types.mb" << false;
+        QTest::newRow("its index file") << "keyed.db" << "keyed.XG0" << false;
+        QTest::newRow("a memo file") << "db4blk.dbf" << "db4blk.dbt" << false;
+    }
+
+    void aDestinationThatIsAFileOfTheTableIsRefusedAndTheTableKept()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, destination);
+        QFETCH(bool, tableItself);
+        Choose(table);
+        QVERIFY(m_form->TExport.Active());
+        MarkRows({QString::fromStdString(Grid().Cell(exporting::GridColumn::Fieldname, 1))});
+        const QString path = SourceDir() + "/" + destination;
+        const QByteArray before = ReadAll(path);
+        m_form->TabbedNotebook1->setCurrentIndex(1);
+        m_form->EditDestination->selectAll();
+        QTest::keyClicks(m_form->EditDestination, path);
+        QCOMPARE(m_form->EditDestination->text(), path);
+        QTest::mouseClick(m_form->BtnStartExport, Qt::LeftButton);
+
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::Error);
+        const std::string expected = exporting::DestinationRefusedMessage(
+            path.toStdString(), path.toStdString(),
+            tableItself ? exporting::KeptFile::Table : exporting::KeptFile::TableFile);
+        QCOMPARE(shown[0].text, QString::fromStdString(expected));
+        QCOMPARE(ReadAll(path), before);
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(!m_status->isVisible());
+        // The table is still open and readable, and a run to another file goes through.
+        m_form->TExport.First();
+        QVERIFY(!m_form->TExport.Eof());
+        m_form->EditDestination->setText(OutDir() + "/fine.txt");
+        QTest::mouseClick(m_form->BtnStartExport, Qt::LeftButton);
+        QVERIFY(Messages().isEmpty());
+        QVERIFY(!ReadAll(OutDir() + "/fine.txt").isEmpty());
+    }
+
     void cancelStopsTheRunAtTheNextRecord()
     {
         Choose("keyed.db");
