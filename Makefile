@@ -56,6 +56,7 @@ bench: deps
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABWELL_LIBFUZZER=ON -DTABWELL_GUI=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest -R fuzz_instrumentation --output-on-failure
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Rewrites the committed fixture tables with the writers that are not ours (pxlib, python3-dbf).

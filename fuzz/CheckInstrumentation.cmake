@@ -1,0 +1,25 @@
+# cmake -DNM=nm -DLIBRARIES="a.a;b.a" -P CheckInstrumentation.cmake
+# Each static library must hold libFuzzer's coverage counters (-fsanitize=fuzzer-no-link) and the checks of
+# AddressSanitizer and UndefinedBehaviorSanitizer; the first one that lacks any of them fails the check.
+if(NOT NM OR NOT LIBRARIES)
+    message(FATAL_ERROR "usage: cmake -DNM=nm -DLIBRARIES=\"a.a;b.a\" -P CheckInstrumentation.cmake")
+endif()
+set(kinds coverage address undefined)
+set(pattern_coverage "__sanitizer_cov_(8bit_counters_init|trace_pc_guard|pcs_init)|__sancov_(cntrs|guards)")
+set(pattern_address "__asan_(report_|init|version_mismatch_check)")
+set(pattern_undefined "__ubsan_handle_")
+foreach(library ${LIBRARIES})
+    execute_process(COMMAND "${NM}" "${library}" OUTPUT_VARIABLE symbols ERROR_VARIABLE errors
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${NM} cannot read ${library}: ${errors}")
+    endif()
+    foreach(kind ${kinds})
+        string(REGEX MATCH "${pattern_${kind}}" found "${symbols}")
+        if(NOT found)
+            message(FATAL_ERROR "${library} carries no ${kind} instrumentation: it is not fuzzed")
+        endif()
+    endforeach()
+    get_filename_component(name "${library}" NAME)
+    message(STATUS "${name}: coverage counters, address and undefined checks")
+endforeach()
