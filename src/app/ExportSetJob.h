@@ -30,14 +30,16 @@ struct ExportSetJob
 };
 
 // Opens the set through the same steps as File Open, over a window without widgets: a stored directory
-// that does not exist raises "I/O-Fehler 3", a stored table file that does not exist "Ungültiger Dateiname
-// - " with the path. A set that names no table raises too.
+// that does not exist raises "I/O-Fehler 3: " with the directory, a stored table file that the source list
+// would not find (it matches names without regard to case) "Ungültiger Dateiname - " with the path. A set
+// that names no table raises too.
 ExportSetJob LoadExportSetForRun(const std::string& path);
 
 // Runs the export of the set with the core run the desktop window uses: the table opened read-only with
 // the stored index, the stored rows and choices, into outputOverride when it is not empty and into the
-// set's destination otherwise. A table that cannot be opened or an index it lacks raises; everything the
-// run reports goes through messages and the result.
+// set's destination otherwise. A table that cannot be opened, an index it lacks or a set without a
+// destination raises; everything the run reports goes through messages and the result. The run never
+// writes into the set file itself (ExportOptions::exportSetPath).
 exporting::ExportResult RunExportSet(const std::string& path, const std::string& outputOverride,
                                      platform::MessageService& messages, exporting::ProgressSink& progress);
 

@@ -95,7 +95,8 @@ TEST(MappedFile, WithoutAGuardSlotTheBytesAreRead)
 TEST(MappedFileDeathTest, BusErrorOutsideAnyMappingStillEndsTheProgram)
 {
     MappedCopy copy; // the guard is installed by now
-    EXPECT_EXIT(std::raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+    // Under AddressSanitizer its own handler reports the signal and exits; otherwise the signal kills.
+    EXPECT_DEATH(std::raise(SIGBUS), "");
 }
 
 } // namespace
