@@ -308,8 +308,10 @@ const IndexDef *Table::FindIndexDef(const std::string &name) const
 
 void Table::GetIndexNames(std::vector<std::string> &names) const
 {
+    // An index whose file is damaged is not offered, so that no chooser picks it for the user; it is still
+    // among the definitions, and choosing it by name fails with the reason.
     for (const auto &def : IndexDefs()) {
-        if (!def.name.empty())
+        if (!def.name.empty() && def.unusable.empty())
             names.push_back(def.name);
     }
 }

@@ -99,7 +99,7 @@ public:
     void SetIndexName(const std::string &name);
     // Empty while an index is chosen by name (the engine has no choice by field names).
     const std::string &IndexFieldNames() const;
-    // Appends the names of the table's indexes, empty names left out.
+    // Appends the names of the table's indexes, empty names and indexes with a damaged file left out.
     void GetIndexNames(std::vector<std::string> &names) const;
     const std::vector<IndexDef> &IndexDefs() const;
     const IndexDef *FindIndexDef(const std::string &name) const; // without regard to case

@@ -16,8 +16,10 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
-// UTF-8 has no tables: its bytes are checked and copied as they are.
-constexpr CodePage::Impl kUtf8Impl{nullptr, nullptr, true, nullptr, nullptr, 0};
+// UTF-8 has no tables: its bytes are checked and copied as they are. Its lead table is an empty one, so that
+// PutUtf8 takes it with the multi-byte pages and the single-byte path has no test more.
+constexpr detail::DoubleByteLead kNoLeads[256] = {};
+constexpr CodePage::Impl kUtf8Impl{nullptr, nullptr, true, kNoLeads, nullptr, 0};
 
 const std::vector<CodePage>& AllPages()
 {
@@ -191,8 +193,6 @@ const CodePage& CodePage::Default()
 char* CodePage::PutUtf8(const uint8_t* data, size_t size, char* p) const
 {
     const Impl& t = *m_impl;
-    if (t.utf8 == nullptr)
-        return PutCheckedUtf8(data, size, p);
     size_t i = 0;
     if (t.leads == nullptr) {
         // A single-byte page. ASCII (most of any table's text) goes eight bytes at a time: a word is stored
@@ -224,6 +224,8 @@ char* CodePage::PutUtf8(const uint8_t* data, size_t size, char* p) const
         }
         return p;
     }
+    if (t.utf8 == nullptr)
+        return PutCheckedUtf8(data, size, p);
     while (i < size) {
         const uint8_t b = data[i];
         if (b < 0x80 && t.asciiLower) {

@@ -300,6 +300,9 @@ TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
             ++walked;
         EXPECT_EQ(walked, static_cast<int32_t>(source->RecordCount()));
         EXPECT_GT(walked, 0);
+        std::vector<std::string> names;
+        table.GetIndexNames(names);
+        EXPECT_TRUE(names.empty());
         try {
             table.SetIndexName(c.listedAs);
             ADD_FAILURE() << "chose a damaged index";

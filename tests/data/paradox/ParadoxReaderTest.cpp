@@ -390,9 +390,10 @@ TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         data::Table table;
         table.SetTableName(path);
         table.Open();
+        // Not offered to choose from, so no chooser picks it for the user.
         std::vector<std::string> names;
         table.GetIndexNames(names);
-        EXPECT_NE(std::find(names.begin(), names.end(), "T.X02"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "T.X02"), names.end());
         try {
             table.SetIndexName("T.X02");
             ADD_FAILURE() << "chose a damaged index";
@@ -410,6 +411,9 @@ TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
     data::Table table;
     table.SetTableName((dir / "T.DB").string());
     table.Open();
+    std::vector<std::string> names;
+    table.GetIndexNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"byname"});
     table.SetIndexName("byname");
     table.First();
     EXPECT_EQ(table.Fields(1).AsString(), "Satz 990");
