@@ -107,12 +107,20 @@ fi
 t_px_100k=$(median ours_px_100k "$exe $tables/ORD100000.DB -o $out/ours-px-100k.txt")
 t_dbf_100k=$(median ours_dbf_100k "$exe $tables/ORD100000.DBF -o $out/ours-dbf-100k.txt")
 
+# The migration formats over the same fields as Columns (every field).
+t_px_csv=$(median ours_px_csv "$exe $PX --format csv -o $out/ours-px.csv")
+t_px_jsonl=$(median ours_px_jsonl "$exe $PX --format jsonl -o $out/ours-px.jsonl")
+t_dbf_csv=$(median ours_dbf_csv "$exe $DBF --format csv -o $out/ours-dbf.csv")
+t_dbf_jsonl=$(median ours_dbf_jsonl "$exe $DBF --format jsonl -o $out/ours-dbf.jsonl")
+
 printf '  %-44s %8s\n' "tabwell-export Paradox, Columns" "$t_px" \
     "tabwell-export Paradox, Lines" "$t_px_lines" "px_dump -H (C over pxlib)" "$t_pxdump" \
     "fwrite limit, Paradox output size" "$t_px_limit" "tabwell-export dBASE, Columns" "$t_dbf" \
     "tabwell-export dBASE, Lines" "$t_dbf_lines" "tabwell-export dBASE with memos" "$t_mem" \
     "dbf_dump -H (plain C)" "$t_dbfdump" "fwrite limit, dBASE output size" "$t_dbf_limit"
 [ -n "$t_pgdbf" ] && printf '  %-44s %8s\n' "pgdbf" "$t_pgdbf"
+printf '  %-44s %8s\n' "tabwell-export Paradox, CSV" "$t_px_csv" "tabwell-export Paradox, JSON Lines" "$t_px_jsonl" \
+    "tabwell-export dBASE, CSV" "$t_dbf_csv" "tabwell-export dBASE, JSON Lines" "$t_dbf_jsonl"
 
 echo
 echo "== peak memory (max RSS, KiB; the mapped table counts where its pages were touched)"
@@ -125,7 +133,23 @@ for n in $sizes; do
 done
 
 echo
+echo "== peak memory of the migration formats (max RSS, KiB; the same at 100000 and at $records records)"
+for n in 100000 $records; do
+    for ext in DB DBF; do
+        t="$tables/ORD$n.$ext"
+        for format in csv jsonl; do
+            printf '  %-44s %8s   (table %s KiB)\n' "tabwell-export ORD$n.$ext --format $format" \
+                "$(peak_kb "$exe $t --format $format -o $out/rss.$format")" "$(( $(stat -c %s "$t") / 1024 ))"
+        done
+    done
+done
+
+echo
 echo "== ratios"
+printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: CSV / Columns" "$(ratio "$t_px_csv" "$t_px")"
+printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: CSV / Columns" "$(ratio "$t_dbf_csv" "$t_dbf")"
+printf '  %-58s %6s  (goal <= 1.5)\n' "Paradox: JSON Lines / Columns" "$(ratio "$t_px_jsonl" "$t_px")"
+printf '  %-58s %6s  (goal <= 1.5)\n' "dBASE: JSON Lines / Columns" "$(ratio "$t_dbf_jsonl" "$t_dbf")"
 printf '  %-58s %6s  (goal >= 7)\n' "Paradox: px_dump / tabwell-export" "$(ratio "$t_pxdump" "$t_px")"
 printf '  %-58s %6s  (goal <= 5)\n' "Paradox: tabwell-export / fwrite limit" "$(ratio "$t_px" "$t_px_limit")"
 if [ -n "$t_pgdbf" ]; then

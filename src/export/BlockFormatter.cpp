@@ -86,6 +86,13 @@ void BlockFormatter::StopWorkers()
 void BlockFormatter::Work(data::TableSource &source)
 {
     const auto slots = static_cast<int64_t>(m_slots.size());
+    std::unique_ptr<PieceFormatter> formatter;
+    if (m_plan.layout == PieceLayout::Custom) {
+        try {
+            formatter = m_plan.makeFormatter ? m_plan.makeFormatter() : nullptr;
+        } catch (...) {
+        }
+    }
     while (true) {
         int64_t block = 0;
         Slot *slot = nullptr;
@@ -100,7 +107,7 @@ void BlockFormatter::Work(data::TableSource &source)
             block = m_nextBlock++;
             slot = &m_slots[static_cast<size_t>(block % slots)];
         }
-        FormatBlock(source, block, *slot);
+        FormatBlock(source, block, *slot, formatter.get());
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             slot->block = block;
@@ -110,7 +117,7 @@ void BlockFormatter::Work(data::TableSource &source)
     }
 }
 
-void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot)
+void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter)
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
     // anew for every block; `used` is how much of it this block holds, and the ends mark the pieces.
@@ -125,6 +132,21 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
     const uint32_t first = static_cast<uint32_t>(block) * m_plan.blockRecords;
     const uint32_t end = std::min(m_plan.records, first + m_plan.blockRecords);
     const std::vector<PieceColumn> &columns = m_plan.columns;
+    if (m_plan.layout == PieceLayout::Custom) {
+        // A worker without a formatter formats nothing: the writer then formats every record itself.
+        text.resize(0);
+        try {
+            for (uint32_t n = first; formatter && n < end; ++n) {
+                const uint8_t *record = source.Record(n);
+                if (!record || !formatter->Format(source, record, n, text) || text.size() > UINT32_MAX)
+                    break;
+                slot.ends.push_back(static_cast<uint32_t>(text.size()));
+            }
+        } catch (...) {
+            // The writer formats this record itself and meets the error there.
+        }
+        return;
+    }
     try {
         for (uint32_t n = first; n < end; ++n) {
             const uint8_t *record = source.Record(n);

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,17 @@ enum class PieceLayout
 {
     Columns, // CR LF (unless it is the file's first line), the values joined by the separator
     Lines,   // each value with CR LF in front of it, except the very first value of the file
+    Custom,  // what the plan's record formatter writes (the migration formats)
+};
+
+// Formats whole records for the Custom layout; each worker has one of its own.
+class PieceFormatter
+{
+public:
+    virtual ~PieceFormatter() = default;
+    // Appends the bytes of record n of the natural order; false (nothing appended) when the writer must
+    // format it itself.
+    virtual bool Format(data::TableSource &source, const uint8_t *record, uint32_t n, std::string &out) = 0;
 };
 
 // One selected row as the workers format it: the reader's column and the cut of string fields.
@@ -42,6 +54,8 @@ struct PiecePlan
     uint32_t records = 0; // records 0 .. records-1 of the reader's natural order
     uint32_t blockRecords = 4096;
     int threads = 2;
+    // Custom layout: makes the formatter of one worker.
+    std::function<std::unique_ptr<PieceFormatter>()> makeFormatter;
 };
 
 // Formats the bytes that the export writers give each record, ahead of them, on worker threads: each worker
@@ -83,7 +97,7 @@ private:
     explicit BlockFormatter(PiecePlan plan);
     void Work(data::TableSource &source);
     // Formats one block into the slot; stops at the first record that cannot be formatted.
-    void FormatBlock(data::TableSource &source, int64_t block, Slot &slot);
+    void FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter);
     void StopWorkers();
 
     PiecePlan m_plan;

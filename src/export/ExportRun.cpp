@@ -62,6 +62,24 @@ private:
     std::vector<std::string>& m_texts;
 };
 
+// A worker's copy of the migration writer: formats whole records for the writer to take.
+class MigrationPieces : public PieceFormatter
+{
+public:
+    MigrationPieces(const MigrationOptions& options, const std::string& tableName,
+                    std::vector<MigrationWriter::Column> columns, std::vector<size_t> primaryKey, bool dbase)
+        : m_writer(nullptr, options, tableName, std::move(columns), std::move(primaryKey), dbase, nullptr)
+    {
+    }
+    bool Format(data::TableSource& source, const uint8_t* record, uint32_t n, std::string& out) override
+    {
+        return m_writer.FormatRecord(source, record, n, out);
+    }
+
+private:
+    MigrationWriter m_writer;
+};
+
 // A destination holding a wildcard is a file mask (the edit box's "*.TXT"), never a file the user meant.
 bool IsFileMask(const std::string& path)
 {
@@ -327,8 +345,9 @@ void ExportRun::AppendValue(Column& column, std::string& out)
         BlockFormatter::CutValue(out, start, column.size);
 }
 
-std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(bool lines, char separator, bool headerWritten,
-                                                        const RecordConditions& conditions, int32_t total)
+std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(PieceLayout layout, char separator, bool headerWritten,
+                                                        const RecordConditions& conditions, int32_t total,
+                                                        std::function<std::unique_ptr<PieceFormatter>()> makeFormatter)
 {
     // The workers read the reader's natural order from record 0: the table must walk exactly that (no
     // index order, range or master restriction) in browse state, where the fields read the records.
@@ -348,7 +367,8 @@ std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(bool lines, char separat
         return nullptr;
     }
     PiecePlan plan;
-    plan.layout = lines ? PieceLayout::Lines : PieceLayout::Columns;
+    plan.layout = layout;
+    plan.makeFormatter = std::move(makeFormatter);
     plan.separator = separator;
     plan.headerWritten = headerWritten;
     for (const Column& column : m_columns)
@@ -393,7 +413,7 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
-        std::unique_ptr<BlockFormatter> workers = StartWorkers(false, separator, lines > 0, conditions, total);
+        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Columns, separator, lines > 0, conditions, total);
         std::string_view piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
@@ -455,7 +475,7 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
-        std::unique_ptr<BlockFormatter> workers = StartWorkers(true, ' ', false, conditions, total);
+        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Lines, ' ', false, conditions, total);
         std::string_view piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
@@ -570,12 +590,20 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
         if (tableName.empty())
             tableName = m_table.TableName();
 
-        MigrationWriter writer(file, options.migration, tableName, std::move(columns), std::move(primaryKey),
+        // Copies for the workers, made before the columns move into the writer.
+        auto makeFormatter = [=, options = options.migration]() -> std::unique_ptr<PieceFormatter> {
+            return std::make_unique<MigrationPieces>(options, tableName, columns, primaryKey, dbase);
+        };
+        MigrationWriter writer(&file, options.migration, tableName, std::move(columns), std::move(primaryKey),
                                dbase, blobs);
         writer.Begin();
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
+        std::unique_ptr<BlockFormatter> workers;
+        if (!writer.WritesSideFiles())
+            workers = StartWorkers(PieceLayout::Custom, ' ', false, conditions, total, makeFormatter);
+        std::string_view piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
             if (m_progress.Canceled()) {
@@ -587,6 +615,16 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
             m_progress.StepProgress(count);
             m_result.recordsRead = count;
             if (conditions.TestRecordConditions() == RecordTest::Pass) {
+                if (workers) {
+                    if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
+                        writer.TookRecord(piece);
+                        ++m_result.recordsWritten;
+                        ++m_result.recordsFromWorkers;
+                        m_table.Next();
+                        continue;
+                    }
+                    workers.reset(); // from here on the writer formats every record itself
+                }
                 const uint8_t* record = m_table.CurrentRecord();
                 if (!record)
                     throw EngineError(platform::messages::kDataSetClosed);

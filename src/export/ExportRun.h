@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/BlockFormatter.h"
 #include "export/ExportOptions.h"
 
 #include <cstdint>
@@ -144,8 +145,9 @@ private:
     // Counts the records first; false (the run failed, reported) when the table raised meanwhile.
     bool CountBeforeWriting();
     // The workers for this run, or nullptr where the writer formats every record itself.
-    std::unique_ptr<BlockFormatter> StartWorkers(bool lines, char separator, bool headerWritten,
-                                                 const RecordConditions& conditions, int32_t total);
+    std::unique_ptr<BlockFormatter> StartWorkers(PieceLayout layout, char separator, bool headerWritten,
+                                                 const RecordConditions& conditions, int32_t total,
+                                                 std::function<std::unique_ptr<PieceFormatter>()> makeFormatter = {});
     // True when the table's current record is record `count - 1` of the reader's natural order, the one
     // the workers formatted for it.
     bool OnNaturalRecord(int32_t count) const;

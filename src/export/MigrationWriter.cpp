@@ -186,7 +186,7 @@ void BlobFolder::Discard()
     m_made = false;
 }
 
-MigrationWriter::MigrationWriter(OutputFile& file, const MigrationOptions& options, std::string tableName,
+MigrationWriter::MigrationWriter(OutputFile* file, const MigrationOptions& options, std::string tableName,
                                  std::vector<Column> columns, std::vector<size_t> primaryKey, bool dbase,
                                  BlobFolder* blobs)
     : m_file(file), m_options(options), m_tableName(std::move(tableName)), m_columns(std::move(columns)),
@@ -212,6 +212,14 @@ MigrationWriter::MigrationWriter(OutputFile& file, const MigrationOptions& optio
             }
         }
     }
+    // The keys of every JSON object, escaped once.
+    for (const Column& column : m_columns) {
+        m_line.clear();
+        AppendJsonString(column.name);
+        m_line.push_back(':');
+        m_jsonKeys.push_back(m_line);
+    }
+    m_line.clear();
     if (m_options.format == MigrationFormat::Sql && m_columns.empty())
         throw Error("an SQL table needs at least one field; no field is selected");
     m_separator = SeparatorByte(m_options.separator);
@@ -234,12 +242,10 @@ MigrationWriter::MigrationWriter(OutputFile& file, const MigrationOptions& optio
 
 MigrationWriter::~MigrationWriter() = default;
 
-void MigrationWriter::WriteLine()
+const std::string& MigrationWriter::Encoded()
 {
-    if (!m_codePage) {
-        m_file.Write(m_line);
-        return;
-    }
+    if (!m_codePage)
+        return m_line;
     m_converted.clear();
     size_t pos = 0;
     while (pos < m_line.size()) {
@@ -266,7 +272,48 @@ void MigrationWriter::WriteLine()
             ++m_warnings.charactersReplaced;
         m_converted += it->second;
     }
-    m_file.Write(m_converted);
+    return m_converted;
+}
+
+void MigrationWriter::WriteLine()
+{
+    m_file->Write(Encoded());
+}
+
+bool MigrationWriter::FormatRecord(data::TableSource& source, const uint8_t* record, uint64_t index,
+                                   std::string& out)
+{
+    // The state the writer has before record `index` when every record before it was written.
+    m_records = index;
+    m_rowsInStatement = index == 0 ? 0 : (index % kRowsPerInsert == 0 ? kRowsPerInsert : index % kRowsPerInsert);
+    const uint64_t warnings = m_warnings.Total();
+    BuildRecord(source, record);
+    const std::string& bytes = Encoded();
+    // A record that had to change is left to the writer, which counts it.
+    if (m_warnings.Total() != warnings)
+        return false;
+    out += bytes;
+    return true;
+}
+
+void MigrationWriter::TookRecord(std::string_view bytes)
+{
+    m_file->Write(bytes);
+    ++m_records;
+    if (m_rowsInStatement == kRowsPerInsert)
+        m_rowsInStatement = 0;
+    ++m_rowsInStatement;
+}
+
+bool MigrationWriter::WritesSideFiles() const
+{
+    if (!m_blobs)
+        return false;
+    for (const Column& column : m_columns) {
+        if (column.kind == MigrationKind::Binary || column.kind == MigrationKind::Memo)
+            return true;
+    }
+    return false;
 }
 
 void MigrationWriter::AppendIdentifier(std::string_view name)
@@ -328,7 +375,7 @@ std::string MigrationWriter::SqlType(const Column& column) const
 void MigrationWriter::Begin()
 {
     if (m_options.encoding == MigrationOptions::kUtf8WithBom && m_options.format != MigrationFormat::JsonLines)
-        m_file.Write("\xEF\xBB\xBF");
+        m_file->Write("\xEF\xBB\xBF");
     m_line.clear();
     switch (m_options.format) {
     case MigrationFormat::Csv:
@@ -621,6 +668,12 @@ void MigrationWriter::AppendBinary(const Column& column, std::string_view bytes,
 
 void MigrationWriter::Record(data::TableSource& source, const uint8_t* record)
 {
+    BuildRecord(source, record);
+    WriteLine();
+}
+
+void MigrationWriter::BuildRecord(data::TableSource& source, const uint8_t* record)
+{
     ++m_records;
     m_line.clear();
     const MigrationFormat format = m_options.format;
@@ -651,10 +704,8 @@ void MigrationWriter::Record(data::TableSource& source, const uint8_t* record)
         const Column& column = m_columns[i];
         if (i > 0)
             m_line.push_back(format == MigrationFormat::Csv ? m_separator : ',');
-        if (format == MigrationFormat::JsonLines) {
-            AppendJsonString(column.name);
-            m_line.push_back(':');
-        }
+        if (format == MigrationFormat::JsonLines)
+            m_line += m_jsonKeys[i];
         Cell cell = ReadCell(source, record, column);
         if (cell == Cell::Binary) {
             AppendBinary(column, m_value.text, cell);
@@ -697,7 +748,6 @@ void MigrationWriter::Record(data::TableSource& source, const uint8_t* record)
         m_line.push_back(')');
     else
         m_line += m_lineEnd;
-    WriteLine();
 }
 
 } // namespace tabwell::exporting

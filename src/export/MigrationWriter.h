@@ -85,7 +85,8 @@ public:
 
     // blobs: where binary values go when they are not written inline (nullptr: inline). primaryKey: the
     // positions in columns of the table's key fields, empty for none.
-    MigrationWriter(OutputFile& file, const MigrationOptions& options, std::string tableName,
+    // file: where Begin, Record and End write; nullptr for a copy that only formats records (FormatRecord).
+    MigrationWriter(OutputFile* file, const MigrationOptions& options, std::string tableName,
                     std::vector<Column> columns, std::vector<size_t> primaryKey, bool dbase, BlobFolder* blobs);
     ~MigrationWriter();
 
@@ -95,6 +96,16 @@ public:
     void Record(data::TableSource& source, const uint8_t* record);
     // What closes the output (the last INSERT, COMMIT).
     void End();
+
+    // For worker threads, each with a copy of the writer over a reader of its own: appends the bytes of the
+    // record that is written `index`-th (from 0) when every record before it is written, as Record would
+    // write them. False, with nothing appended, for a record that would have to change (a value made NULL,
+    // a character replaced): the writer then writes it itself and counts that.
+    bool FormatRecord(data::TableSource& source, const uint8_t* record, uint64_t index, std::string& out);
+    // Writes the bytes a copy formatted for the next record.
+    void TookRecord(std::string_view bytes);
+    // Whether records put values into the side folder, which only the writer itself may do.
+    bool WritesSideFiles() const;
 
     const MigrationWarnings& Warnings() const { return m_warnings; }
 
@@ -119,12 +130,16 @@ private:
     void AppendIdentifier(std::string_view name);
     void AppendBinary(const Column& column, std::string_view bytes, Cell& cell);
     std::string SqlType(const Column& column) const;
+    void BuildRecord(data::TableSource& source, const uint8_t* record);
+    // m_line in the output's code page.
+    const std::string& Encoded();
     void WriteLine();
 
-    OutputFile& m_file;
+    OutputFile* m_file;
     MigrationOptions m_options;
     std::string m_tableName;
     std::vector<Column> m_columns;
+    std::vector<std::string> m_jsonKeys; // "NAME": of each column
     std::vector<size_t> m_primaryKey;
     bool m_dbase;
     BlobFolder* m_blobs;

@@ -442,3 +442,55 @@ TEST(MigrationExport, OutputCodePageReplacesWhatItLacksAndCounts)
 
 } // namespace
 } // namespace tabwell::exporting
+
+namespace tabwell::exporting {
+namespace {
+
+// Worker threads format records ahead of the writer; the bytes, the counts and the warnings are the writer's
+// own, also where a record that must change (a NUL dropped from SQL) sends the rest back to the writer.
+TEST(MigrationExport, WorkersGiveTheWritersBytes)
+{
+    struct Case
+    {
+        const char* fixture;
+        MigrationFormat format;
+        BlobPlacement blobs;
+    };
+    const Case cases[] = {
+        {"paradox/keyed.db", MigrationFormat::Csv, BlobPlacement::SideFiles},
+        {"paradox/keyed.db", MigrationFormat::JsonLines, BlobPlacement::SideFiles},
+        {"paradox/keyed.db", MigrationFormat::Sql, BlobPlacement::SideFiles},
+        {"paradox/types.db", MigrationFormat::JsonLines, BlobPlacement::Inline},
+        {"dbase/migrate.dbf", MigrationFormat::Sql, BlobPlacement::Inline},
+        {"dbase/migrate.dbf", MigrationFormat::Csv, BlobPlacement::SideFiles},
+    };
+    for (const Case& c : cases) {
+        std::string bytes[2];
+        ExportResult results[2];
+        for (int threads : {1, 4}) {
+            MigrationExport e(Fixture(c.fixture), c.format);
+            e.options.migration.blobs = c.blobs;
+            e.Select();
+            ExportRun run(e.grid, e.table, e.messages, e.sink);
+            run.SetWorkerThreads(threads);
+            run.SetBlockRecords(1);
+            const int i = threads == 1 ? 0 : 1;
+            results[i] = run.Run(e.options);
+            ASSERT_EQ(results[i].status, ExportStatus::Finished) << results[i].errorText;
+            bytes[i] = test::ReadFileBytes(e.options.destination);
+        }
+        EXPECT_EQ(bytes[1], bytes[0]) << c.fixture;
+        EXPECT_EQ(results[1].recordsWritten, results[0].recordsWritten);
+        EXPECT_EQ(results[1].warningSummary, results[0].warningSummary);
+        EXPECT_EQ(results[0].recordsFromWorkers, 0);
+        const bool sideFiles = c.blobs == BlobPlacement::SideFiles && std::string(c.fixture) == "dbase/migrate.dbf";
+        if (sideFiles) {
+            EXPECT_EQ(results[1].recordsFromWorkers, 0) << "only the writer writes into the side folder";
+        } else {
+            EXPECT_GT(results[1].recordsFromWorkers, 0) << c.fixture;
+        }
+    }
+}
+
+} // namespace
+} // namespace tabwell::exporting

@@ -1,6 +1,7 @@
 // The Migration choice of the main window's format group, driven with real mouse and key events, offscreen.
 
 #include "app/ui/FileListBox.h"
+#include "app/ui/ListClicks.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
 #include "app/ui/ListClicks.h"
