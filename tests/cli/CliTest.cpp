@@ -564,10 +564,13 @@ TEST(Cli, PasswordIsBlankedInTheProcessArgumentsOnceRead)
         pid_t pid = 0;
         ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         // The program cannot end before the destination has a reader: it blocks opening it. Until then its
-        // arguments must lose the password (the wait covers the moments before the program reads them).
+        // arguments must lose the password (the wait covers the moments before the program reads them, and
+        // those before the exec, while the child still shows this test's own arguments).
         const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
         std::string cmdline = test::ReadFileBytes(proc);
-        for (int i = 0; i < 500 && cmdline.find("geheim") != std::string::npos; ++i) {
+        for (int i = 0; i < 500 && (cmdline.find(fifo) == std::string::npos ||
+                                    cmdline.find("geheim") != std::string::npos);
+             ++i) {
             ::usleep(10000);
             cmdline = test::ReadFileBytes(proc);
         }
