@@ -10,6 +10,7 @@
 #include "export/MigrationValues.h"
 #include "export/OutputFile.h"
 #include "filter/ExportRange.h"
+#include "migrate/CodePageDetection.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
@@ -68,10 +69,9 @@ std::optional<std::string> AskPassword(const std::string& tablePath)
     return password;
 }
 
-void OpenTable(const CommandLine& cl, data::Table& table)
+migrate::CodePageDecision OpenTable(const CommandLine& cl, data::Table& table)
 {
     data::OpenOptions options;
-    options.codePageOverride = cl.codePage;
     if (cl.password) {
         const std::string password = *cl.password;
         options.passwords = [password](const std::string&) { return std::optional<std::string>(password); };
@@ -81,9 +81,20 @@ void OpenTable(const CommandLine& cl, data::Table& table)
     } else {
         options.passwords = AskPassword;
     }
+    options.passwords = migrate::AskOnce(std::move(options.passwords));
+    // The code page is decided before the table opens: the header's, --codepage, or what its text tells.
+    // A table that cannot be opened raises its own error below.
+    migrate::CodePageDecision decision;
+    try {
+        migrate::OpenDecided(cl.table, options, cl.codePage, true, decision);
+    } catch (const std::exception&) {
+        decision = {cl.codePage, migrate::CodePageSource::Given};
+    }
+    options.codePageOverride = decision.codePage;
     table.SetTableName(cl.table);
     table.SetOptions(std::move(options));
     table.Open();
+    return decision;
 }
 
 void SetRow(exporting::FieldGrid& grid, int row, const data::Field& field, bool marked, const std::string& size)
@@ -193,8 +204,8 @@ void CheckMigrationOutput(const CommandLine& cl, data::Table& table, const expor
 CommandResult RunInfo(const CommandLine& cl)
 {
     data::Table table;
-    OpenTable(cl, table);
-    const std::string report = InfoReport(table);
+    const migrate::CodePageDecision decision = OpenTable(cl, table);
+    const std::string report = InfoReport(table, migrate::CodePageSourceName(decision.source));
     if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
         return {kExitFailed, platform::messages::CannotWriteTo("standard output")};
     return {};

@@ -19,14 +19,17 @@ void Pad(std::ostringstream& out, const std::string& text, size_t width)
 
 } // namespace
 
-std::string InfoReport(data::Table& table)
+std::string InfoReport(data::Table& table, const char* codePageSource)
 {
     const data::TableInfo& info = table.Info();
     std::ostringstream out;
     out << "Table:      " << table.FilePath() << "\n";
     out << "Format:     " << info.format << " " << info.version << " (version byte 0x" << std::hex
         << info.versionCode << std::dec << ")\n";
-    out << "Code page:  " << info.codePage << "\n";
+    out << "Code page:  " << info.codePage;
+    if (codePageSource)
+        out << " (" << codePageSource << ")";
+    out << "\n";
     if (!info.sortOrderName.empty())
         out << "Sort order: " << info.sortOrderName << "\n";
     const int32_t records = table.RecordCount();

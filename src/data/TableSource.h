@@ -30,6 +30,7 @@ struct TableInfo
     std::string version;         // "7", "5.0", "III", "IV", "7", "FoxPro", "Visual FoxPro" ...
     int versionCode = 0;         // the raw version byte
     int codePage = 0;            // the code page the texts are decoded from
+    bool codePageStated = false; // the header names a code page the engine knows (whatever was chosen)
     std::string sortOrderName;   // as stored (Paradox sort order, dBASE language driver name), may be empty
     SortOrder sortOrder = SortOrder::Binary;
     uint32_t headerRecordCount = 0; // the header's count (dBASE: deleted records included)

@@ -88,7 +88,7 @@ TEST(Cli, InfoListsFieldsCountsAndIndexes)
     Outcome o = RunCli({"--info", Fixture("paradox/keyed.db")});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("Records:    200\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("Code page:  437\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Code page:  437 (header)\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\n  Nr    I     0     Integer\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\n  Name  A     30    String\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("(primary)  fields Nr  (primary, unique)"), std::string::npos) << o.out;

@@ -388,18 +388,19 @@ void DbaseTable::ReadDescriptors(size_t start, size_t step)
 void DbaseTable::ChooseCodePage(int overrideCodePage)
 {
     const platform::CodePage* page = nullptr;
+    int number = 0;
+    if (m_level7)
+        number = CodePageOfDriverName(m_info.sortOrderName);
+    if (number == 0 && !m_dbase2)
+        number = CodePageOfLanguageDriver(m_bytes.data[0x1D]);
+    const platform::CodePage* stated = number != 0 ? platform::CodePage::Find(number) : nullptr;
+    m_info.codePageStated = stated != nullptr;
     if (overrideCodePage != 0) {
         page = platform::CodePage::Find(overrideCodePage);
         if (!page)
             throw Error(messages::UnknownCodePage(overrideCodePage));
     } else {
-        int number = 0;
-        if (m_level7)
-            number = CodePageOfDriverName(m_info.sortOrderName);
-        if (number == 0 && !m_dbase2)
-            number = CodePageOfLanguageDriver(m_bytes.data[0x1D]);
-        if (number != 0)
-            page = platform::CodePage::Find(number);
+        page = stated;
     }
     m_codePage = page ? page : &platform::CodePage::Default();
     m_info.codePage = m_codePage->Number();

@@ -297,6 +297,7 @@ ParadoxReader::ParadoxReader(ParadoxFiles files, const OpenOptions &options) : m
     m_info.version = VersionText(m_header.versionId);
     m_info.versionCode = m_header.versionId;
     m_info.codePage = m_codePage->Number();
+    m_info.codePageStated = m_header.codePage != 0 && platform::CodePage::Find(m_header.codePage) != nullptr;
     m_info.sortOrderName = m_header.sortOrderName;
     m_info.sortOrder = SortOrderOf(m_header.sortOrderName, m_header.sortOrderCode);
     m_info.headerRecordCount = m_header.numRecords;
