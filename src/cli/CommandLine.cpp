@@ -260,6 +260,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const SecretR
             cl.passwordFile = value();
         } else if (ParseMigrationOption(arg, value, cl)) {
             exportOptions = true;
+        } else if (ParseFolderOption(arg, value, cl)) {
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             throw UsageError("unknown option " + arg + " (see --help)");
         } else {
@@ -273,6 +274,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const SecretR
     }
     if (version) {
         cl.command = Command::Version;
+        return cl;
+    }
+    if (cl.folder.given) {
+        if (info || exportOptions || cl.output)
+            throw UsageError("--all moves every table of a folder and takes no options of a single export");
+        SettleFolder(cl, positional);
         return cl;
     }
     if (positional.empty())
@@ -341,6 +348,7 @@ std::string UsageText()
            "  --blobs files|inline     csv, jsonl: binary values as files in FILE.blobs/ (default) or\n"
            "                           base64 in the cell; standard output needs inline\n"
            "  --sql-dialect NAME       sql: sqlite (default) or postgresql\n"
+           + FolderUsageText() +
            "  -h, --help, --version\n"
            "\n"
            "Exit status 0 on success; otherwise one line on standard error and a non-zero status.\n";

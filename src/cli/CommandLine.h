@@ -25,6 +25,21 @@ enum class Command
     Info,      // --info TABLE
     Export,    // TABLE [options]
     ExportSet, // SET.EXP [-o FILE]
+    Folder,    // --all DIR --into sqlite:FILE|csv:FOLDER|jsonl:FOLDER, or --schema FOLDER
+};
+
+// The choices of a run over a whole folder of tables (--all).
+struct FolderChoice
+{
+    std::string folder;                 // --all DIR
+    std::string target;                 // "sqlite", "csv" or "jsonl" of --into
+    std::string into;                   // the FILE or FOLDER of --into
+    std::optional<std::string> schema;  // --schema FOLDER
+    std::optional<std::string> report;  // --report FILE
+    bool replace = false;
+    bool skipUnreadableMemos = false;
+    bool includeDeleted = false;
+    bool given = false;                 // any of these options
 };
 
 // One --fields entry: the field and, when given, the text of its Size cell.
@@ -61,6 +76,8 @@ struct CommandLine
     bool separatorGiven = false;
     bool migrationOptionGiven = false; // --line-end, --encoding, --blobs or --sql-dialect
     exporting::MigrationOptions migration;
+
+    FolderChoice folder;
 };
 
 // Told where a secret stood as soon as it has been read: the position of the argument in args and the
@@ -70,6 +87,13 @@ using SecretRead = std::function<void(size_t argument, size_t offset)>;
 
 // Reads argv; raises UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const SecretRead& secretRead = {});
+
+// The options of a folder run (FolderOptions.cpp); false for an argument that is none of them.
+bool ParseFolderOption(const std::string& arg, const std::function<std::string()>& value, CommandLine& cl);
+// Checks a folder run's choices once every argument is read; raises UsageError.
+void SettleFolder(CommandLine& cl, const std::vector<std::string>& positional);
+// The --help lines of the folder run.
+std::string FolderUsageText();
 
 // The text of --help.
 std::string UsageText();

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "cli/ExportCommand.h"
+#include "cli/FolderCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         case Command::Info: result = RunInfo(cl); break;
         case Command::Export: result = RunExport(cl); break;
         case Command::ExportSet: result = RunExportSet(cl); break;
+        case Command::Folder: result = RunFolder(cl); break;
         }
         if (result.status != 0)
             return Fail(result.status, result.message);

@@ -572,6 +572,15 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
     return Cell::Binary;
 }
 
+MigrationWriter::Cell MigrationWriter::Value(data::TableSource& source, const uint8_t* record, size_t column,
+                                             std::string_view& text, bool& flag)
+{
+    const Cell cell = ReadCell(source, record, m_columns[column]);
+    text = cell == Cell::Binary ? std::string_view(m_value.text) : std::string_view(m_text);
+    flag = m_flag;
+    return cell;
+}
+
 void MigrationWriter::AppendCsvText(std::string_view text)
 {
     // One pass over the value decides whether it needs quotes.

@@ -109,7 +109,6 @@ public:
 
     const MigrationWarnings& Warnings() const { return m_warnings; }
 
-private:
     enum class Cell
     {
         Null,
@@ -118,6 +117,15 @@ private:
         Text,    // m_text holds UTF-8
         Binary,  // m_value.text holds the bytes
     };
+
+    // For a writer that binds values instead of writing text (a database): the columns with their output
+    // names, the SQL type of one, and the value of one in its migration form. `text` holds the number, the
+    // UTF-8 text or the bytes until the next call; `flag` the logical value.
+    const std::vector<Column>& Columns() const { return m_columns; }
+    std::string ColumnType(size_t column) const { return SqlType(m_columns[column]); }
+    Cell Value(data::TableSource& source, const uint8_t* record, size_t column, std::string_view& text, bool& flag);
+
+private:
 
     Cell ReadCell(data::TableSource& source, const uint8_t* record, const Column& column);
     Cell MadeNull();

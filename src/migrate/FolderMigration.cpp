@@ -1,0 +1,826 @@
+#include "migrate/FolderMigration.h"
+
+#include "data/FieldKind.h"
+#include "export/MigrationValues.h"
+#include "export/MigrationWriter.h"
+#include "export/OutputFile.h"
+#include "platform/Error.h"
+#include "platform/Strings.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tabwell::migrate {
+
+namespace fs = std::filesystem;
+using exporting::MigrationKind;
+using exporting::MigrationWriter;
+
+namespace {
+
+// A reader that gives NULL for a memo or blob whose file cannot be read, and counts it.
+class MemoSkippingSource : public data::TableSource
+{
+public:
+    explicit MemoSkippingSource(data::TableSource& inner) : m_inner(inner)
+    {
+        const bool dbase = inner.Info().format == "dBASE";
+        for (const data::FieldDef& def : inner.Fields()) {
+            const MigrationKind kind = exporting::MigrationKindOf(def, dbase);
+            m_memo.push_back(kind == MigrationKind::Memo || (kind == MigrationKind::Binary && def.length <= 10) ||
+                             def.typeChar == 'M' || def.typeChar == 'B' || def.typeChar == 'G' ||
+                             def.typeChar == 'O' || def.typeChar == 'F');
+        }
+    }
+    const data::TableInfo& Info() const override { return m_inner.Info(); }
+    const std::vector<data::FieldDef>& Fields() const override { return m_inner.Fields(); }
+    const std::vector<data::IndexDef>& Indexes() const override { return m_inner.Indexes(); }
+    uint32_t RecordCount() const override { return m_inner.RecordCount(); }
+    bool RecordCountPending() const override { return m_inner.RecordCountPending(); }
+    bool HasRecord(uint32_t n) override { return m_inner.HasRecord(n); }
+    void VerifyRecordCount() const override { m_inner.VerifyRecordCount(); }
+    const uint8_t* Record(uint32_t n) override
+    {
+        m_current = n;
+        return m_inner.Record(n);
+    }
+    void Read(const uint8_t* record, int field, data::Value& out) override
+    {
+        try {
+            m_inner.Read(record, field, out);
+        } catch (const std::exception& e) {
+            if (!m_memo[static_cast<size_t>(field)])
+                throw;
+            if (m_skipped == 0)
+                m_firstError = e.what();
+            ++m_skipped;
+            if (m_lastHit != m_current) {
+                m_lastHit = m_current;
+                ++m_recordsHit;
+            }
+            out = data::Value();
+        }
+    }
+    bool IsNull(const uint8_t* record, int field) override { return m_inner.IsNull(record, field); }
+    void CheckFiles() const override { m_inner.CheckFiles(); }
+
+    uint64_t Skipped() const { return m_skipped; }
+    uint64_t RecordsHit() const { return m_recordsHit; }
+    const std::string& FirstError() const { return m_firstError; }
+
+private:
+    data::TableSource& m_inner;
+    std::vector<bool> m_memo;
+    uint64_t m_skipped = 0;
+    uint64_t m_recordsHit = 0;
+    int64_t m_current = -1;
+    int64_t m_lastHit = -1;
+    std::string m_firstError;
+};
+
+bool IsTableFile(const fs::path& path)
+{
+    const std::string ext = platform::UpperAscii(path.extension().string());
+    return ext == ".DB" || ext == ".DBF";
+}
+
+bool FolderIsEmpty(const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_empty(folder, ec) && !ec;
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string out = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out.push_back(ch);
+            }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string QuotedIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out.push_back('"');
+        if (c != '\0')
+            out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// A name not taken yet without regard to ASCII case: the name itself, or with "_2", "_3" ...
+std::string FreeName(const std::string& name, std::vector<std::string>& taken)
+{
+    auto isTaken = [&](const std::string& candidate) {
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const std::string& t) { return platform::EqualsIgnoreAsciiCase(t, candidate); });
+    };
+    std::string chosen = name;
+    for (int n = 2; isTaken(chosen); ++n)
+        chosen = name + "_" + std::to_string(n);
+    taken.push_back(chosen);
+    return chosen;
+}
+
+// The SQLite database being written: a temporary file beside the destination until Commit renames it.
+class Database
+{
+public:
+    explicit Database(const std::string& target) : m_target(target)
+    {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+            const std::string candidate = target + suffix;
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                m_temp = candidate;
+            } else if (errno != EEXIST) {
+                throw IoError("cannot create a database beside " + target + ": " + std::strerror(errno), target);
+            }
+        }
+        if (m_temp.empty())
+            throw IoError("cannot create a database beside " + target, target);
+        if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            Discard();
+            throw IoError("cannot create the database " + target + ": " + reason, target);
+        }
+        // The file is put in place only once it is whole and synced, so the database needs no journal on
+        // disk of its own; a rollback of a table that fails is kept in memory.
+        Exec("PRAGMA journal_mode=MEMORY");
+        Exec("PRAGMA synchronous=OFF");
+    }
+    ~Database() { Discard(); }
+
+    sqlite3* Handle() const { return m_db; }
+
+    void Exec(const std::string& sql)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string reason = message ? message : sqlite3_errmsg(m_db);
+            sqlite3_free(message);
+            throw Error(reason);
+        }
+    }
+
+    // Closes, syncs and renames the database over the destination.
+    void Commit()
+    {
+        if (sqlite3_close(m_db) != SQLITE_OK)
+            throw IoError("cannot write the database " + m_target + ": " + sqlite3_errmsg(m_db), m_target);
+        m_db = nullptr;
+        const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const std::string reason = std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            throw IoError("cannot write the database " + m_target + ": " + reason, m_target);
+        }
+        ::close(fd);
+        if (std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+            throw IoError("cannot write the database " + m_target + ": " + std::strerror(errno), m_target);
+        m_temp.clear();
+        const std::string folder = fs::path(m_target).parent_path().empty()
+                                       ? std::string(".")
+                                       : fs::path(m_target).parent_path().string();
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    void Discard()
+    {
+        if (m_db)
+            sqlite3_close(m_db);
+        m_db = nullptr;
+        if (!m_temp.empty())
+            ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+
+    std::string m_target;
+    std::string m_temp;
+    sqlite3* m_db = nullptr;
+};
+
+class Statement
+{
+public:
+    Statement(sqlite3* db, const std::string& sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw Error(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    sqlite3_stmt* Handle() const { return m_stmt; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// What one table is written with: the columns of every field and the primary key.
+struct TablePlan
+{
+    std::vector<MigrationWriter::Column> columns;
+    std::vector<size_t> primaryKey;
+};
+
+TablePlan PlanOf(data::TableSource& source)
+{
+    TablePlan plan;
+    const bool dbase = source.Info().format == "dBASE";
+    const auto& fields = source.Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        MigrationWriter::Column column;
+        column.name = fields[i].name;
+        column.column = static_cast<int>(i);
+        column.def = fields[i];
+        column.kind = exporting::MigrationKindOf(fields[i], dbase);
+        plan.columns.push_back(std::move(column));
+    }
+    for (const data::IndexDef& index : source.Indexes()) {
+        if (!index.primary)
+            continue;
+        for (int field : index.fields) {
+            if (field >= 0 && static_cast<size_t>(field) < plan.columns.size())
+                plan.primaryKey.push_back(static_cast<size_t>(field));
+        }
+        break;
+    }
+    return plan;
+}
+
+struct Runner
+{
+    const FolderOptions& options;
+    FolderProgress progress;
+    std::vector<std::string> takenNames;
+    std::vector<std::string> takenIndexNames;
+    std::unique_ptr<Database> database;
+
+    void Step(uint64_t recordsRead, uint64_t tableRecords, uint64_t tableBytes, uint64_t bytesBefore)
+    {
+        progress.records += 1;
+        if (!options.progress || (progress.records & 1023) != 0)
+            return;
+        progress.bytesDone =
+            bytesBefore + (tableRecords > 0 ? tableBytes * std::min(recordsRead, tableRecords) / tableRecords : 0);
+        options.progress(progress);
+    }
+
+    bool Canceled() const { return options.canceled && options.canceled(); }
+
+    void WriteSqlite(data::TableSource& source, TableReport& report, uint64_t tableBytes, uint64_t bytesBefore)
+    {
+        TablePlan plan = PlanOf(source);
+        exporting::OutputFile unused;
+        exporting::MigrationOptions migration;
+        migration.format = exporting::MigrationFormat::Sql;
+        const bool dbase = source.Info().format == "dBASE";
+        MigrationWriter writer(unused, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
+                               nullptr);
+        const auto& columns = writer.Columns();
+        std::string create = "CREATE TABLE " + QuotedIdentifier(report.name) + " (";
+        std::string insert = "INSERT INTO " + QuotedIdentifier(report.name) + " (";
+        std::string values;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            create += (i > 0 ? ",\n  " : "\n  ") + QuotedIdentifier(columns[i].name) + " " + writer.ColumnType(i);
+            insert += (i > 0 ? "," : "") + QuotedIdentifier(columns[i].name);
+            values += i > 0 ? ",?" : "?";
+        }
+        if (!plan.primaryKey.empty()) {
+            create += ",\n  PRIMARY KEY (";
+            for (size_t i = 0; i < plan.primaryKey.size(); ++i)
+                create += (i > 0 ? "," : "") + QuotedIdentifier(columns[plan.primaryKey[i]].name);
+            create += ")";
+        }
+        create += "\n)";
+        insert += ") VALUES (" + values + ")";
+
+        Database& db = *database;
+        db.Exec("BEGIN");
+        try {
+            db.Exec(create);
+            Statement statement(db.Handle(), insert);
+            sqlite3_stmt* stmt = statement.Handle();
+            uint64_t nulsDropped = 0;
+            std::string cleaned;
+            const uint64_t total = source.RecordCount();
+            for (uint32_t n = 0; source.HasRecord(n); ++n) {
+                if (Canceled())
+                    throw Abort();
+                const uint8_t* record = source.Record(n);
+                ++report.recordsRead;
+                Step(report.recordsRead, total, tableBytes, bytesBefore);
+                {
+                    for (size_t i = 0; i < columns.size(); ++i) {
+                        std::string_view text;
+                        bool flag = false;
+                        const int slot = static_cast<int>(i) + 1;
+                        switch (writer.Value(source, record, i, text, flag)) {
+                        case MigrationWriter::Cell::Null:
+                            sqlite3_bind_null(stmt, slot);
+                            break;
+                        case MigrationWriter::Cell::Number:
+                            // The column's affinity makes a number of it, as a literal in SQL text would.
+                            sqlite3_bind_text(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                            break;
+                        case MigrationWriter::Cell::Boolean:
+                            sqlite3_bind_int(stmt, slot, flag ? 1 : 0);
+                            break;
+                        case MigrationWriter::Cell::Text:
+                            if (text.find('\0') != std::string_view::npos) {
+                                // SQLite's text functions end at a NUL; it is left out, as in SQL text.
+                                cleaned.assign(text);
+                                const size_t before = cleaned.size();
+                                cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), '\0'), cleaned.end());
+                                nulsDropped += before - cleaned.size();
+                                text = cleaned;
+                            }
+                            sqlite3_bind_text(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                            break;
+                        case MigrationWriter::Cell::Binary:
+                            sqlite3_bind_blob(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                            break;
+                        }
+                    }
+                }
+                {
+                    const int rc = sqlite3_step(stmt);
+                    if (rc == SQLITE_DONE) {
+                        ++report.recordsWritten;
+                    } else if (rc == SQLITE_CONSTRAINT) {
+                        if (report.rejected == 0)
+                            report.warnings.push_back("record " + std::to_string(n + 1) + ": " +
+                                                      sqlite3_errmsg(db.Handle()));
+                        ++report.rejected;
+                    } else {
+                        throw IoError(std::string("cannot write the database: ") + sqlite3_errmsg(db.Handle()),
+                                      options.into);
+                    }
+                }
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            }
+            if (nulsDropped > 0)
+                report.warnings.push_back(std::to_string(nulsDropped) + " NUL characters dropped from texts");
+            CreateIndexes(source, writer, report);
+            db.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        const std::string summary = writer.Warnings().Summary();
+        if (!summary.empty())
+            report.warnings.push_back(summary);
+    }
+
+    void CreateIndexes(data::TableSource& source, const MigrationWriter& writer, TableReport& report)
+    {
+        const auto& columns = writer.Columns();
+        for (const data::IndexDef& index : source.Indexes()) {
+            if (index.primary)
+                continue;
+            const std::string label = index.name.empty() ? std::string("(unnamed)") : index.name;
+            if (index.fields.empty() || index.computedKey || !index.unusable.empty()) {
+                report.warnings.push_back("index " + label + " not created: its key is the expression " +
+                                          (index.expression.empty() ? std::string("?") : index.expression));
+                continue;
+            }
+            std::string sql = "CREATE INDEX " +
+                              QuotedIdentifier(FreeName(report.name + "_" + index.name, takenIndexNames)) +
+                              " ON " + QuotedIdentifier(report.name) + " (";
+            for (size_t i = 0; i < index.fields.size(); ++i) {
+                const size_t field = static_cast<size_t>(index.fields[i]);
+                if (field >= columns.size())
+                    continue;
+                sql += (i > 0 ? "," : "") + QuotedIdentifier(columns[field].name);
+                if (index.caseInsensitive)
+                    sql += " COLLATE NOCASE";
+                if (index.descending)
+                    sql += " DESC";
+            }
+            sql += ")";
+            database->Exec(sql);
+        }
+    }
+
+    void WriteText(data::TableSource& source, TableReport& report, uint64_t tableBytes, uint64_t bytesBefore)
+    {
+        const bool csv = options.target == FolderTarget::Csv;
+        const std::string fileName = report.name + (csv ? ".csv" : ".jsonl");
+        const std::string path = (fs::path(options.into) / fileName).string();
+        TablePlan plan = PlanOf(source);
+        exporting::MigrationOptions migration;
+        migration.format = csv ? exporting::MigrationFormat::Csv : exporting::MigrationFormat::JsonLines;
+        if (options.replace)
+            RemoveEarlierBlobs(path + ".blobs");
+        exporting::OutputFile file;
+        if (!file.CreateBeside(path))
+            throw IoError("cannot write " + path + ": " + file.Error(), path);
+        const std::string temporary = file.Name();
+        exporting::BlobFolder blobs(path + ".blobs", fileName + ".blobs");
+        try {
+            const bool dbase = source.Info().format == "dBASE";
+            MigrationWriter writer(file, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
+                                   &blobs);
+            writer.Begin();
+            const uint64_t total = source.RecordCount();
+            for (uint32_t n = 0; source.HasRecord(n); ++n) {
+                if (Canceled())
+                    throw Abort();
+                const uint8_t* record = source.Record(n);
+                ++report.recordsRead;
+                Step(report.recordsRead, total, tableBytes, bytesBefore);
+                writer.Record(source, record);
+                ++report.recordsWritten;
+            }
+            writer.End();
+            blobs.Finish();
+            if (!file.Close())
+                throw IoError("cannot write " + path + ": " + file.Error(), path);
+            if (std::rename(temporary.c_str(), path.c_str()) != 0)
+                throw IoError("cannot write " + path + ": " + std::strerror(errno), path);
+            const std::string summary = writer.Warnings().Summary();
+            if (!summary.empty())
+                report.warnings.push_back(summary);
+        } catch (...) {
+            file.Close();
+            ::unlink(temporary.c_str());
+            blobs.Discard();
+            throw;
+        }
+    }
+
+    // An earlier run's folder of binary values: its files are named by the run (N-M.bin, SHA256SUMS); a
+    // folder holding anything else is left for the writer to refuse.
+    static void RemoveEarlierBlobs(const std::string& folder)
+    {
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(folder, ec)))
+            return;
+        std::vector<fs::path> ours;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            const bool bin = name.size() > 4 && name.ends_with(".bin") &&
+                             name.find_first_not_of("0123456789-") == name.size() - 4;
+            if (!(bin || name == "SHA256SUMS") || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+                return;
+            ours.push_back(entry.path());
+        }
+        for (const fs::path& path : ours)
+            fs::remove(path, ec);
+        fs::remove(folder, ec);
+    }
+
+    void RunTable(const std::string& fileName, TableReport& report, uint64_t tableBytes, uint64_t bytesBefore)
+    {
+        report.file = fileName;
+        report.name = FreeName(fs::path(fileName).stem().string(), takenNames);
+        if (report.name != fs::path(fileName).stem().string())
+            report.warnings.push_back("written as " + report.name + ": the name " +
+                                          fs::path(fileName).stem().string() + " is taken by an earlier table");
+        const std::string path = (fs::path(options.folder) / fileName).string();
+        data::OpenOptions open;
+        bool askedWithoutAnswer = false;
+        if (options.passwords) {
+            auto ask = options.passwords;
+            open.passwords = [ask, &askedWithoutAnswer](const std::string& table) {
+                auto answer = ask(table);
+                askedWithoutAnswer = !answer;
+                return answer;
+            };
+        }
+        CodePageDecision decision;
+        std::unique_ptr<data::TableSource> source;
+        try {
+            source = OpenDecided(path, open, options.codePage, false, decision);
+        } catch (const std::exception& e) {
+            report.error = e.what();
+            report.status = askedWithoutAnswer || (!options.passwords && std::string(e.what()).find("Passwort") !=
+                                                                             std::string::npos)
+                                ? "skipped"
+                                : "failed";
+            return;
+        }
+        report.codePage = decision.codePage;
+        report.codePageSource = decision.source;
+        const data::TableInfo& info = source->Info();
+        report.recordsInHeader = info.headerRecordCount;
+        std::unique_ptr<MemoSkippingSource> skipping;
+        data::TableSource* reader = source.get();
+        if (options.skipUnreadableMemos) {
+            skipping = std::make_unique<MemoSkippingSource>(*source);
+            reader = skipping.get();
+        }
+        try {
+            if (options.target == FolderTarget::Sqlite)
+                WriteSqlite(*reader, report, tableBytes, bytesBefore);
+            else
+                WriteText(*reader, report, tableBytes, bytesBefore);
+        } catch (const Abort&) {
+            throw;
+        } catch (const IoError& e) {
+            // The destination failed: nothing further can be written.
+            if (e.Path() == options.into || options.target != FolderTarget::Sqlite)
+                throw;
+            report.status = "failed";
+            report.error = e.what();
+        } catch (const std::exception& e) {
+            report.status = "failed";
+            report.error = e.what();
+            report.recordsWritten = 0; // the table's rows were rolled back or its file removed
+        }
+        if (skipping)
+            report.rejected += skipping->RecordsHit();
+        if (skipping && skipping->Skipped() > 0)
+            report.warnings.push_back(std::to_string(skipping->Skipped()) +
+                                      " memo or blob values could not be read and are NULL (" +
+                                      skipping->FirstError() + ")");
+        if (info.format == "dBASE" && report.status == "ok" && report.recordsInHeader > report.recordsRead)
+            report.deletedSkipped = report.recordsInHeader - report.recordsRead;
+        if (report.status == "ok") {
+            try {
+                reader->VerifyRecordCount();
+            } catch (const std::exception& e) {
+                report.warnings.push_back(e.what());
+            }
+        }
+        if (report.status == "ok" && report.recordsWritten < report.recordsRead) {
+            report.status = "failed";
+            report.error = std::to_string(report.recordsRead - report.recordsWritten) + " records were not written";
+        }
+    }
+};
+
+} // namespace
+
+std::vector<std::string> FolderTables(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_regular_file(ec) && IsTableFile(entry.path()))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CheckFolderDestination(const FolderOptions& options)
+{
+    std::error_code ec;
+    if (!fs::is_directory(options.folder, ec))
+        throw Error("the folder of tables " + options.folder + " is not a folder");
+    const fs::file_status status = fs::symlink_status(options.into, ec);
+    if (options.target == FolderTarget::Sqlite) {
+        if (fs::exists(status) && !options.replace)
+            throw Error(options.into + " exists; give --replace to replace it");
+        if (fs::exists(status) && !fs::is_regular_file(status))
+            throw Error(options.into + " is not a database file");
+        return;
+    }
+    if (fs::exists(status) && !fs::is_directory(status))
+        throw Error(options.into + " is not a folder");
+    if (fs::exists(status) && !FolderIsEmpty(options.into) && !options.replace)
+        throw Error("the folder " + options.into + " is not empty; give --replace to write into it");
+}
+
+FolderReport MigrateFolder(const FolderOptions& options)
+{
+    CheckFolderDestination(options);
+    const std::vector<std::string> names = FolderTables(options.folder);
+    if (options.target != FolderTarget::Sqlite) {
+        std::error_code ec;
+        fs::create_directories(options.into, ec);
+        if (ec)
+            throw IoError("cannot make the folder " + options.into + ": " + ec.message(), options.into);
+    }
+    Runner runner{options, {}, {}, {}, nullptr};
+    runner.progress.tableCount = names.size();
+    std::vector<uint64_t> sizes;
+    for (const std::string& name : names) {
+        std::error_code ec;
+        const uint64_t size = fs::file_size(fs::path(options.folder) / name, ec);
+        sizes.push_back(ec ? 0 : size);
+        runner.progress.bytesTotal += sizes.back();
+    }
+    if (options.target == FolderTarget::Sqlite)
+        runner.database = std::make_unique<Database>(options.into);
+    FolderReport report;
+    uint64_t bytesBefore = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        TableReport table;
+        runner.RunTable(names[i], table, sizes[i], bytesBefore);
+        report.ok = report.ok && table.status == "ok";
+        report.tables.push_back(std::move(table));
+        bytesBefore += sizes[i];
+        runner.progress.tablesDone = i + 1;
+        runner.progress.bytesDone = bytesBefore;
+        if (options.progress)
+            options.progress(runner.progress);
+    }
+    if (runner.database)
+        runner.database->Commit();
+    return report;
+}
+
+void WriteSchema(const std::string& folder, const std::string& into, int codePage,
+                 const data::PasswordProvider& passwords)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw Error("the folder of tables " + folder + " is not a folder");
+    fs::create_directories(into, ec);
+    if (ec)
+        throw IoError("cannot make the folder " + into + ": " + ec.message(), into);
+    std::string json = "{\"tables\":[";
+    std::string sql;
+    std::vector<std::string> taken;
+    std::vector<std::string> takenIndexes;
+    bool first = true;
+    for (const std::string& file : FolderTables(folder)) {
+        const std::string name = FreeName(fs::path(file).stem().string(), taken);
+        data::OpenOptions open;
+        open.passwords = passwords;
+        CodePageDecision decision;
+        std::unique_ptr<data::TableSource> source;
+        try {
+            source = OpenDecided((fs::path(folder) / file).string(), open, codePage, false, decision);
+        } catch (const std::exception& e) {
+            json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) + ",\"name\":" +
+                    JsonString(name) + ",\"error\":" + JsonString(e.what()) + "}";
+            first = false;
+            continue;
+        }
+        TablePlan plan = PlanOf(*source);
+        exporting::OutputFile unused;
+        exporting::MigrationOptions migration;
+        migration.format = exporting::MigrationFormat::Sql;
+        MigrationWriter writer(unused, migration, name, plan.columns, plan.primaryKey,
+                               source->Info().format == "dBASE", nullptr);
+        const auto& columns = writer.Columns();
+        json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) + ",\"name\":" + JsonString(name) +
+                ",\"code_page\":" + std::to_string(decision.codePage) + ",\"code_page_source\":" +
+                JsonString(CodePageSourceName(decision.source)) + ",\"fields\":[";
+        first = false;
+        sql += "CREATE TABLE " + QuotedIdentifier(name) + " (";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const data::FieldDef& def = columns[i].def;
+            json += std::string(i > 0 ? "," : "") + "{\"name\":" + JsonString(columns[i].name) + ",\"kind\":" +
+                    JsonString(std::string(data::FieldKindName(def.kind))) + ",\"type\":" + JsonString(std::string(1, def.typeChar)) +
+                    ",\"size\":" + std::to_string(def.size) + ",\"decimals\":" + std::to_string(def.decimals) +
+                    ",\"sql_type\":" + JsonString(writer.ColumnType(i)) + "}";
+            sql += (i > 0 ? ",\n  " : "\n  ") + QuotedIdentifier(columns[i].name) + " " + writer.ColumnType(i);
+        }
+        json += "],\"primary_key\":[";
+        if (!plan.primaryKey.empty()) {
+            sql += ",\n  PRIMARY KEY (";
+            for (size_t i = 0; i < plan.primaryKey.size(); ++i) {
+                json += std::string(i > 0 ? "," : "") + JsonString(columns[plan.primaryKey[i]].name);
+                sql += (i > 0 ? "," : "") + QuotedIdentifier(columns[plan.primaryKey[i]].name);
+            }
+            sql += ")";
+        }
+        sql += "\n);\n";
+        json += "],\"indexes\":[";
+        bool firstIndex = true;
+        for (const data::IndexDef& index : source->Indexes()) {
+            if (index.primary)
+                continue;
+            json += std::string(firstIndex ? "" : ",") + "{\"name\":" + JsonString(index.name);
+            firstIndex = false;
+            const bool ofFields = !index.fields.empty() && !index.computedKey && index.unusable.empty();
+            if (ofFields) {
+                json += ",\"fields\":[";
+                std::string cols;
+                for (size_t i = 0; i < index.fields.size(); ++i) {
+                    const size_t field = static_cast<size_t>(index.fields[i]);
+                    if (field >= columns.size())
+                        continue;
+                    json += std::string(i > 0 ? "," : "") + JsonString(columns[field].name);
+                    cols += (cols.empty() ? "" : ",") + QuotedIdentifier(columns[field].name) +
+                            (index.caseInsensitive ? " COLLATE NOCASE" : "") + (index.descending ? " DESC" : "");
+                }
+                json += "]";
+                sql += "CREATE INDEX " + QuotedIdentifier(FreeName(name + "_" + index.name, takenIndexes)) + " ON " +
+                       QuotedIdentifier(name) + " (" + cols + ");\n";
+            } else {
+                json += ",\"expression\":" + JsonString(index.expression);
+            }
+            json += std::string(",\"descending\":") + (index.descending ? "true" : "false") +
+                    ",\"case_insensitive\":" + (index.caseInsensitive ? "true" : "false") + "}";
+        }
+        json += "]}";
+    }
+    json += "]}\n";
+    for (const auto& [fileName, text] : {std::pair<std::string, std::string>{"schema.json", json},
+                                         std::pair<std::string, std::string>{"schema.sql", sql}}) {
+        const std::string path = (fs::path(into) / fileName).string();
+        exporting::OutputFile out;
+        if (!out.CreateBeside(path))
+            throw IoError("cannot write " + path + ": " + out.Error(), path);
+        const std::string temporary = out.Name();
+        out.Write(text);
+        if (!out.Close() || std::rename(temporary.c_str(), path.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            throw IoError("cannot write " + path, path);
+        }
+    }
+}
+
+std::string ReportJson(const FolderReport& report)
+{
+    std::string out = "{\"tables\":[";
+    for (size_t i = 0; i < report.tables.size(); ++i) {
+        const TableReport& t = report.tables[i];
+        if (i > 0)
+            out += ",";
+        out += "{\"file\":" + JsonString(t.file) + ",\"name\":" + JsonString(t.name) +
+               ",\"status\":" + JsonString(t.status) + ",\"records_in_header\":" + std::to_string(t.recordsInHeader) +
+               ",\"records_read\":" + std::to_string(t.recordsRead) +
+               ",\"records_written\":" + std::to_string(t.recordsWritten) +
+               ",\"deleted_skipped\":" + std::to_string(t.deletedSkipped) +
+               ",\"rejected\":" + std::to_string(t.rejected) + ",\"code_page\":" + std::to_string(t.codePage) +
+               ",\"code_page_source\":" + JsonString(CodePageSourceName(t.codePageSource)) + ",\"warnings\":[";
+        for (size_t w = 0; w < t.warnings.size(); ++w)
+            out += (w > 0 ? "," : "") + JsonString(t.warnings[w]);
+        out += "]";
+        if (!t.error.empty())
+            out += ",\"error\":" + JsonString(t.error);
+        out += "}";
+    }
+    out += std::string("],\"ok\":") + (report.ok ? "true" : "false") + "}\n";
+    return out;
+}
+
+std::string ReportText(const FolderReport& report)
+{
+    std::string out;
+    size_t ok = 0;
+    uint64_t written = 0;
+    for (const TableReport& t : report.tables) {
+        std::string line = t.file + ": " + t.status;
+        if (t.status != "skipped" || t.recordsRead > 0)
+            line += ", " + std::to_string(t.recordsWritten) + " of " + std::to_string(t.recordsRead) +
+                   " records written";
+        if (t.codePage != 0)
+            line += ", code page " + std::to_string(t.codePage) + " (" + CodePageSourceName(t.codePageSource) + ")";
+        if (t.name != fs::path(t.file).stem().string())
+            line += ", as " + t.name;
+        for (const std::string& w : t.warnings)
+            line += "; " + w;
+        if (!t.error.empty())
+            line += "; " + t.error;
+        for (char& c : line) {
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        }
+        out += line + "\n";
+        ok += t.status == "ok" ? 1 : 0;
+        written += t.recordsWritten;
+    }
+    out += "total: " + std::to_string(ok) + " of " + std::to_string(report.tables.size()) + " tables, " +
+           std::to_string(written) + " records written\n";
+    return out;
+}
+
+} // namespace tabwell::migrate
