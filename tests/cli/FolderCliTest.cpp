@@ -1,0 +1,144 @@
+// tabwell-export --all over a folder of mixed fixtures, read back with Python's sqlite3 and json modules.
+#include "data/TableSource.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+using namespace tabwell;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int Run(const std::string& command, const fs::path& out)
+{
+    const int raw = std::system((command + " </dev/null >" + Quote(out.string()) + " 2>&1").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+int RunCli(const std::vector<std::string>& args, const fs::path& out)
+{
+    std::string command = Quote(TABWELL_EXPORT_EXE);
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    return Run(command, out);
+}
+
+// Lines "key value" printed by the Python script over the database and the JSON report.
+std::map<std::string, std::string> ReadBack(const test::TempDir& dir)
+{
+    const std::string script = R"(
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for (name,) in db.execute("select name from sqlite_master where type='table' order by name"):
+    print("rows." + name, db.execute('select count(*) from "%s"' % name).fetchone()[0])
+    pk = [r[1] for r in db.execute('pragma table_info("%s")' % name) if r[5] > 0]
+    print("pk." + name, ",".join(pk) or "-")
+for (name, table) in db.execute("select name, tbl_name from sqlite_master where type='index' and sql is not null"):
+    print("index." + name, table)
+print("keyed.name", db.execute('select "Name" from "keyed" limit 1').fetchone()[0])
+print("cp866.first", db.execute('select "NAME" from "cp866" limit 1').fetchone()[0])
+report = json.load(open(sys.argv[2]))
+print("ok", report["ok"])
+for t in report["tables"]:
+    print("status." + t["file"], t["status"])
+    print("written." + t["file"], t["records_written"])
+    print("source." + t["file"], t["code_page_source"])
+)";
+    test::WriteFileBytes(dir / "check.py", script);
+    Run("/usr/bin/python3 " + Quote((dir / "check.py").string()) + " " + Quote((dir / "out.db").string()) + " " +
+            Quote((dir / "report.json").string()),
+        dir / "check.out");
+    std::map<std::string, std::string> values;
+    std::istringstream in(test::ReadFileBytes(dir / "check.out"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        values[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    return values;
+}
+
+// keyed.db with its index files, a protected table, a damaged table, a table whose memo file is missing
+// and a table whose header names no code page.
+void MakeFolder(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0", "secret.db"})
+        fs::copy_file(test::FixturePath(std::string("paradox/") + name), folder / name);
+    fs::copy_file(test::FixturePath("dbase/damaged/header_past_end.dbf"), folder / "damaged.dbf");
+    fs::copy_file(test::FixturePath("dbase/db3memo.dbf"), folder / "nomemo.dbf");
+    fs::copy_file(test::FixturePath("dbase/detect/cp866.dbf"), folder / "cp866.dbf");
+}
+
+} // namespace
+
+TEST(FolderCli, SqliteDatabaseHoldsWhatTheEngineReadsAndTheReportSaysSo)
+{
+    test::TempDir dir;
+    MakeFolder(dir / "tables");
+    const int status = RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + (dir / "out.db").string(),
+                               "--report", (dir / "report.json").string()},
+                              dir / "run.out");
+    const std::string stderrText = test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(status, 3) << stderrText; // some tables could not be read, the others are written
+    EXPECT_NE(stderrText.find("total: 2 of 5 tables"), std::string::npos) << stderrText;
+
+    auto values = ReadBack(dir);
+    const auto keyed = data::OpenTableSource(test::FixturePath("paradox/keyed.db").string());
+    EXPECT_EQ(values["rows.keyed"], std::to_string(keyed->RecordCount()));
+    EXPECT_EQ(values["written.keyed.db"], std::to_string(keyed->RecordCount()));
+    EXPECT_EQ(values["pk.keyed"], "Nr");
+    EXPECT_EQ(values["index.keyed_byname"], "keyed");
+    EXPECT_FALSE(values["keyed.name"].empty());
+    EXPECT_EQ(values["rows.cp866"], "4");
+    EXPECT_EQ(values["cp866.first"], "Съешь же ещё этих мягких французских булок");
+    EXPECT_EQ(values["source.cp866.dbf"], "detected");
+    EXPECT_EQ(values["source.keyed.db"], "header");
+    EXPECT_EQ(values["status.secret.db"], "skipped");
+    EXPECT_EQ(values["status.damaged.dbf"], "failed");
+    EXPECT_EQ(values["status.nomemo.dbf"], "failed");
+    EXPECT_EQ(values.count("rows.nomemo"), 0u); // a failed table is rolled back whole
+    EXPECT_EQ(values["ok"], "False");
+}
+
+TEST(FolderCli, ExistingDatabaseIsRefusedAndReplacedWholeWithReplace)
+{
+    test::TempDir dir;
+    MakeFolder(dir / "tables");
+    fs::remove(dir / "tables" / "damaged.dbf");
+    fs::remove(dir / "tables" / "secret.db");
+    const std::vector<std::string> base = {"--all", (dir / "tables").string(), "--into",
+                                           "sqlite:" + (dir / "out.db").string(), "--report",
+                                           (dir / "report.json").string(), "--skip-unreadable-memos"};
+    ASSERT_EQ(RunCli(base, dir / "run.out"), 0) << test::ReadFileBytes(dir / "run.out");
+    const std::string first = test::ReadFileBytes(dir / "out.db");
+    EXPECT_EQ(RunCli(base, dir / "run.out"), 1);
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.db"), first); // refused: the old database is untouched
+    std::vector<std::string> replace = base;
+    replace.push_back("--replace");
+    ASSERT_EQ(RunCli(replace, dir / "run.out"), 0) << test::ReadFileBytes(dir / "run.out");
+    auto values = ReadBack(dir);
+    // No old rows stay beside the new ones; the memo-less table went through without its memos.
+    const auto keyed = data::OpenTableSource(test::FixturePath("paradox/keyed.db").string());
+    EXPECT_EQ(values["rows.keyed"], std::to_string(keyed->RecordCount()));
+    EXPECT_EQ(values["rows.nomemo"], "4");
+    EXPECT_EQ(values["status.nomemo.dbf"], "ok");
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
