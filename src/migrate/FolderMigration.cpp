@@ -315,7 +315,7 @@ struct Runner
         exporting::MigrationOptions migration;
         migration.format = exporting::MigrationFormat::Sql;
         const bool dbase = source.Info().format == "dBASE";
-        MigrationWriter writer(unused, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
+        MigrationWriter writer(&unused, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
                                nullptr);
         const auto& columns = writer.Columns();
         std::string create = "CREATE TABLE " + QuotedIdentifier(report.name) + " (";
@@ -460,7 +460,7 @@ struct Runner
         exporting::BlobFolder blobs(path + ".blobs", fileName + ".blobs");
         try {
             const bool dbase = source.Info().format == "dBASE";
-            MigrationWriter writer(file, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
+            MigrationWriter writer(&file, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
                                    &blobs);
             writer.Begin();
             const uint64_t total = source.RecordCount();
@@ -695,7 +695,7 @@ void WriteSchema(const std::string& folder, const std::string& into, int codePag
         exporting::OutputFile unused;
         exporting::MigrationOptions migration;
         migration.format = exporting::MigrationFormat::Sql;
-        MigrationWriter writer(unused, migration, name, plan.columns, plan.primaryKey,
+        MigrationWriter writer(&unused, migration, name, plan.columns, plan.primaryKey,
                                source->Info().format == "dBASE", nullptr);
         const auto& columns = writer.Columns();
         json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) + ",\"name\":" + JsonString(name) +
