@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -173,7 +174,7 @@ public:
         }
         if (m_temp.empty())
             throw IoError("cannot create a database beside " + target, target);
-        if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             Discard();
             throw IoError("cannot create the database " + target + ": " + reason, target);
@@ -182,6 +183,8 @@ public:
         // disk of its own; a rollback of a table that fails is kept in memory.
         Exec("PRAGMA journal_mode=MEMORY");
         Exec("PRAGMA synchronous=OFF");
+        Exec("PRAGMA locking_mode=EXCLUSIVE");
+        Exec("PRAGMA cache_size=-65536");
     }
     ~Database() { Discard(); }
 
@@ -239,6 +242,29 @@ private:
     std::string m_temp;
     sqlite3* m_db = nullptr;
 };
+
+// A number in its migration form: integers and doubles bound as such; the exact decimal forms (dBASE N, BCD,
+// currency) are left to the caller to bind as text (false), which the NUMERIC column's affinity makes a number of as a literal in SQL text would.
+bool BindNumber(sqlite3_stmt* stmt, int slot, MigrationKind kind, std::string_view text)
+{
+    const char* end = text.data() + text.size();
+    if (kind == MigrationKind::SmallInt || kind == MigrationKind::Integer || kind == MigrationKind::AutoIncrement) {
+        int64_t value = 0;
+        const auto result = std::from_chars(text.data(), end, value);
+        if (result.ec == std::errc() && result.ptr == end) {
+            sqlite3_bind_int64(stmt, slot, value);
+            return true;
+        }
+    } else if (kind == MigrationKind::Double) {
+        double value = 0;
+        const auto result = std::from_chars(text.data(), end, value);
+        if (result.ec == std::errc() && result.ptr == end) {
+            sqlite3_bind_double(stmt, slot, value);
+            return true;
+        }
+    }
+    return false;
+}
 
 class Statement
 {
@@ -342,7 +368,15 @@ struct Runner
             Statement statement(db.Handle(), insert);
             sqlite3_stmt* stmt = statement.Handle();
             uint64_t nulsDropped = 0;
-            std::string cleaned;
+            struct PendingValue
+            {
+                int slot;
+                bool blob;
+                size_t offset;
+                size_t size;
+            };
+            std::string row;
+            std::vector<PendingValue> pending;
             const uint64_t total = source.RecordCount();
             for (uint32_t n = 0; source.HasRecord(n); ++n) {
                 if (Canceled())
@@ -350,38 +384,52 @@ struct Runner
                 const uint8_t* record = source.Record(n);
                 ++report.recordsRead;
                 Step(report.recordsRead, total, tableBytes, bytesBefore);
-                {
-                    for (size_t i = 0; i < columns.size(); ++i) {
-                        std::string_view text;
-                        bool flag = false;
-                        const int slot = static_cast<int>(i) + 1;
-                        switch (writer.Value(source, record, i, text, flag)) {
-                        case MigrationWriter::Cell::Null:
-                            sqlite3_bind_null(stmt, slot);
+                // Texts and bytes are gathered in one buffer of the row first and bound from there when
+                // the row is complete: no copy of SQLite's own per value.
+                row.clear();
+                pending.clear();
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    std::string_view text;
+                    bool flag = false;
+                    const int slot = static_cast<int>(i) + 1;
+                    const MigrationWriter::Cell cell = writer.Value(source, record, i, text, flag);
+                    switch (cell) {
+                    case MigrationWriter::Cell::Null:
+                        sqlite3_bind_null(stmt, slot);
+                        break;
+                    case MigrationWriter::Cell::Boolean:
+                        sqlite3_bind_int(stmt, slot, flag ? 1 : 0);
+                        break;
+                    case MigrationWriter::Cell::Number:
+                        if (BindNumber(stmt, slot, columns[i].kind, text))
                             break;
-                        case MigrationWriter::Cell::Number:
-                            // The column's affinity makes a number of it, as a literal in SQL text would.
-                            sqlite3_bind_text(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                            break;
-                        case MigrationWriter::Cell::Boolean:
-                            sqlite3_bind_int(stmt, slot, flag ? 1 : 0);
-                            break;
-                        case MigrationWriter::Cell::Text:
-                            if (text.find('\0') != std::string_view::npos) {
-                                // SQLite's text functions end at a NUL; it is left out, as in SQL text.
-                                cleaned.assign(text);
-                                const size_t before = cleaned.size();
-                                cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), '\0'), cleaned.end());
-                                nulsDropped += before - cleaned.size();
-                                text = cleaned;
+                        [[fallthrough]];
+                    case MigrationWriter::Cell::Text:
+                    case MigrationWriter::Cell::Binary: {
+                        const size_t offset = row.size();
+                        if (cell == MigrationWriter::Cell::Text && text.find('\0') != std::string_view::npos) {
+                            // SQLite's text functions end at a NUL; it is left out, as in SQL text.
+                            for (char c : text) {
+                                if (c != '\0')
+                                    row.push_back(c);
+                                else
+                                    ++nulsDropped;
                             }
-                            sqlite3_bind_text(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                            break;
-                        case MigrationWriter::Cell::Binary:
-                            sqlite3_bind_blob(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                            break;
+                        } else {
+                            row.append(text);
                         }
+                        pending.push_back({slot, cell == MigrationWriter::Cell::Binary, offset, row.size() - offset});
+                        break;
                     }
+                    }
+                }
+                for (const PendingValue& value : pending) {
+                    const char* data = row.data() + value.offset;
+                    const int size = static_cast<int>(value.size);
+                    if (value.blob)
+                        sqlite3_bind_blob(stmt, value.slot, data, size, SQLITE_STATIC);
+                    else
+                        sqlite3_bind_text(stmt, value.slot, data, size, SQLITE_STATIC);
                 }
                 {
                     const int rc = sqlite3_step(stmt);
@@ -398,7 +446,6 @@ struct Runner
                     }
                 }
                 sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
             }
             if (nulsDropped > 0)
                 report.warnings.push_back(std::to_string(nulsDropped) + " NUL characters dropped from texts");
