@@ -113,6 +113,18 @@ t_px_jsonl=$(median ours_px_jsonl "$exe $PX --format jsonl -o $out/ours-px.jsonl
 t_dbf_csv=$(median ours_dbf_csv "$exe $DBF --format csv -o $out/ours-dbf.csv")
 t_dbf_jsonl=$(median ours_dbf_jsonl "$exe $DBF --format jsonl -o $out/ours-dbf.jsonl")
 
+# Whole folders to SQLite: the large tables alone (a folder holding a link to each), and a folder of 100
+# tables of 100 records each.
+mkdir -p "$scratch/folder-px" "$scratch/folder-dbf" "$scratch/folder-100"
+ln -sf "$PX" "$scratch/folder-px/ORD.DB"
+ln -sf "$DBF" "$scratch/folder-dbf/ORD.DBF"
+[ -f "$tables/SMALL100.DB" ] || "$bin/gen_px" 100 "$tables/SMALL100.DB" >/dev/null
+for i in $(seq -w 1 100); do cp "$tables/SMALL100.DB" "$scratch/folder-100/T$i.DB"; done
+t_px_sqlite=$(median ours_px_sqlite "$exe --all $scratch/folder-px --into sqlite:$out/px.sqlite --replace")
+t_dbf_sqlite=$(median ours_dbf_sqlite "$exe --all $scratch/folder-dbf --into sqlite:$out/dbf.sqlite --replace")
+t_100_sqlite=$(median ours_100_sqlite "$exe --all $scratch/folder-100 --into sqlite:$out/100.sqlite --replace")
+dbf_live=$(/usr/bin/python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select count(*) from ORD").fetchone()[0])' "$out/dbf.sqlite")
+
 printf '  %-44s %8s\n' "tabwell-export Paradox, Columns" "$t_px" \
     "tabwell-export Paradox, Lines" "$t_px_lines" "px_dump -H (C over pxlib)" "$t_pxdump" \
     "fwrite limit, Paradox output size" "$t_px_limit" "tabwell-export dBASE, Columns" "$t_dbf" \
@@ -120,7 +132,9 @@ printf '  %-44s %8s\n' "tabwell-export Paradox, Columns" "$t_px" \
     "dbf_dump -H (plain C)" "$t_dbfdump" "fwrite limit, dBASE output size" "$t_dbf_limit"
 [ -n "$t_pgdbf" ] && printf '  %-44s %8s\n' "pgdbf" "$t_pgdbf"
 printf '  %-44s %8s\n' "tabwell-export Paradox, CSV" "$t_px_csv" "tabwell-export Paradox, JSON Lines" "$t_px_jsonl" \
-    "tabwell-export dBASE, CSV" "$t_dbf_csv" "tabwell-export dBASE, JSON Lines" "$t_dbf_jsonl"
+    "tabwell-export dBASE, CSV" "$t_dbf_csv" "tabwell-export dBASE, JSON Lines" "$t_dbf_jsonl" \
+    "tabwell-export --all Paradox to SQLite" "$t_px_sqlite" "tabwell-export --all dBASE to SQLite" "$t_dbf_sqlite" \
+    "tabwell-export --all 100 tables x 100 to SQLite" "$t_100_sqlite"
 
 echo
 echo "== peak memory (max RSS, KiB; the mapped table counts where its pages were touched)"
@@ -150,6 +164,9 @@ printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: CSV / Columns" "$(ratio "$t_px_c
 printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: CSV / Columns" "$(ratio "$t_dbf_csv" "$t_dbf")"
 printf '  %-58s %6s  (goal <= 1.5)\n' "Paradox: JSON Lines / Columns" "$(ratio "$t_px_jsonl" "$t_px")"
 printf '  %-58s %6s  (goal <= 1.5)\n' "dBASE: JSON Lines / Columns" "$(ratio "$t_dbf_jsonl" "$t_dbf")"
+printf '  %-58s %6s  (goal >= 500000)\n' "Paradox to SQLite: rows a second" "$(/usr/bin/python3 -c "print(int($records / $t_px_sqlite))")"
+printf '  %-58s %6s  (goal >= 500000)\n' "dBASE to SQLite: rows a second" "$(/usr/bin/python3 -c "print(int($dbf_live / $t_dbf_sqlite))")"
+printf '  %-58s %6s  (goal < 1 s)\n' "100 tables of 100 records to SQLite, seconds" "$t_100_sqlite"
 printf '  %-58s %6s  (goal >= 7)\n' "Paradox: px_dump / tabwell-export" "$(ratio "$t_pxdump" "$t_px")"
 printf '  %-58s %6s  (goal <= 5)\n' "Paradox: tabwell-export / fwrite limit" "$(ratio "$t_px" "$t_px_limit")"
 if [ -n "$t_pgdbf" ]; then
