@@ -1,6 +1,7 @@
 #include "migrate/FolderMigration.h"
 
 #include "data/FieldKind.h"
+#include "data/dbase/DbaseTable.h"
 #include "export/MigrationValues.h"
 #include "export/MigrationWriter.h"
 #include "export/OutputFile.h"
@@ -35,12 +36,11 @@ class MemoSkippingSource : public data::TableSource
 public:
     explicit MemoSkippingSource(data::TableSource& inner) : m_inner(inner)
     {
-        const bool dbase = inner.Info().format == "dBASE";
+        // The fields whose values live in a memo or blob file.
         for (const data::FieldDef& def : inner.Fields()) {
-            const MigrationKind kind = exporting::MigrationKindOf(def, dbase);
-            m_memo.push_back(kind == MigrationKind::Memo || (kind == MigrationKind::Binary && def.length <= 10) ||
-                             def.typeChar == 'M' || def.typeChar == 'B' || def.typeChar == 'G' ||
-                             def.typeChar == 'O' || def.typeChar == 'F');
+            using data::FieldKind;
+            const FieldKind k = def.kind;
+            m_memo.push_back(k == FieldKind::Blob || k == FieldKind::Memo || k == FieldKind::Graphic);
         }
     }
     const data::TableInfo& Info() const override { return m_inner.Info(); }
@@ -87,6 +87,49 @@ private:
     int64_t m_current = -1;
     int64_t m_lastHit = -1;
     std::string m_firstError;
+};
+
+// A dBASE table with its records marked deleted: every record of the file in file order, and a last
+// logical field _deleted, true for those.
+class WithDeletedSource : public data::TableSource
+{
+public:
+    explicit WithDeletedSource(data::dbase::DbaseTable& inner) : m_inner(inner), m_fields(inner.Fields())
+    {
+        data::FieldDef flag;
+        flag.name = "_deleted";
+        flag.kind = data::FieldKind::Boolean;
+        flag.size = 1;
+        flag.typeChar = 'L';
+        flag.length = 1;
+        flag.offset = 0; // the record's flag byte
+        flag.fieldNo = static_cast<int>(m_fields.size()) + 1;
+        m_fields.push_back(flag);
+    }
+    const data::TableInfo& Info() const override { return m_inner.Info(); }
+    const std::vector<data::FieldDef>& Fields() const override { return m_fields; }
+    const std::vector<data::IndexDef>& Indexes() const override { return m_inner.Indexes(); }
+    uint32_t RecordCount() const override { return m_inner.PhysicalCount(); }
+    const uint8_t* Record(uint32_t n) override { return m_inner.PhysicalRecordBytes(n); }
+    void Read(const uint8_t* record, int field, data::Value& out) override
+    {
+        if (static_cast<size_t>(field) + 1 == m_fields.size()) {
+            out = data::Value();
+            out.type = data::ValueType::Boolean;
+            out.integer = record[0] == '*' ? 1 : 0;
+            return;
+        }
+        m_inner.Read(record, field, out);
+    }
+    bool IsNull(const uint8_t* record, int field) override
+    {
+        return static_cast<size_t>(field) + 1 == m_fields.size() ? false : m_inner.IsNull(record, field);
+    }
+    void CheckFiles() const override { m_inner.CheckFiles(); }
+
+private:
+    data::dbase::DbaseTable& m_inner;
+    std::vector<data::FieldDef> m_fields;
 };
 
 bool IsTableFile(const fs::path& path)
@@ -592,10 +635,17 @@ struct Runner
         report.codePageSource = decision.source;
         const data::TableInfo& info = source->Info();
         report.recordsInHeader = info.headerRecordCount;
-        std::unique_ptr<MemoSkippingSource> skipping;
+        std::unique_ptr<WithDeletedSource> withDeleted;
         data::TableSource* reader = source.get();
+        if (options.includeDeleted) {
+            if (auto* dbase = dynamic_cast<data::dbase::DbaseTable*>(source.get())) {
+                withDeleted = std::make_unique<WithDeletedSource>(*dbase);
+                reader = withDeleted.get();
+            }
+        }
+        std::unique_ptr<MemoSkippingSource> skipping;
         if (options.skipUnreadableMemos) {
-            skipping = std::make_unique<MemoSkippingSource>(*source);
+            skipping = std::make_unique<MemoSkippingSource>(*reader);
             reader = skipping.get();
         }
         try {

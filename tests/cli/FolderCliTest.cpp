@@ -25,7 +25,7 @@ std::string Quote(const std::string& text)
     return quoted + "'";
 }
 
-int Run(const std::string& command, const fs::path& out)
+int RunShell(const std::string& command, const fs::path& out)
 {
     const int raw = std::system((command + " </dev/null >" + Quote(out.string()) + " 2>&1").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -36,7 +36,7 @@ int RunCli(const std::vector<std::string>& args, const fs::path& out)
     std::string command = Quote(TABWELL_EXPORT_EXE);
     for (const std::string& a : args)
         command += " " + Quote(a);
-    return Run(command, out);
+    return RunShell(command, out);
 }
 
 // Lines "key value" printed by the Python script over the database and the JSON report.
@@ -61,7 +61,7 @@ for t in report["tables"]:
     print("source." + t["file"], t["code_page_source"])
 )";
     test::WriteFileBytes(dir / "check.py", script);
-    Run("/usr/bin/python3 " + Quote((dir / "check.py").string()) + " " + Quote((dir / "out.db").string()) + " " +
+    RunShell("/usr/bin/python3 " + Quote((dir / "check.py").string()) + " " + Quote((dir / "out.db").string()) + " " +
             Quote((dir / "report.json").string()),
         dir / "check.out");
     std::map<std::string, std::string> values;
@@ -141,4 +141,41 @@ TEST(FolderCli, ExistingDatabaseIsRefusedAndReplacedWholeWithReplace)
     EXPECT_EQ(values["status.nomemo.dbf"], "ok");
     for (const auto& entry : fs::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(FolderCli, JsonLinesFolderWithAndWithoutTheDeletedRecords)
+{
+    test::TempDir dir;
+    fs::create_directories(dir / "tables");
+    for (const char* name : {"db3memo.dbf", "db3memo.dbt"})
+        fs::copy_file(test::FixturePath(std::string("dbase/") + name), dir / "tables" / name);
+    const std::string script = R"(
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+report = json.load(open(sys.argv[2]))["tables"][0]
+print(len(rows), sum(1 for r in rows if r.get("_deleted")), report["records_written"], report["deleted_skipped"])
+)";
+    test::WriteFileBytes(dir / "check.py", script);
+    auto check = [&](const fs::path& folder) {
+        RunShell("/usr/bin/python3 " + Quote((dir / "check.py").string()) + " " + Quote((folder / "db3memo.jsonl").string()) +
+                " " + Quote((dir / "report.json").string()),
+            dir / "check.out");
+        return test::ReadFileBytes(dir / "check.out");
+    };
+    // db3memo.dbf holds six records, two of them marked deleted.
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "plain").string(), "--report",
+                      (dir / "report.json").string()},
+                     dir / "run.out"),
+              0)
+        << test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(check(dir / "plain"), "4 0 4 2\n");
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string(), "--report",
+                      (dir / "report.json").string(), "--include-deleted"},
+                     dir / "run.out"),
+              0)
+        << test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(check(dir / "all"), "6 2 6 0\n");
+    // A folder that is not empty is refused without --replace.
+    EXPECT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string()}, dir / "run.out"),
+              1);
 }

@@ -700,6 +700,13 @@ uint32_t DbaseTable::PhysicalRecord(uint32_t n) const
     return m_anyDeleted ? (*m_live)[n] : n;
 }
 
+const uint8_t* DbaseTable::PhysicalRecordBytes(uint32_t p) const
+{
+    if (p >= m_physicalCount)
+        throw EngineError(messages::NoSuchRecord(uint64_t{p} + 1));
+    return m_bytes.data + m_headerLength + uint64_t{p} * m_recordLength;
+}
+
 const uint8_t* DbaseTable::Record(uint32_t n)
 {
     return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;

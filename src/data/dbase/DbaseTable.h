@@ -44,6 +44,11 @@ public:
 
     // The record number (0-based, in the file, deleted records counted) of record n of the natural order.
     uint32_t PhysicalRecord(uint32_t n) const;
+    // Every record the file holds, the deleted ones too, in file order: for runs that must take those as
+    // well. The count is checked against the file at construction.
+    uint32_t PhysicalCount() const { return m_physicalCount; }
+    // The bytes of record p of the file (0-based), its flag byte first ('*' for a deleted record).
+    const uint8_t* PhysicalRecordBytes(uint32_t p) const;
 
 private:
     DbaseTable(const DbaseTable& other) = default;
