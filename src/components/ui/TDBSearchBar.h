@@ -66,6 +66,8 @@ public:
     TSearchBtn CurrentButton() const { return m_currentButton; }
     TSrchButton *Button(TSearchBtn button) const { return m_buttons[static_cast<size_t>(ButtonNumber(button))]; }
     TIndexCombo *Chooser() const { return m_chooser; }
+    // Whether the bar works on its table: one that may be modified, unless RequireModify is off.
+    bool TableAllowed() const { return Situation().mayModify; }
     // A bar that a layout sizes counts as aligned: it takes the width it is given.
     bool Aligned() const;
 

@@ -49,6 +49,12 @@ void SetBase(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+// Open, and not on its way out: a closing table tells its links before it lets go of its file.
+bool IsOpen(const data::Table &table)
+{
+    return table.Active() && table.State() != data::DataSetState::Inactive;
+}
+
 int FunctionKeyNumber(int key)
 {
     return key >= Qt::Key_F1 && key <= Qt::Key_F35 ? key - Qt::Key_F1 + 1 : 0;
@@ -76,7 +82,7 @@ data::Table *TIndexCombo::Table() const
 void TIndexCombo::RefreshIndexList()
 {
     data::Table *table = Table();
-    if (!table || !table->Active() || !KeepControls(*table)) {
+    if (!table || !IsOpen(*table) || !KeepControls(*table)) {
         if (count() > 0) {
             const QSignalBlocker blocker(this);
             clear();
@@ -108,7 +114,10 @@ void TIndexCombo::RefreshIndexList()
         if (CanRefresh(*table))
             SelectionChange();
     }
-    const bool enabled = m_bar && m_bar->isEnabled() && !table->IndexName().empty() && !Editing(table->State());
+    // A table the bar may not work on (one that cannot be modified, while the bar requires that) keeps the
+    // chooser off like the buttons.
+    const bool enabled = m_bar && m_bar->isEnabled() && m_bar->TableAllowed() && !table->IndexName().empty() &&
+                         !Editing(table->State());
     if (enabled != isEnabled()) {
         setEnabled(enabled);
         UpdateChooserState(enabled);
@@ -121,7 +130,7 @@ void TIndexCombo::UpdateChooserState(bool enabled)
     data::Table *table = Table();
     ChooserSituation situation;
     situation.hasTable = table != nullptr;
-    situation.tableOpen = table && table->Active();
+    situation.tableOpen = table && IsOpen(*table);
     situation.indexNameEmpty = !table || table->IndexName().empty();
     situation.entryCount = count();
     const bool now = ChooserEnabled(enabled, situation);
@@ -162,6 +171,11 @@ void TIndexCombo::showPopup()
 void TIndexCombo::keyPressEvent(QKeyEvent *event)
 {
     QComboBox::keyPressEvent(event);
+    // A function key stays with the chooser (and the form it may be handed to); it does not travel up to
+    // the parents as an unused key would.
+    const int functionKey = FunctionKeyNumber(event->key());
+    if (functionKey > 0)
+        event->accept();
     if (!m_bar || !m_bar->DataSource() || !Table())
         return;
     const Qt::KeyboardModifiers m = event->modifiers() & ~Qt::KeypadModifier;
@@ -170,7 +184,7 @@ void TIndexCombo::keyPressEvent(QKeyEvent *event)
     modifiers.control = m.testFlag(Qt::ControlModifier);
     modifiers.alt = m.testFlag(Qt::AltModifier);
     modifiers.meta = m.testFlag(Qt::MetaModifier);
-    if (!IsHandOverKey(FunctionKeyNumber(event->key()), modifiers))
+    if (!IsHandOverKey(functionKey, modifiers))
         return;
     // F4 opens the list in the combo box's own handling; the key goes on to the form instead.
     hidePopup();
