@@ -924,6 +924,88 @@ void Table::Prior()
     DoAfterScroll();
 }
 
+void Table::MoveBy(int64_t distance)
+{
+    CheckActive();
+    CheckFaults();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    int64_t moved = 0;
+    if (distance > 0 && !m_eof) {
+        if (!m_record) {
+            m_eof = true;
+        } else if (HasPosition(m_position + distance)) {
+            m_bof = false;
+            MoveTo(m_position + distance);
+            moved = distance;
+        } else {
+            EnsureCount();
+            moved = m_count - 1 - m_position;
+            m_bof = false;
+            MoveTo(m_count - 1);
+            m_eof = true;
+        }
+    } else if (distance < 0 && !m_bof) {
+        if (!m_record) {
+            m_bof = true;
+        } else if (m_position + distance >= 0) {
+            m_eof = false;
+            MoveTo(m_position + distance);
+            moved = distance;
+        } else {
+            moved = -m_position;
+            m_eof = false;
+            MoveTo(0);
+            m_bof = true;
+        }
+    }
+    NotifyDataEvent(DataEvent::DataSetScroll, moved);
+    DoAfterScroll();
+}
+
+bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields,
+                             std::vector<std::string> &texts)
+{
+    texts.clear();
+    if (!m_source || !HasPosition(position))
+        return false;
+    CheckFaults();
+    texts.reserve(fields.size());
+    if (m_record && position == m_position) {
+        for (const Field *f : fields)
+            texts.push_back(f->DisplayText());
+        return true;
+    }
+    // The fields read the record the cursor points at: point it at the row for the moment, with no buffer
+    // in the way, and put the cursor's own record back (the reader's record bytes last only until the next
+    // record is fetched).
+    const uint8_t *current = m_record;
+    RecordBuffer *buffer = m_buffer;
+    m_buffer = nullptr;
+    m_record = m_source->Record(RecordAt(m_viewBegin + position));
+    auto restore = [&] {
+        m_buffer = buffer;
+        m_record = current;
+        RestoreCurrentRecord();
+    };
+    try {
+        for (const Field *f : fields)
+            texts.push_back(f->DisplayText());
+    } catch (...) {
+        restore();
+        texts.clear();
+        throw;
+    }
+    restore();
+    return true;
+}
+
+void Table::FieldLayoutChanged()
+{
+    if (Active())
+        NotifyDataEvent(DataEvent::LayoutChange, 0);
+}
+
 int32_t Table::RecordCount() const
 {
     CheckActive();

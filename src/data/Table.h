@@ -128,6 +128,15 @@ public:
     int64_t RecNo() const;
     // The current record's number in the natural order; -1 when there is none.
     int64_t RecordNumber() const;
+    // Moves `distance` records on (or back, when negative) in one step; a move past either end stands on the
+    // last (first) record with Eof (Bof) set. Tells the data sources as a scroll by the distance moved.
+    void MoveBy(int64_t distance);
+    // The display texts of `fields` in the record at `position` of the visible order (the active order
+    // within the range and the master's restriction), read without moving the cursor, without telling the
+    // data sources and without any refresh, so a grid can read the rows it shows while the table stands
+    // elsewhere. The current record reads as its fields do (a record being edited shows its edits). False,
+    // with `texts` empty, when there is no record at that position.
+    bool ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields, std::vector<std::string> &texts);
 
     // Ends key entry (committing the key buffer) or editing (posting a modified record, cancelling an
     // unmodified one) before an operation that leaves the current state.
@@ -312,6 +321,8 @@ private:
     class MasterLink;
 
     void CloseNow();
+    // A field's display attributes or place changed: bound controls lay themselves out again.
+    void FieldLayoutChanged();
     void AttachSource(std::unique_ptr<TableSource> source);
     void OpenWith(const std::function<std::unique_ptr<TableSource>()> &open);
     void ClearKeyBuffers();
