@@ -485,21 +485,25 @@ void Table::BuildOrder()
     // A tag whose condition holds for no record has no records in its order.
     const uint32_t count = def->emptyOrder ? 0 : m_total;
     const size_t parts = def->computedKey ? 1 : def->fields.size();
-    std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
-    Value value;
-    for (uint32_t r = 0; r < count; ++r) {
-        const uint8_t *rec = m_source->Record(r);
-        if (def->computedKey) {
-            ComputeKey(*def, rec, value);
-            comparator.Prepare(value, keys[r]);
-            continue;
+    if (DonorOrderFits(*def, count)) {
+        m_order = m_orderDonor->m_order;
+    } else {
+        std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
+        Value value;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint8_t *rec = m_source->Record(r);
+            if (def->computedKey) {
+                ComputeKey(*def, rec, value);
+                comparator.Prepare(value, keys[r]);
+                continue;
+            }
+            for (size_t p = 0; p < parts; ++p) {
+                m_source->Read(rec, def->fields[p], value);
+                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
+            }
         }
-        for (size_t p = 0; p < parts; ++p) {
-            m_source->Read(rec, def->fields[p], value);
-            comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
-        }
+        SortKeys(comparator, keys, parts, count);
     }
-    SortKeys(comparator, keys, parts, count);
     m_total = count;
     m_activeIndex = def;
     m_comparator = comparator;
@@ -520,6 +524,19 @@ void Table::BuildOrder()
         keyField->m_computedKey = true;
         m_keyField = std::move(keyField);
     }
+}
+
+bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
+{
+    const Table *donor = m_orderDonor;
+    if (!donor || donor == this || !donor->Active() || !donor->m_useOrder || !donor->m_activeIndex)
+        return false;
+    // The same file, as it was when the donor read it, sorted by the same index in the same code page.
+    return m_fileKnown && donor->m_fileKnown && donor->m_fileTime == m_fileTime &&
+           donor->m_fileSize == m_fileSize && donor->m_fileIdentity == m_fileIdentity &&
+           donor->m_options.codePageOverride == m_options.codePageOverride &&
+           donor->m_activeIndex->name == def.name && donor->m_order.size() == count &&
+           SameFile(donor->FilePath(), FilePath());
 }
 
 void Table::ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out)

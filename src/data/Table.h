@@ -81,6 +81,11 @@ public:
     void SetFormat(const platform::FormatSettings &format) { m_format = format; }
     // How SetActive(true) opens the file; tests and tools may put another reader in.
     void SetSourceOpener(SourceOpener opener);
+    // A table whose computed order this one takes over, instead of sorting again, when it opens or chooses
+    // an index while `donor` is open on the same file, unchanged since the donor read it, under the same
+    // index and code page. nullptr (the default) sorts always. The donor must outlive this table or be
+    // cleared first.
+    void SetOrderDonor(const Table *donor) { m_orderDonor = donor; }
 
     bool Active() const { return m_source != nullptr; }
     // true opens (raising on any failure, the table stays closed), false closes. The before-hooks may stop
@@ -303,6 +308,8 @@ protected:
     void SetState(DataSetState state);
     void CheckActive() const;
     void BuildOrder();
+    // Whether the donor's computed order for `def` holds for this table's records (see SetOrderDonor).
+    bool DonorOrderFits(const IndexDef &def, uint32_t count) const;
     void MoveTo(int64_t position);
 
     // The values of one record or key buffer, one per field column.
@@ -389,6 +396,7 @@ private:
     OpenOptions m_options;
     platform::FormatSettings m_format;
     SourceOpener m_opener;
+    const Table *m_orderDonor = nullptr;
     std::unique_ptr<TableSource> m_source;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Field *> m_fieldOrder;

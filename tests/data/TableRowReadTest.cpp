@@ -2,9 +2,11 @@
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "support/MemoryTable.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,45 @@ TEST(TableRowRead, MovingAFieldTellsTheControlsOfALayoutChange)
     t.FieldByName("Id").SetVisible(false);
     EXPECT_EQ(link.layouts, 3);
     EXPECT_EQ(t.Fields(0).FieldName(), "Note");
+}
+
+} // namespace
+} // namespace tabwell::data
+
+namespace tabwell::data {
+namespace {
+
+std::vector<std::string> Walk(Table &t, const std::string &field)
+{
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next())
+        out.push_back(t.FieldByName(field).AsString());
+    return out;
+}
+
+TEST(TableOrderDonor, ACopyOnTheSameFileAndIndexReadsTheDonorsOrder)
+{
+    test::TempDir dir;
+    for (const char *name : {"db4blk.dbf", "db4blk.dbt", "db4blk.mdx"})
+        std::filesystem::copy_file(test::FixturePath(std::string("dbase/") + name), dir / name);
+    const std::string path = (dir / "db4blk.dbf").string();
+    Table source;
+    source.SetTableName(path);
+    source.SetIndexName("CITYDESC");
+    source.Open();
+    Table copy;
+    copy.SetOrderDonor(&source);
+    copy.SetTableName(path);
+    copy.SetIndexName("CITYDESC");
+    copy.Open();
+    EXPECT_EQ(Walk(copy, "CITY"), Walk(source, "CITY"));
+    // Another index on the copy is sorted for itself.
+    copy.SetIndexName("NAME");
+    Table plain;
+    plain.SetTableName(path);
+    plain.SetIndexName("NAME");
+    plain.Open();
+    EXPECT_EQ(Walk(copy, "NAME"), Walk(plain, "NAME"));
 }
 
 } // namespace
