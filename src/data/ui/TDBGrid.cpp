@@ -24,6 +24,8 @@ namespace tabwell::data::ui {
 namespace {
 
 constexpr const char *kDeleteQuestion = "Datensatz löschen?";
+// Pixels a column takes beyond its characters: the cell's text margins on both sides and its line.
+constexpr int kColumnPadding = 12;
 
 Qt::Alignment ToQt(Alignment alignment)
 {
@@ -387,13 +389,13 @@ void TDBGrid::SetReadOnly(bool readOnly)
 
 int TDBGrid::ColumnPixels(int characters) const
 {
-    return std::max(0, characters) * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
+    return std::max(0, characters) * fontMetrics().horizontalAdvance(QLatin1Char('0')) + kColumnPadding;
 }
 
 int TDBGrid::ColumnCharacters(int pixels) const
 {
     const int unit = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    return std::max(1, (pixels - 8 + unit / 2) / unit);
+    return std::max(1, (pixels - kColumnPadding + unit / 2) / unit);
 }
 
 void TDBGrid::ApplyColumns()
