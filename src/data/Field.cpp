@@ -217,6 +217,39 @@ void Field::SetIndex(int position)
     order.insert(order.begin() + position, this);
     for (size_t i = 0; i < order.size(); ++i)
         order[i]->m_position = static_cast<int>(i);
+    m_table.FieldLayoutChanged();
+}
+
+void Field::SetDisplayLabel(std::string label)
+{
+    if (label == m_displayLabel)
+        return;
+    m_displayLabel = std::move(label);
+    m_table.FieldLayoutChanged();
+}
+
+void Field::SetDisplayWidth(int width)
+{
+    if (width == m_displayWidth)
+        return;
+    m_displayWidth = width;
+    m_table.FieldLayoutChanged();
+}
+
+void Field::SetVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    m_table.FieldLayoutChanged();
+}
+
+void Field::SetAlignment(Alignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    m_table.FieldLayoutChanged();
 }
 
 namespace {

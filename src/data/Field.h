@@ -74,15 +74,16 @@ public:
     // numbers are checked against the type's range, an empty text is an empty value.
     Value ConvertValue(const Value &value) const;
 
-    // Display attributes.
+    // Display attributes. Changing one (or the field's place) on an open table tells its bound controls, as
+    // a layout change.
     const std::string &DisplayLabel() const { return m_displayLabel.empty() ? m_def.name : m_displayLabel; }
-    void SetDisplayLabel(std::string label) { m_displayLabel = std::move(label); }
+    void SetDisplayLabel(std::string label);
     int DisplayWidth() const;
-    void SetDisplayWidth(int width) { m_displayWidth = width; }
+    void SetDisplayWidth(int width);
     bool Visible() const { return m_visible; }
-    void SetVisible(bool visible) { m_visible = visible; }
+    void SetVisible(bool visible);
     Alignment FieldAlignment() const { return m_alignment; }
-    void SetAlignment(Alignment alignment) { m_alignment = alignment; }
+    void SetAlignment(Alignment alignment);
     const std::string &EditMask() const { return m_editMask; }
     void SetEditMask(std::string mask) { m_editMask = std::move(mask); }
     const std::string &DisplayFormat() const { return m_displayFormat; }

@@ -485,21 +485,25 @@ void Table::BuildOrder()
     // A tag whose condition holds for no record has no records in its order.
     const uint32_t count = def->emptyOrder ? 0 : m_total;
     const size_t parts = def->computedKey ? 1 : def->fields.size();
-    std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
-    Value value;
-    for (uint32_t r = 0; r < count; ++r) {
-        const uint8_t *rec = m_source->Record(r);
-        if (def->computedKey) {
-            ComputeKey(*def, rec, value);
-            comparator.Prepare(value, keys[r]);
-            continue;
+    if (DonorOrderFits(*def, count)) {
+        m_order = m_orderDonor->m_order;
+    } else {
+        std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
+        Value value;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint8_t *rec = m_source->Record(r);
+            if (def->computedKey) {
+                ComputeKey(*def, rec, value);
+                comparator.Prepare(value, keys[r]);
+                continue;
+            }
+            for (size_t p = 0; p < parts; ++p) {
+                m_source->Read(rec, def->fields[p], value);
+                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
+            }
         }
-        for (size_t p = 0; p < parts; ++p) {
-            m_source->Read(rec, def->fields[p], value);
-            comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
-        }
+        SortKeys(comparator, keys, parts, count);
     }
-    SortKeys(comparator, keys, parts, count);
     m_total = count;
     m_activeIndex = def;
     m_comparator = comparator;
@@ -520,6 +524,19 @@ void Table::BuildOrder()
         keyField->m_computedKey = true;
         m_keyField = std::move(keyField);
     }
+}
+
+bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
+{
+    const Table *donor = m_orderDonor;
+    if (!donor || donor == this || !donor->Active() || !donor->m_useOrder || !donor->m_activeIndex)
+        return false;
+    // The same file, as it was when the donor read it, sorted by the same index in the same code page.
+    return m_fileKnown && donor->m_fileKnown && donor->m_fileTime == m_fileTime &&
+           donor->m_fileSize == m_fileSize && donor->m_fileIdentity == m_fileIdentity &&
+           donor->m_options.codePageOverride == m_options.codePageOverride &&
+           donor->m_activeIndex->name == def.name && donor->m_order.size() == count &&
+           SameFile(donor->FilePath(), FilePath());
 }
 
 void Table::ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out)
@@ -922,6 +939,88 @@ void Table::Prior()
     }
     NotifyDataEvent(DataEvent::DataSetScroll, distance);
     DoAfterScroll();
+}
+
+void Table::MoveBy(int64_t distance)
+{
+    CheckActive();
+    CheckFaults();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    int64_t moved = 0;
+    if (distance > 0 && !m_eof) {
+        if (!m_record) {
+            m_eof = true;
+        } else if (HasPosition(m_position + distance)) {
+            m_bof = false;
+            MoveTo(m_position + distance);
+            moved = distance;
+        } else {
+            EnsureCount();
+            moved = m_count - 1 - m_position;
+            m_bof = false;
+            MoveTo(m_count - 1);
+            m_eof = true;
+        }
+    } else if (distance < 0 && !m_bof) {
+        if (!m_record) {
+            m_bof = true;
+        } else if (m_position + distance >= 0) {
+            m_eof = false;
+            MoveTo(m_position + distance);
+            moved = distance;
+        } else {
+            moved = -m_position;
+            m_eof = false;
+            MoveTo(0);
+            m_bof = true;
+        }
+    }
+    NotifyDataEvent(DataEvent::DataSetScroll, moved);
+    DoAfterScroll();
+}
+
+bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields,
+                             std::vector<std::string> &texts)
+{
+    texts.clear();
+    if (!m_source || !HasPosition(position))
+        return false;
+    CheckFaults();
+    texts.reserve(fields.size());
+    if (m_record && position == m_position) {
+        for (const Field *f : fields)
+            texts.push_back(f->DisplayText());
+        return true;
+    }
+    // The fields read the record the cursor points at: point it at the row for the moment, with no buffer
+    // in the way, and put the cursor's own record back (the reader's record bytes last only until the next
+    // record is fetched).
+    const uint8_t *current = m_record;
+    RecordBuffer *buffer = m_buffer;
+    m_buffer = nullptr;
+    m_record = m_source->Record(RecordAt(m_viewBegin + position));
+    auto restore = [&] {
+        m_buffer = buffer;
+        m_record = current;
+        RestoreCurrentRecord();
+    };
+    try {
+        for (const Field *f : fields)
+            texts.push_back(f->DisplayText());
+    } catch (...) {
+        restore();
+        texts.clear();
+        throw;
+    }
+    restore();
+    return true;
+}
+
+void Table::FieldLayoutChanged()
+{
+    if (Active())
+        NotifyDataEvent(DataEvent::LayoutChange, 0);
 }
 
 int32_t Table::RecordCount() const

@@ -81,6 +81,11 @@ public:
     void SetFormat(const platform::FormatSettings &format) { m_format = format; }
     // How SetActive(true) opens the file; tests and tools may put another reader in.
     void SetSourceOpener(SourceOpener opener);
+    // A table whose computed order this one takes over, instead of sorting again, when it opens or chooses
+    // an index while `donor` is open on the same file, unchanged since the donor read it, under the same
+    // index and code page. nullptr (the default) sorts always. The donor must outlive this table or be
+    // cleared first.
+    void SetOrderDonor(const Table *donor) { m_orderDonor = donor; }
 
     bool Active() const { return m_source != nullptr; }
     // true opens (raising on any failure, the table stays closed), false closes. The before-hooks may stop
@@ -128,6 +133,15 @@ public:
     int64_t RecNo() const;
     // The current record's number in the natural order; -1 when there is none.
     int64_t RecordNumber() const;
+    // Moves `distance` records on (or back, when negative) in one step; a move past either end stands on the
+    // last (first) record with Eof (Bof) set. Tells the data sources as a scroll by the distance moved.
+    void MoveBy(int64_t distance);
+    // The display texts of `fields` in the record at `position` of the visible order (the active order
+    // within the range and the master's restriction), read without moving the cursor, without telling the
+    // data sources and without any refresh, so a grid can read the rows it shows while the table stands
+    // elsewhere. The current record reads as its fields do (a record being edited shows its edits). False,
+    // with `texts` empty, when there is no record at that position.
+    bool ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields, std::vector<std::string> &texts);
 
     // Ends key entry (committing the key buffer) or editing (posting a modified record, cancelling an
     // unmodified one) before an operation that leaves the current state.
@@ -294,6 +308,8 @@ protected:
     void SetState(DataSetState state);
     void CheckActive() const;
     void BuildOrder();
+    // Whether the donor's computed order for `def` holds for this table's records (see SetOrderDonor).
+    bool DonorOrderFits(const IndexDef &def, uint32_t count) const;
     void MoveTo(int64_t position);
 
     // The values of one record or key buffer, one per field column.
@@ -312,6 +328,8 @@ private:
     class MasterLink;
 
     void CloseNow();
+    // A field's display attributes or place changed: bound controls lay themselves out again.
+    void FieldLayoutChanged();
     void AttachSource(std::unique_ptr<TableSource> source);
     void OpenWith(const std::function<std::unique_ptr<TableSource>()> &open);
     void ClearKeyBuffers();
@@ -378,6 +396,7 @@ private:
     OpenOptions m_options;
     platform::FormatSettings m_format;
     SourceOpener m_opener;
+    const Table *m_orderDonor = nullptr;
     std::unique_ptr<TableSource> m_source;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Field *> m_fieldOrder;

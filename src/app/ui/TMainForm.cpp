@@ -4,6 +4,7 @@
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
 #include "app/ui/MainFormPersistence.h"
+#include "app/ui/TBrowseForm.h"
 #include "app/ui/TFInfo.h"
 #include "data/ui/TablePasswordPrompt.h"
 #include "export/ExportRun.h"
@@ -23,12 +24,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -348,6 +352,10 @@ void TMainForm::CreateMenu()
     New1 = Named(File1->addAction(QString("&New") + QString(19, ' ')), "New1");
     Open1 = Named(File1->addAction("&Open"), "Open1");
     Save1 = Named(File1->addAction("&Save"), "Save1");
+    Browse1 = Named(File1->addAction("&Browse..."), "Browse1");
+    Browse1->setEnabled(false);
+    // Enabled while a table is open.
+    connect(File1, &QMenu::aboutToShow, this, [this] { Browse1->setEnabled(TExport.Active()); });
     File1->addSeparator();
     Beenden1 = Named(File1->addAction("&Exit"), "Beenden1");
     Help1 = Named(menuBar()->addMenu("&Help"), "Help1");
@@ -377,6 +385,7 @@ void TMainForm::ConnectHandlers()
     connect(New1, &QAction::triggered, this, guarded(&TMainForm::New1Click));
     connect(Open1, &QAction::triggered, this, guarded(&TMainForm::Open1Click));
     connect(Save1, &QAction::triggered, this, guarded(&TMainForm::Save1Click));
+    connect(Browse1, &QAction::triggered, this, guarded(&TMainForm::Browse1Click));
     connect(Beenden1, &QAction::triggered, this, guarded(&TMainForm::Beenden1Click));
     connect(Info1, &QAction::triggered, this, guarded(&TMainForm::Info1Click));
 }
@@ -401,7 +410,24 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     platform::GuardedSlot([this] { FormClose(); });
+    // The browse windows go with the main window.
+    for (TBrowseForm* browse : findChildren<TBrowseForm*>(Qt::FindDirectChildrenOnly))
+        browse->close();
     event->accept();
+}
+
+void TMainForm::Browse1Click()
+{
+    if (!TExport.Active())
+        return;
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // The layout file is named after the program up to its first "." (the whole name when it starts with one).
+    const qsizetype dot = program.indexOf('.');
+    const QString iniName = (dot > 0 ? program.left(dot) : program) + ".INI";
+    QDir().mkpath(m_userDirs.dataDir);
+    const std::string ini = QDir(m_userDirs.dataDir).filePath(iniName).toStdString();
+    auto* browse = new TBrowseForm(TExport, ini, this);
+    browse->show();
 }
 
 void TMainForm::FormShow()

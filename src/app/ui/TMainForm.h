@@ -98,6 +98,8 @@ public:
     void New1Click();
     void Open1Click();
     void Save1Click();
+    // Opens a browse window over the source table beside this window.
+    void Browse1Click();
     void Beenden1Click();
     void Info1Click();
 
@@ -145,6 +147,7 @@ public:
     QAction* New1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* Save1 = nullptr;
+    QAction* Browse1 = nullptr;
     QAction* Beenden1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Info1 = nullptr;

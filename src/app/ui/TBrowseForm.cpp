@@ -1,0 +1,78 @@
+#include "app/ui/TBrowseForm.h"
+
+#include "components/GridLayout.h"
+#include "components/ui/QVDBGRID.h"
+#include "data/Table.h"
+#include "data/ui/QVTTable.h"
+#include "data/ui/TDataSource.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace tabwell::app {
+
+TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIniFile, QWidget* owner)
+    : QWidget(owner, Qt::Window)
+{
+    setObjectName("BrowseForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    const std::string tableName = components::TableNameOf(source.TableName());
+    setWindowTitle(QString::fromStdString("Browse - " + tableName));
+    QFont font("Arial");
+    font.setPixelSize(11);
+    setFont(font);
+
+    // The table, its data source and the grid are children of the window, so they are still there when
+    // the window's destruction makes the grid write its layout.
+    QVTBrowse = new data::ui::QVTTable(this);
+    QVTBrowse->SetComponentName("QVTBrowse");
+    QVTBrowse->SetDatabaseName(source.DatabaseName());
+    QVTBrowse->SetTableName(source.TableName());
+    QVTBrowse->SetOptions(source.Options());
+    QVTBrowse->SetFormat(source.Format());
+    SBrowse = new data::ui::TDataSource(this, QVTBrowse);
+    SBrowse->SetName("SBrowse");
+    SBrowse->SetAutoEdit(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    SearchBarRow = new QWidget(this);
+    SearchBarRow->setObjectName("SearchBarRow");
+    auto* barLayout = new QHBoxLayout(SearchBarRow);
+    barLayout->setContentsMargins(1, 1, 1, 1);
+    barLayout->addStretch();
+    layout->addWidget(SearchBarRow);
+
+    MenuPreview = new QMenu(this);
+    MenuPreview->setObjectName("MenuPreview");
+    MenuPreview->addAction("Preview list")->setEnabled(false);
+    MenuPrint = new QMenu(this);
+    MenuPrint->setObjectName("MenuPrint");
+    MenuPrint->addAction("Print list")->setEnabled(false);
+
+    QVDBBrowseGRID = new components::ui::QVDBGRID(this);
+    QVDBBrowseGRID->setObjectName("QVDBBrowseGRID");
+    QVDBBrowseGRID->SetReadOnly(true);
+    QVDBBrowseGRID->SetIniFile(layoutIniFile);
+    QVDBBrowseGRID->SetIniFileSection(components::LayoutSectionName("Browse-", tableName));
+    layout->addWidget(QVDBBrowseGRID, 1);
+
+    QVTBrowse->SetIndexName(source.IndexName());
+    QVTBrowse->SetOrderDonor(&source);
+    QVTBrowse->Open();
+    // The order is the browse table's own from here on: the source may close or open another table.
+    QVTBrowse->SetOrderDonor(nullptr);
+    QVDBBrowseGRID->SetDataSource(SBrowse);
+    setFocusProxy(QVDBBrowseGRID);
+
+    if (owner)
+        setGeometry(owner->x() + 10, owner->y() + 10, owner->width(), owner->height());
+    else
+        resize(640, 420);
+}
+
+TBrowseForm::~TBrowseForm() = default;
+
+} // namespace tabwell::app

@@ -1,0 +1,177 @@
+// The browse window, opened from the main window's File menu over a Paradox and a dBASE table: its own copy
+// of the table on the same file and index, a grid that never moves the export's table, the layout kept per
+// table, and the window going with the main window.
+
+#include "app/ui/ListClicks.h"
+#include "app/ui/FileListBox.h"
+#include "app/ui/TBrowseForm.h"
+#include "app/ui/TFFileSelect.h"
+#include "app/ui/TFInfo.h"
+#include "app/ui/TMainForm.h"
+#include "components/ui/QVDBGRID.h"
+#include "data/ui/QVTTable.h"
+#include "export/ui/TFStatus.h"
+#include "platform/IniFile.h"
+#include "platform/ui/QtMessageService.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tabwell;
+using platform::QtMessageService;
+
+namespace {
+QString Fixture(const QString& relative) { return QString(TABWELL_FIXTURES_DIR) + "/" + relative; }
+} // namespace
+
+class BrowseFormTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::TFFileSelect> m_fileSelect;
+    std::unique_ptr<exporting::TFStatus> m_status;
+    std::unique_ptr<app::TFInfo> m_info;
+    std::unique_ptr<app::TMainForm> m_form;
+
+    QString SourceDir() const { return m_dir->filePath("tables"); }
+
+    void Choose(const QString& fileName) { QVERIFY2(test::ClickEntry(m_form->FileList, fileName), qPrintable(fileName)); }
+
+    // File, then Browse..., with the mouse; answers whether the item was enabled.
+    bool ClickBrowse()
+    {
+        m_form->File1->popup(m_form->mapToGlobal(QPoint(10, 10)));
+        if (!QTest::qWaitForWindowExposed(m_form->File1))
+            return false;
+        const bool enabled = m_form->Browse1->isEnabled();
+        QTest::mouseClick(m_form->File1, Qt::LeftButton, {}, m_form->File1->actionGeometry(m_form->Browse1).center());
+        m_form->File1->close();
+        QCoreApplication::processEvents();
+        return enabled;
+    }
+
+    app::TBrowseForm* LastBrowse() const
+    {
+        const auto all = m_form->findChildren<app::TBrowseForm*>();
+        return all.isEmpty() ? nullptr : all.last();
+    }
+
+private slots:
+    void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir(m_dir->path()).mkdir("tables");
+        for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0", "dbase/db4blk.dbf",
+                                   "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
+            QVERIFY(QFile::copy(Fixture(copy), SourceDir() + "/" + QFileInfo(copy).fileName()));
+        app::StartOptions options;
+        options.userDirs.configDir = m_dir->filePath("config");
+        options.userDirs.dataDir = m_dir->filePath("data");
+        options.sourceDir = SourceDir();
+        platform::MessageService& messages = QtMessageService::Instance();
+        m_fileSelect = std::make_unique<app::TFFileSelect>();
+        m_status = std::make_unique<exporting::TFStatus>(messages);
+        m_info = std::make_unique<app::TFInfo>();
+        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QtMessageService::Instance().TakeShown();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_info.reset();
+        m_status.reset();
+        m_fileSelect.reset();
+        m_dir.reset();
+        QtMessageService::Instance().TakeShown();
+    }
+
+    void browseIsEnabledOnlyWithATableOpen()
+    {
+        QVERIFY(!ClickBrowse());
+        QVERIFY(!LastBrowse());
+    }
+
+    void browsesAParadoxTableWithoutMovingTheExportTable()
+    {
+        Choose("keyed.db");
+        QVERIFY(m_form->TExport.Active());
+        const std::string index = m_form->TExport.IndexName();
+        QVERIFY(ClickBrowse());
+        app::TBrowseForm* browse = LastBrowse();
+        QVERIFY(browse);
+        QVERIFY(QTest::qWaitForWindowExposed(browse));
+        QCOMPARE(browse->windowTitle(), QString("Browse - keyed"));
+        QVERIFY(browse->QVTBrowse != &m_form->TExport);
+        QCOMPARE(browse->QVTBrowse->IndexName(), index);
+        QVERIFY(browse->QVTBrowse->KeepControls());
+        components::ui::QVDBGRID* grid = browse->QVDBBrowseGRID;
+        QCOMPARE(grid->model()->rowCount(), 200);
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QString("Name"));
+
+        // The grid's rows are the table's records in its order.
+        m_form->TExport.First();
+        m_form->TExport.Next();
+        const QString second = QString::fromStdString(m_form->TExport.FieldByName("Name").AsString());
+        QCOMPARE(grid->model()->data(grid->model()->index(1, 1)).toString(), second);
+
+        const int64_t exportAt = m_form->TExport.RecNo();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 0)).center());
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(browse->QVTBrowse->RecNo(), int64_t{199});
+        QCOMPARE(m_form->TExport.RecNo(), exportAt);
+
+        // It never changes the table.
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(browse->QVTBrowse->RecordCount(), 200);
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
+
+        // The main window opens another table: the browse window keeps its own.
+        Choose("db4blk.dbf");
+        QCOMPARE(grid->model()->rowCount(), 200);
+        QVERIFY(browse->QVTBrowse->Active());
+
+        // Closing the main window closes it, and its grid keeps its layout for the table.
+        QPointer<app::TBrowseForm> watched = browse;
+        m_form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(watched.isNull());
+        const QString ini = m_dir->filePath("data") + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".INI";
+        platform::IniFile file(ini.toStdString());
+        QCOMPARE(QString::fromStdString(file.ReadString("Browse-keyed:Fields", "1", "")), QString("Name;30"));
+    }
+
+    void browsesADbaseTableAndTwoWindowsCanBeOpen()
+    {
+        Choose("db4blk.dbf");
+        QVERIFY(ClickBrowse());
+        QVERIFY(ClickBrowse());
+        QCOMPARE(m_form->findChildren<app::TBrowseForm*>().size(), 2);
+        app::TBrowseForm* browse = LastBrowse();
+        QCOMPARE(browse->windowTitle(), QString("Browse - db4blk"));
+        components::ui::QVDBGRID* grid = browse->QVDBBrowseGRID;
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->columnCount(), 6);
+        QCOMPARE(grid->model()->data(grid->model()->index(0, 4)).toString(), QString("(Memo)"));
+        QVERIFY(browse->MenuPreview->actions().size() == 1 && !browse->MenuPreview->actions()[0]->isEnabled());
+        QVERIFY(browse->MenuPrint->actions().size() == 1 && !browse->MenuPrint->actions()[0]->isEnabled());
+    }
+};
+
+QTEST_MAIN(BrowseFormTest)
+#include "BrowseFormTest.moc"
