@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     // A list printed from the command line shows no window: Qt's offscreen platform unless one is chosen.
     for (int i = 1; i < argc; ++i)
