@@ -29,6 +29,8 @@ public:
     FileReplacement &operator=(const FileReplacement &) = delete;
 
     const std::string &Target() const { return m_target; }
+    // The temporary file, for a writer that opens files by name (it is there and empty at the start).
+    const std::string &TempPath() const { return m_temp; }
     uint64_t Size() const { return m_size; }
     void Write(uint64_t offset, const void *data, size_t size);
     void Write(uint64_t offset, const std::vector<uint8_t> &bytes)

@@ -1,0 +1,376 @@
+#include "components/ui/TQVPrintDialog.h"
+
+#include "platform/Convert.h"
+#include "platform/MessageService.h"
+#include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ScreenFit.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace tabwell::components::ui {
+
+namespace {
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QRadioButton *MakeRadio(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *radio = new QRadioButton(text, parent);
+    radio->setObjectName(name);
+    radio->setGeometry(x, y, w, h);
+    return radio;
+}
+
+QFrame *MakeBevel(QWidget *parent, const char *name, int x, int y, int w, int h)
+{
+    auto *bevel = new QFrame(parent);
+    bevel->setObjectName(name);
+    bevel->setGeometry(x, y, w, h);
+    bevel->setFrameShape(QFrame::Box);
+    bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
+}
+
+QString DocumentsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return folder;
+}
+
+// A file name made of a page title: characters a file name cannot hold become "_".
+QString PdfNameFor(const QString &title)
+{
+    QString name = title.trimmed();
+    for (QChar &c : name)
+        if (c == '/' || c == '\\' || c == ':' || c < QChar(32))
+            c = '_';
+    if (name.isEmpty() || name.startsWith('.'))
+        name.prepend("Liste");
+    return name + ".pdf";
+}
+
+} // namespace
+
+TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &messages, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_printer(printer), m_messages(messages)
+{
+    setObjectName("QVPrintDialog");
+    setWindowTitle("Listendruck");
+    setFixedSize(378, 326);
+    QFont font("Arial");
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette black = palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    setPalette(black);
+
+    Bevel1 = MakeBevel(this, "Bevel1", 8, 34, 233, 225);
+    Bevel2 = MakeBevel(this, "Bevel2", 268, 34, 85, 107);
+
+    Label1 = MakeLabel(this, "Label1", "Drucker", 12, 12, 49, 14);
+    LDrucker = MakeLabel(this, "LDrucker", QString(), 68, 12, 289, 14);
+    QFont bold = LDrucker->font();
+    bold.setBold(true);
+    LDrucker->setFont(bold);
+
+    RadioDruckAb = new QGroupBox("Druck ab", this);
+    RadioDruckAb->setObjectName("RadioDruckAb");
+    RadioDruckAb->setGeometry(12, 40, 129, 63);
+    RadioDruckAbStart = MakeRadio(RadioDruckAb, "RadioDruckAbStart", "Tabellenanfang", 8, 16, 117, 17);
+    RadioDruckAbCurrent =
+        MakeRadio(RadioDruckAb, "RadioDruckAbCurrent", "aktueller Position", 8, 36, 117, 17);
+
+    RadioOrientation = new QGroupBox("Format", this);
+    RadioOrientation->setObjectName("RadioOrientation");
+    RadioOrientation->setGeometry(12, 108, 129, 63);
+    RadioOrientationPortrait =
+        MakeRadio(RadioOrientation, "RadioOrientationPortrait", "Hoch", 8, 16, 117, 17);
+    RadioOrientationLandscape =
+        MakeRadio(RadioOrientation, "RadioOrientationLandscape", "Quer", 8, 36, 117, 17);
+
+    RadioAlles = MakeRadio(this, "RadioAlles", "Alles", 20, 198, 61, 17);
+
+    GroupBoxBereich = new QGroupBox("Druckbereich", this);
+    GroupBoxBereich->setObjectName("GroupBoxBereich");
+    GroupBoxBereich->setGeometry(12, 176, 221, 75);
+
+    RadioSeiten = MakeRadio(this, "RadioSeiten", "Seiten", 20, 222, 57, 17);
+
+    EditVon = new QLineEdit(GroupBoxBereich);
+    EditVon->setObjectName("EditVon");
+    EditVon->setGeometry(96, 44, 41, 21);
+    EditVon->setMaxLength(3);
+    LBis = MakeLabel(GroupBoxBereich, "LBis", "bis", 144, 48, 25, 17);
+    EditBis = new QLineEdit(GroupBoxBereich);
+    EditBis->setObjectName("EditBis");
+    EditBis->setGeometry(168, 44, 41, 21);
+    EditBis->setMaxLength(3);
+
+    // The two range buttons belong to the form and lie over the group box.
+    RadioAlles->raise();
+    RadioSeiten->raise();
+
+    BtnDrucker = new QPushButton("&Drucker", this);
+    BtnDrucker->setObjectName("BtnDrucker");
+    BtnDrucker->setGeometry(276, 106, 70, 24);
+    BtnCancel = new QPushButton("&Abbruch", this);
+    BtnCancel->setObjectName("BtnCancel");
+    BtnCancel->setGeometry(276, 74, 70, 24);
+    BtnOK = new QPushButton("&OK", this);
+    BtnOK->setObjectName("BtnOK");
+    BtnOK->setGeometry(276, 44, 70, 24);
+    BtnOK->setDefault(true);
+
+    Label2 = MakeLabel(this, "Label2", "Seitenüberschrift", 12, 273, 85, 14);
+    EditPageHeader = new QLineEdit(this);
+    EditPageHeader->setObjectName("EditPageHeader");
+    EditPageHeader->setGeometry(108, 266, 249, 21);
+    EditPageHeader->setMaxLength(200);
+
+    // The tab order is the order of the controls.
+    QWidget::setTabOrder(RadioDruckAbStart, RadioOrientationPortrait);
+    QWidget::setTabOrder(RadioOrientationPortrait, RadioAlles);
+    QWidget::setTabOrder(RadioAlles, RadioSeiten);
+    QWidget::setTabOrder(RadioSeiten, EditVon);
+    QWidget::setTabOrder(EditVon, EditBis);
+    QWidget::setTabOrder(EditBis, BtnDrucker);
+    QWidget::setTabOrder(BtnDrucker, BtnCancel);
+    QWidget::setTabOrder(BtnCancel, BtnOK);
+    QWidget::setTabOrder(BtnOK, EditPageHeader);
+
+    auto guarded = [this](void (TQVPrintDialog::*slot)()) {
+        return [this, slot] { platform::GuardedSlot([this, slot] { (this->*slot)(); }); };
+    };
+    connect(RadioDruckAbStart, &QRadioButton::clicked, this, guarded(&TQVPrintDialog::RadioDruckAbClick));
+    connect(RadioDruckAbCurrent, &QRadioButton::clicked, this, guarded(&TQVPrintDialog::RadioDruckAbClick));
+    connect(RadioOrientationPortrait, &QRadioButton::clicked, this,
+            guarded(&TQVPrintDialog::RadioOrientationClick));
+    connect(RadioOrientationLandscape, &QRadioButton::clicked, this,
+            guarded(&TQVPrintDialog::RadioOrientationClick));
+    connect(RadioAlles, &QRadioButton::clicked, this, guarded(&TQVPrintDialog::RadioAllesClick));
+    connect(RadioSeiten, &QRadioButton::clicked, this, guarded(&TQVPrintDialog::RadioSeitenClick));
+    connect(BtnDrucker, &QPushButton::clicked, this, guarded(&TQVPrintDialog::BtnDruckerClick));
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnOK, &QPushButton::clicked, this, [this] {
+        // An OK button: the result is OK before its click runs, which may take it back.
+        m_okResult = true;
+        platform::GuardedSlot([this] {
+            try {
+                BtnOKClick();
+            } catch (...) {
+                m_okResult = false;
+                throw;
+            }
+        });
+        if (m_okResult)
+            accept();
+    });
+
+    FormCreate();
+}
+
+void TQVPrintDialog::FormCreate()
+{
+    RadioAlles->setChecked(false);
+    RadioSeiten->setChecked(true);
+    RadioSeiten->setFocus();
+    SetFromTableStart(false);
+    if (QPrinterInfo::availablePrinters().isEmpty() && m_printer.outputFileName().isEmpty()) {
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        m_printer.setOutputFileName(QDir(DocumentsFolder()).filePath(PdfNameFor(QString())));
+        m_proposedFile = true;
+    }
+    SetLandscape(m_printer.pageLayout().orientation() == QPageLayout::Landscape);
+    ShowPrinter();
+}
+
+bool TQVPrintDialog::PrintsToFile() const { return !m_printer.outputFileName().isEmpty(); }
+
+void TQVPrintDialog::ShowPrinter()
+{
+    if (PrintsToFile()) {
+        LDrucker->setText("PDF-Datei: " + QFileInfo(m_printer.outputFileName()).fileName());
+        LDrucker->setToolTip(m_printer.outputFileName());
+    } else {
+        LDrucker->setText(m_printer.printerName());
+        LDrucker->setToolTip(QString());
+    }
+}
+
+void TQVPrintDialog::SetPageHeader(const QString &text)
+{
+    PageHeader = text;
+    EditPageHeader->setText(text);
+    if (m_proposedFile) {
+        m_printer.setOutputFileName(QDir(DocumentsFolder()).filePath(PdfNameFor(text)));
+        ShowPrinter();
+    }
+}
+
+void TQVPrintDialog::SetFromTableStart(bool fromStart)
+{
+    FromTableStart = fromStart;
+    (fromStart ? RadioDruckAbStart : RadioDruckAbCurrent)->setChecked(true);
+}
+
+void TQVPrintDialog::SetLandscape(bool landscape)
+{
+    Landscape = landscape;
+    m_printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    (landscape ? RadioOrientationLandscape : RadioOrientationPortrait)->setChecked(true);
+}
+
+void TQVPrintDialog::SetPageEdit(QLineEdit *edit, int value, bool enable)
+{
+    QPalette palette = edit->palette();
+    if (enable) {
+        edit->setText(QString::number(value));
+        edit->setEnabled(true);
+    } else {
+        edit->clear();
+        edit->setEnabled(false);
+    }
+    const QColor colour = palette.color(QPalette::Active, enable ? QPalette::Base : QPalette::Button);
+    palette.setColor(QPalette::Active, QPalette::Base, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Base, colour);
+    palette.setColor(QPalette::Disabled, QPalette::Base, colour);
+    edit->setPalette(palette);
+}
+
+void TQVPrintDialog::SetFirstPage(int value)
+{
+    FirstPage = value;
+    SetPageEdit(EditVon, value, true);
+}
+
+void TQVPrintDialog::SetLastPage(int value)
+{
+    LastPage = value;
+    SetPageEdit(EditBis, value, true);
+}
+
+void TQVPrintDialog::RadioDruckAbClick() { SetFromTableStart(RadioDruckAbStart->isChecked()); }
+
+void TQVPrintDialog::RadioOrientationClick() { SetLandscape(RadioOrientationLandscape->isChecked()); }
+
+void TQVPrintDialog::RadioAllesClick()
+{
+    SetPageEdit(EditVon, MinPage, false);
+    SetPageEdit(EditBis, MaxPage, false);
+}
+
+void TQVPrintDialog::RadioSeitenClick()
+{
+    SetFirstPage(FirstPage);
+    SetLastPage(LastPage);
+    EditVon->setFocus();
+}
+
+void TQVPrintDialog::BtnDruckerClick()
+{
+    QPrintDialog setup(&m_printer, this);
+    setup.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    setup.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    setup.setOption(QAbstractPrintDialog::PrintSelection, false);
+    setup.exec();
+    if (m_printer.outputFileName().isEmpty() != true)
+        m_proposedFile = false;
+    ShowPrinter();
+    SetLandscape(m_printer.pageLayout().orientation() == QPageLayout::Landscape);
+}
+
+bool TQVPrintDialog::ChoosePdfFile()
+{
+    QFileDialog chooser(this, "PDF-Datei", m_printer.outputFileName(), "PDF-Dateien (*.pdf)");
+    chooser.setObjectName("PdfFileDialog");
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setDefaultSuffix("pdf");
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.selectFile(m_printer.outputFileName());
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return false;
+    m_printer.setOutputFileName(chooser.selectedFiles().front());
+    m_proposedFile = false;
+    ShowPrinter();
+    return true;
+}
+
+void TQVPrintDialog::BtnOKClick()
+{
+    if (RadioAlles->isChecked()) {
+        SetFirstPage(MinPage);
+        SetLastPage(MaxPage);
+    } else {
+        if (EditVon->text().isEmpty())
+            EditVon->setText("0");
+        if (EditBis->text().isEmpty())
+            EditBis->setText("0");
+        repaint();
+        try {
+            SetFirstPage(static_cast<int>(platform::TextToInteger(EditVon->text().toStdString())));
+        } catch (...) {
+            m_okResult = false;
+            EditVon->setFocus();
+            throw;
+        }
+        try {
+            SetLastPage(static_cast<int>(platform::TextToInteger(EditBis->text().toStdString())));
+        } catch (...) {
+            m_okResult = false;
+            EditBis->setFocus();
+            throw;
+        }
+        const std::string range = std::to_string(MinPage) + " - " + std::to_string(MaxPage) + ").";
+        if (FirstPage > LastPage) {
+            m_messages.Error("Erste Seite ist größer als letzte Seite.");
+            m_okResult = false;
+        }
+        if (FirstPage < MinPage || FirstPage > MaxPage) {
+            m_messages.Error("Ungültiger Wert für Erste Seite (" + range);
+            m_okResult = false;
+        }
+        if (!m_okResult)
+            EditVon->setFocus();
+        if (LastPage < MinPage || LastPage > MaxPage) {
+            m_messages.Error("Ungültiger Wert für Letzte Seite (" + range);
+            m_okResult = false;
+            EditBis->setFocus();
+        }
+    }
+    if (m_okResult && PrintsToFile() && !ChoosePdfFile())
+        m_okResult = false;
+}
+
+void TQVPrintDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    platform::FitIntoScreen(*this);
+}
+
+} // namespace tabwell::components::ui
