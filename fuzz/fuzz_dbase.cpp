@@ -1,9 +1,12 @@
 // The dBASE table, memo and index readers over one input: the .DBF bytes, then optionally the memo file, the
 // .MDX and the .NDX, each part separated by the marker below. Every record and field is decoded both ways,
-// and the key of every tag whose expression the engine computes is computed for every record.
+// and the key of every tag whose expression the engine computes is computed for every record. Then the
+// table is walked in every index order the engine computes.
+#include "WalkOrders.h"
 #include "data/dbase/DbaseTable.h"
 #include "platform/Error.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 index.computedKey->Compute(values.data(), value);
             }
         }
+        tabwell::fuzz::WalkEveryOrder(std::make_unique<dbase::DbaseTable>(dbf, companions, OpenOptions{}));
     } catch (const tabwell::Error&) {
     }
     return 0;

@@ -1,9 +1,12 @@
 // The Paradox table, blob and index readers over one input: the table's bytes, then optionally the .MB
-// file and index tables, each part separated by the marker below. Every record and field is decoded.
+// file and index tables, each part separated by the marker below. Every record and field is decoded, then
+// the table is walked in every index order the engine computes.
+#include "WalkOrders.h"
 #include "data/paradox/ParadoxReader.h"
 #include "platform/Error.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 }
             }
         }
+        tabwell::fuzz::WalkEveryOrder(std::make_unique<paradox::ParadoxReader>(files, options));
     } catch (const tabwell::Error &) {
     }
     return 0;
