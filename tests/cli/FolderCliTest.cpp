@@ -233,3 +233,25 @@ TEST(FolderCli, RunKilledHalfwayLeavesTheOldDatabaseWhole)
         }
     }
 }
+
+TEST(FolderCli, ExportSetCodePageKeyWinsAndUnmarkedTablesAreDetectedWithoutIt)
+{
+    test::TempDir dir;
+    fs::create_directories(dir / "data");
+    fs::copy_file(test::FixturePath("dbase/detect/cp866.dbf"), dir / "data" / "cp866.dbf");
+    auto writeSet = [&](const std::string& extra) {
+        test::WriteFileBytes(dir / "RUN.EXP",
+                             "[Settings]\nSourcepath=" + (dir / "data").string() +
+                                 "\nFileName=cp866.dbf\nFields=1\nColumns=1\nLines=0\nSeparator=;\nExportFile=" +
+                                 (dir / "out.txt").string() + "\n" + extra +
+                                 "[TableFields]\nField-1=NAME\nSelection-1=YES\nType-1=A\nSize-1=60\n");
+        fs::remove(dir / "out.txt");
+        return RunCli({(dir / "RUN.EXP").string()}, dir / "run.out");
+    };
+    ASSERT_EQ(writeSet(""), 0) << test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt").substr(0, 10), "Съешь");
+    // The set's own code page is read as given, even where the text says otherwise: 866's "С" is 0x91,
+    // which 1251 reads as a quotation mark.
+    ASSERT_EQ(writeSet("CodePage=1251\n"), 0) << test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt").substr(0, 3), "\xE2\x80\x98");
+}
