@@ -3,11 +3,15 @@
 #include "app/ExportRange.h"
 #include "app/ExportSetFile.h"
 #include "app/ExportSetTarget.h"
+#include "app/ProfileKeys.h"
 #include "data/Table.h"
+#include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
 
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -208,11 +212,18 @@ ExportSetJob LoadExportSetForRun(const std::string& path)
         job.options.migration = *migration;
         job.options.migration.header = window.FieldNamesChecked();
     }
+    // A number the program knows is taken; anything else leaves the code page to the table.
+    const std::string codePage = platform::IniFile(path).ReadString(keys::kSettings, keys::kCodePage, "");
+    int number = 0;
+    const auto [end, ec] = std::from_chars(codePage.data(), codePage.data() + codePage.size(), number);
+    if (ec == std::errc() && end == codePage.data() + codePage.size() && platform::CodePage::Find(number))
+        job.codePage = number;
     return job;
 }
 
 exporting::ExportResult RunExportSet(const std::string& path, const std::string& outputOverride,
-                                     platform::MessageService& messages, exporting::ProgressSink& progress)
+                                     platform::MessageService& messages, exporting::ProgressSink& progress,
+                                     const data::SourceOpener& opener)
 {
     ExportSetJob job = LoadExportSetForRun(path);
     if (!outputOverride.empty())
@@ -223,6 +234,11 @@ exporting::ExportResult RunExportSet(const std::string& path, const std::string&
 
     data::Table table;
     table.SetTableName(job.tablePath);
+    if (opener)
+        table.SetSourceOpener(opener);
+    data::OpenOptions open;
+    open.codePageOverride = job.codePage;
+    table.SetOptions(open);
     table.Open();
     table.SetIndexName(job.indexName);
 

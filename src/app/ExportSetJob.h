@@ -3,6 +3,7 @@
 #include "app/RangeTexts.h"
 #include "export/ExportOptions.h"
 #include "export/ExportRun.h"
+#include "data/Table.h"
 #include "export/FieldGrid.h"
 
 #include <string>
@@ -27,6 +28,7 @@ struct ExportSetJob
     bool rangeActive = false;
     exporting::FieldGrid grid;
     exporting::ExportOptions options;
+    int codePage = 0; // the set's CodePage key: the table is read in it whatever its header says (0: none)
 };
 
 // Opens the set through the same steps as File Open, over a window without widgets: a stored directory
@@ -40,7 +42,10 @@ ExportSetJob LoadExportSetForRun(const std::string& path);
 // set's destination otherwise. A table that cannot be opened, an index it lacks or a set without a
 // destination raises; everything the run reports goes through messages and the result. The run never
 // writes into the set file itself (ExportOptions::exportSetPath).
+// opener, when given, opens the table's reader (the command line's decides the code page of a table whose
+// header names none).
 exporting::ExportResult RunExportSet(const std::string& path, const std::string& outputOverride,
-                                     platform::MessageService& messages, exporting::ProgressSink& progress);
+                                     platform::MessageService& messages, exporting::ProgressSink& progress,
+                                     const data::SourceOpener& opener = {});
 
 } // namespace tabwell::app

@@ -33,6 +33,8 @@ inline constexpr const char* kMigrationSeparator = "MigrationSeparator";
 inline constexpr const char* kMigrationEncoding = "MigrationEncoding";
 inline constexpr const char* kMigrationBlobs = "MigrationBlobs";
 inline constexpr const char* kSqlDialect = "SqlDialect";
+// The code page the set's table is read in, when the user chose one; older readers ignore it.
+inline constexpr const char* kCodePage = "CodePage";
 
 // Row keys of section "TableFields": the prefix followed by the row number, counted from 1.
 inline constexpr const char* kFieldPrefix = "Field-";

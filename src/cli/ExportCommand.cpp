@@ -271,7 +271,7 @@ CommandResult RunExportSet(const CommandLine& cl)
         output = *cl.output == "-" ? "/dev/stdout" : *cl.output;
     CollectedMessages messages;
     TerminalProgress progress(ShowProgress(output == "/dev/stdout"));
-    return Outcome(app::RunExportSet(cl.table, output, messages, progress));
+    return Outcome(app::RunExportSet(cl.table, output, messages, progress, migrate::DecidingOpener({})));
 }
 
 } // namespace tabwell::cli

@@ -81,6 +81,7 @@ public:
     void SetFormat(const platform::FormatSettings &format) { m_format = format; }
     // How SetActive(true) opens the file; tests and tools may put another reader in.
     void SetSourceOpener(SourceOpener opener);
+    const SourceOpener &Opener() const { return m_opener; }
     // A table whose computed order this one takes over, instead of sorting again, when it opens or chooses
     // an index while `donor` is open on the same file, unchanged since the donor read it, under the same
     // index and code page. nullptr (the default) sorts always. The donor must outlive this table or be

@@ -409,6 +409,27 @@ int DetectCodePage(std::string_view sample)
     return found ? found->Number() : 0;
 }
 
+std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)>
+DecidingOpener(std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)> inner)
+{
+    if (!inner)
+        inner = [](const std::string& path, const data::OpenOptions& options) {
+            return data::OpenTableSource(path, options);
+        };
+    return [inner](const std::string& path, const data::OpenOptions& given) {
+        auto source = inner(path, given);
+        if (given.codePageOverride != 0 || source->Info().codePageStated)
+            return source;
+        const int detected = DetectCodePage(SampleTextBytes(*source));
+        if (detected == 0 || detected == source->Info().codePage)
+            return source;
+        data::OpenOptions options = given;
+        options.codePageOverride = detected;
+        source.reset();
+        return inner(path, options);
+    };
+}
+
 data::PasswordProvider AskOnce(data::PasswordProvider ask)
 {
     if (!ask)

@@ -2,6 +2,7 @@
 
 #include "data/TableSource.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,5 +49,11 @@ data::PasswordProvider AskOnce(data::PasswordProvider ask);
 // that code page. The password provider of `options` is asked at most once.
 std::unique_ptr<data::TableSource> OpenDecided(const std::string& path, data::OpenOptions options, int given,
                                                bool always, CodePageDecision& decision);
+
+// An opener of table readers (for data::Table::SetSourceOpener) that decides the code page of a table whose
+// header names none, as OpenDecided does; a code page in the options is taken as given. `inner` opens the
+// files (OpenTableSource when empty).
+std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)>
+DecidingOpener(std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)> inner);
 
 } // namespace tabwell::migrate

@@ -9,7 +9,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tabwell;
@@ -178,4 +180,78 @@ print(len(rows), sum(1 for r in rows if r.get("_deleted")), report["records_writ
     // A folder that is not empty is refused without --replace.
     EXPECT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string()}, dir / "run.out"),
               1);
+}
+
+TEST(FolderCli, RunKilledHalfwayLeavesTheOldDatabaseWhole)
+{
+    test::TempDir dir;
+    fs::create_directories(dir / "tables");
+    fs::copy_file(test::FixturePath("dbase/detect/cp866.dbf"), dir / "tables" / "cp866.dbf");
+    const std::string database = (dir / "out.db").string();
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + database}, dir / "run.out"), 0);
+    const std::string old = test::ReadFileBytes(database);
+    // Enough tables that the run is still going when its temporary database has appeared.
+    for (int i = 0; i < 400; ++i)
+        fs::copy_file(test::FixturePath("paradox/keyed.db"), dir / "tables" / ("k" + std::to_string(i) + ".db"));
+    for (int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string folder = (dir / "tables").string();
+            const std::string into = "sqlite:" + database;
+            std::freopen("/dev/null", "w", stderr);
+            execl(TABWELL_EXPORT_EXE, TABWELL_EXPORT_EXE, "--all", folder.c_str(), "--into", into.c_str(),
+                  "--replace", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Killed once the temporary database beside the old one holds something.
+        bool seen = false;
+        for (int wait = 0; wait < 20000 && !seen; ++wait) {
+            for (const auto& entry : fs::directory_iterator(dir.Path())) {
+                std::error_code ec;
+                if (entry.path().extension() == ".tmp" && fs::file_size(entry.path(), ec) > 0 && !ec)
+                    seen = true;
+            }
+            if (!seen)
+                usleep(500);
+        }
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
+        EXPECT_EQ(test::ReadFileBytes(database), old);
+        if (signal == SIGTERM) {
+            // An interrupt that the program sees removes its temporary database.
+            for (const auto& entry : fs::directory_iterator(dir.Path()))
+                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        }
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            if (entry.path().extension() == ".tmp")
+                fs::remove(entry.path());
+        }
+    }
+}
+
+TEST(FolderCli, ExportSetCodePageKeyWinsAndUnmarkedTablesAreDetectedWithoutIt)
+{
+    test::TempDir dir;
+    fs::create_directories(dir / "data");
+    fs::copy_file(test::FixturePath("dbase/detect/cp866.dbf"), dir / "data" / "cp866.dbf");
+    auto writeSet = [&](const std::string& extra) {
+        test::WriteFileBytes(dir / "RUN.EXP",
+                             "[Settings]\nSourcepath=" + (dir / "data").string() +
+                                 "\nFileName=cp866.dbf\nFields=1\nColumns=1\nLines=0\nSeparator=;\nExportFile=" +
+                                 (dir / "out.txt").string() + "\n" + extra +
+                                 "[TableFields]\nField-1=NAME\nSelection-1=YES\nType-1=A\nSize-1=60\n");
+        fs::remove(dir / "out.txt");
+        return RunCli({(dir / "RUN.EXP").string()}, dir / "run.out");
+    };
+    ASSERT_EQ(writeSet(""), 0) << test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt").substr(0, 10), "Съешь");
+    // The set's own code page is read as given, even where the text says otherwise: 866's "С" is 0x91,
+    // which 1251 reads as a quotation mark.
+    ASSERT_EQ(writeSet("CodePage=1251\n"), 0) << test::ReadFileBytes(dir / "run.out");
+    EXPECT_EQ(test::ReadFileBytes(dir / "out.txt").substr(0, 3), "\xE2\x80\x98");
 }

@@ -7,6 +7,7 @@
 #include "app/ui/TBrowseForm.h"
 #include "app/ui/TFInfo.h"
 #include "data/ui/TablePasswordPrompt.h"
+#include "migrate/CodePageDetection.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
@@ -97,6 +98,8 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     setObjectName("MainForm");
     TExport.SetComponentName("TExport");
     data::ui::PromptForPasswords(TExport, this, m_messages);
+    // A table whose header names no code page is read in the one its text tells, as on the command line.
+    TExport.SetSourceOpener(migrate::DecidingOpener(TExport.Opener()));
     resize(760, 448);
     QFont font("Arial");
     font.setPixelSize(11);
