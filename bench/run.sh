@@ -73,6 +73,10 @@ command -v taskset >/dev/null && pin="taskset -c 0"
 "$build/bench/bench_open" --benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 $pin "$build/bench/bench_scan" --benchmark_min_time=1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 "$build/bench/bench_sets" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+# The search bar over the large Paradox table, offscreen (built when the build has the desktop program).
+if [ -x "$build/bench/bench_search" ]; then
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_search" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+fi
 
 # median LABEL COMMAND: times the command with hyperfine and prints its median in seconds.
 median() {

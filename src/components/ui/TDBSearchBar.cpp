@@ -141,11 +141,10 @@ void TDBSearchBar::SetTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Q
 
 void TDBSearchBar::SetSearchBarEnabled(bool enabled)
 {
-    if (isEnabled() == enabled && isEnabledTo(nullptr) == enabled) {
+    const bool before = isEnabled();
+    setEnabled(enabled); // a change of Enabled runs UpdateOnLinkChange
+    if (isEnabled() == before)
         UpdateOnLinkChange();
-        return;
-    }
-    setEnabled(enabled); // the change of Enabled runs UpdateOnLinkChange
 }
 
 void TDBSearchBar::SetListFormFactory(ListFormFactory factory) { Factory() = std::move(factory); }
@@ -164,10 +163,24 @@ QString TDBSearchBar::ListIniFileName()
 // ---------------------------------------------------------------------------------------------------------
 // Geometry
 
+namespace {
+
+bool Holds(const QLayout *layout, const QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && Holds(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TDBSearchBar::Aligned() const
 {
     const QWidget *parent = parentWidget();
-    return parent && parent->layout() && parent->layout()->indexOf(const_cast<TDBSearchBar *>(this)) >= 0;
+    return parent && parent->layout() && Holds(parent->layout(), this);
 }
 
 void TDBSearchBar::Arrange(bool resizeSelf)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -223,8 +224,10 @@ private slots:
     void aBarInALayoutTakesTheWidthItIsGiven()
     {
         QWidget window;
-        auto *row = new QHBoxLayout(&window);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout; // a layout within the window's layout places it as well
+        column->addLayout(row);
         auto *bar = new TDBSearchBar(&window);
         row->addWidget(bar);
         window.resize(231, 40);
@@ -373,6 +376,26 @@ private slots:
             QVERIFY2(BaseOf(m_bar->Chooser()) == (c.enabled ? WindowColour() : ButtonFaceColour()), c.what);
             m_form.reset();
         }
+    }
+
+    void theOpenListShowsTheLongestIndexNameWhole()
+    {
+        MakeForm();
+        m_bar->SetRequireModify(false);
+        m_bar->SetDataSource(m_source);
+        const std::string longName = "KUNDENNUMMER_LIEFERDATUM_UND_RECHNUNGSNUMMER";
+        OpenMemory([&](test::MemoryTableSource &s) { s.AddField("A", FieldKind::String, 5).AddIndex("KURZ", "A").AddIndex(longName, "A"); },
+                   "KURZ");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(m_bar->Chooser()->width(), 145);
+        QTest::mouseClick(m_bar->Chooser(), Qt::LeftButton);
+        QAbstractItemView *list = m_bar->Chooser()->view();
+        QTRY_VERIFY(list->isVisible());
+        const int needed = list->fontMetrics().horizontalAdvance(QString::fromStdString(longName));
+        QVERIFY2(list->viewport()->width() >= needed, qPrintable(QString::number(list->viewport()->width())));
+        m_bar->Chooser()->hidePopup();
+        QCOMPARE(m_bar->Chooser()->width(), 145);
     }
 
     void rebuildingWithUnchangedIndexesLeavesTheEntriesAlone()
