@@ -471,8 +471,15 @@ void Table::BuildOrder()
         return;
     }
     const IndexDef *def = FindIndexDef(m_indexName);
-    if (!def)
-        throw EngineError(msg::IndexNotFound(m_indexName));
+    if (!def) {
+        // A tag of a damaged index file may be the one asked for; its file and the reason are named then.
+        std::string message = msg::IndexNotFound(m_indexName);
+        for (const auto &other : indexes) {
+            if (!other.unusable.empty())
+                message += "; Index '" + other.name + "' kann nicht verwendet werden: " + other.unusable;
+        }
+        throw EngineError(message);
+    }
     if (!def->unusable.empty())
         throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: " + def->unusable);
     if (!def->computable) {

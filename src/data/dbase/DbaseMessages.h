@@ -29,9 +29,9 @@ inline std::string BadFieldLength(const std::string& field, uint64_t length)
 {
     return "Feld " + field + " hat die ungültige Länge " + std::to_string(length);
 }
-inline std::string FieldsPastRecord(uint64_t fieldBytes, uint64_t recordLength)
+inline std::string FieldsPastRecord(uint64_t usedBytes, uint64_t recordLength)
 {
-    return "Felder (" + std::to_string(fieldBytes) + " Bytes) sind länger als der Datensatz (" +
+    return "Felder und Löschmarke (" + std::to_string(usedBytes) + " Bytes) sind länger als der Datensatz (" +
            std::to_string(recordLength) + " Bytes)";
 }
 inline std::string FieldsShortOfRecord(uint64_t usedBytes, uint64_t recordLength)

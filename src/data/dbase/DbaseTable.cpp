@@ -428,7 +428,7 @@ void DbaseTable::LayOutColumns()
                               messages::BadFieldLength(m_codePage->ToUtf8(desc.name), length));
     }
     if (used > m_recordLength && (m_physicalCount > 0 || m_recordLength > 0))
-        throw FormatError(m_bytes.name, 10, messages::FieldsPastRecord(used - 1, m_recordLength));
+        throw FormatError(m_bytes.name, 10, messages::FieldsPastRecord(used, m_recordLength));
     if (used < m_recordLength)
         throw FormatError(m_bytes.name, 10, messages::FieldsShortOfRecord(used, m_recordLength));
 

@@ -105,7 +105,12 @@ TEST(DbaseDamagedHeader, FieldLengthsMustFillTheRecord)
         {"record longer than its fields", BuildDbf({{"A", 'C', 3}}, {" abc      "}, 0x03, 0, -1, 10),
          "Felder und Löschmarke (4 Bytes) füllen den Datensatz (10 Bytes) nicht"},
         {"record shorter than its fields",
-         BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}}, {" abcd"}, 0x03, 0, -1, 5), "länger als der Datensatz"},
+         BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}}, {" abcd"}, 0x03, 0, -1, 5),
+         "Felder und Löschmarke (9 Bytes) sind länger als der Datensatz (5 Bytes)"},
+        // One byte over: the deletion flag is counted on both sides, so the sizes named differ.
+        {"fields one byte longer than the record",
+         BuildDbf({{"A", 'C', 3}, {"B", 'C', 5}}, {" abcdefg"}, 0x03, 0, -1, 8),
+         "Felder und Löschmarke (9 Bytes) sind länger als der Datensatz (8 Bytes)"},
         // FoxPro and Clipper keep the high byte of a long character field's length in the decimal count: a
         // length byte of 0 with decimal count 1 is 256 characters.
         {"256 characters in the FoxPro form", BuildDbf({{"W", 'C', 0, 1}}, {" " + wide}, 0xF5, 0, -1, 257),
@@ -125,7 +130,7 @@ TEST(DbaseDamagedHeader, FieldLengthsMustFillTheRecord)
             EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
         }
     }
-    auto wideTable = OpenBytes(cases[5].bytes);
+    auto wideTable = OpenBytes(cases[6].bytes);
     EXPECT_EQ(ReadValue(*wideTable, 0, "W").text, wide);
 
     // Level 7: a length byte 0 in a 48-byte descriptor (at 0x21) is caught alike.

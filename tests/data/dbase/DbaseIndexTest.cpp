@@ -309,6 +309,16 @@ TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         } catch (const EngineError& e) {
             EXPECT_NE(std::string(e.what()).find(indexPath), std::string::npos) << e.what();
         }
+        // A tag the damaged file held is not known by name any more: the refusal names the file and why.
+        try {
+            table.SetIndexName("NAME");
+            ADD_FAILURE() << "chose a tag of a damaged index file";
+        } catch (const EngineError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("Index 'NAME' nicht gefunden; ", 0), 0u) << what;
+            EXPECT_NE(what.find(indexPath), std::string::npos) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
         EXPECT_TRUE(table.Active());
     }
 }
