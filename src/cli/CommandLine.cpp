@@ -259,7 +259,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const SecretR
         } else if (arg == "--password-file") {
             cl.passwordFile = value();
         } else if (ParseMigrationOption(arg, value, cl)) {
-            exportOptions = true;
+            // The dialect also chooses the statements of a folder's --schema.
+            if (arg != "--sql-dialect")
+                exportOptions = true;
         } else if (ParseFolderOption(arg, value, cl)) {
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             throw UsageError("unknown option " + arg + " (see --help)");

@@ -108,7 +108,7 @@ CommandResult RunFolder(const CommandLine& cl)
 
     if (f.schema) {
         try {
-            migrate::WriteSchema(f.folder, *f.schema, cl.codePage, options.passwords);
+            migrate::WriteSchema(f.folder, *f.schema, cl.codePage, options.passwords, cl.migration.dialect);
         } catch (const std::exception& e) {
             return {kExitFailed, e.what()};
         }

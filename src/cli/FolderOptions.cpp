@@ -43,6 +43,8 @@ void SettleFolder(CommandLine& cl, const std::vector<std::string>& positional)
                          "belong to --all DIR");
     if (f.into.empty() && !f.schema)
         throw UsageError("--all needs --into sqlite:FILE, csv:FOLDER or jsonl:FOLDER, or --schema FOLDER");
+    if (cl.migrationOptionGiven && !f.schema)
+        throw UsageError("--sql-dialect chooses the statements of --schema FOLDER and goes with it");
     if (cl.password && cl.passwordFile)
         throw UsageError("give either --password or --password-file");
     cl.command = Command::Folder;
@@ -62,6 +64,7 @@ std::string FolderUsageText()
            "  --include-deleted        dBASE records marked deleted too, with a column _deleted\n"
            "  --report FILE            the run report as JSON (it is always shown on standard error)\n"
            "  --schema FOLDER          schema.json and schema.sql of every table, without the data\n"
+           "  --sql-dialect NAME       the statements of schema.sql: sqlite (default) or postgresql\n"
            "  exit status 0: every table went through; 3: some did not (the others are written);\n"
            "  1: the destination cannot be written\n"
            "\n";

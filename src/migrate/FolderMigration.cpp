@@ -761,7 +761,7 @@ FolderReport MigrateFolder(const FolderOptions& options)
 }
 
 void WriteSchema(const std::string& folder, const std::string& into, int codePage,
-                 const data::PasswordProvider& passwords)
+                 const data::PasswordProvider& passwords, exporting::SqlDialect dialect)
 {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -792,6 +792,7 @@ void WriteSchema(const std::string& folder, const std::string& into, int codePag
         exporting::OutputFile unused;
         exporting::MigrationOptions migration;
         migration.format = exporting::MigrationFormat::Sql;
+        migration.dialect = dialect;
         MigrationWriter writer(&unused, migration, name, plan.columns, plan.primaryKey,
                                source->Info().format == "dBASE", nullptr);
         const auto& columns = writer.Columns();
@@ -835,7 +836,7 @@ void WriteSchema(const std::string& folder, const std::string& into, int codePag
                         continue;
                     json += std::string(i > 0 ? "," : "") + JsonString(columns[field].name);
                     cols += (cols.empty() ? "" : ",") + QuotedIdentifier(columns[field].name) +
-                            (index.caseInsensitive ? " COLLATE NOCASE" : "") + (index.descending ? " DESC" : "");
+                            (index.caseInsensitive && dialect == exporting::SqlDialect::Sqlite ? " COLLATE NOCASE" : "") + (index.descending ? " DESC" : "");
                 }
                 json += "]";
                 sql += "CREATE INDEX " + QuotedIdentifier(FreeName(name + "_" + index.name, takenIndexes)) + " ON " +

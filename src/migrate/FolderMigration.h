@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/TableSource.h"
+#include "export/ExportOptions.h"
 #include "migrate/CodePageDetection.h"
 
 #include <cstdint>
@@ -76,9 +77,10 @@ void CheckFolderDestination(const FolderOptions& options);
 FolderReport MigrateFolder(const FolderOptions& options);
 
 // Writes schema.json (per table: fields with kind, size and decimals, the primary key, the indexes with
-// their fields or expressions) and schema.sql (the SQLite CREATE statements) into `into`, without data.
+// their fields or expressions) and schema.sql (the CREATE statements of `dialect`) into `into`, without data.
 void WriteSchema(const std::string& folder, const std::string& into, int codePage,
-                 const data::PasswordProvider& passwords);
+                 const data::PasswordProvider& passwords,
+                 exporting::SqlDialect dialect = exporting::SqlDialect::Sqlite);
 
 // The report as JSON, and as lines for a terminal: one a table and a total line.
 std::string ReportJson(const FolderReport& report);

@@ -255,3 +255,55 @@ TEST(FolderCli, ExportSetCodePageKeyWinsAndUnmarkedTablesAreDetectedWithoutIt)
     ASSERT_EQ(writeSet("CodePage=1251\n"), 0) << test::ReadFileBytes(dir / "run.out");
     EXPECT_EQ(test::ReadFileBytes(dir / "out.txt").substr(0, 3), "\xE2\x80\x98");
 }
+
+// The schema of a folder states each table as the single-table SQL export of that dialect creates it, and
+// the SQLite statements build the tables and indexes that a folder run puts into its database.
+TEST(FolderCli, SchemaHoldsTheCreateStatementsOfTheChosenDialect)
+{
+    test::TempDir dir;
+    MakeFolder(dir / "tables");
+    for (const char* dialect : {"sqlite", "postgresql"}) {
+        const fs::path schema = dir / (std::string("schema-") + dialect);
+        ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--schema", schema.string(), "--sql-dialect", dialect},
+                         dir / "schema.out"),
+                  0)
+            << test::ReadFileBytes(dir / "schema.out");
+        const std::string sql = test::ReadFileBytes(schema / "schema.sql");
+        ASSERT_EQ(RunCli({(dir / "tables" / "keyed.db").string(), "--format", "sql", "--sql-dialect", dialect, "-o",
+                          (dir / "keyed.sql").string()},
+                         dir / "keyed.out"),
+                  0);
+        const std::string single = test::ReadFileBytes(dir / "keyed.sql");
+        const size_t create = single.find("CREATE TABLE");
+        ASSERT_NE(create, std::string::npos) << single;
+        const std::string statement = single.substr(create, single.find(");\n", create) + 3 - create);
+        EXPECT_NE(sql.find(statement), std::string::npos) << dialect << "\n" << statement << "\n---\n" << sql;
+        EXPECT_NE(test::ReadFileBytes(schema / "schema.json").find("\"name\":\"keyed\""), std::string::npos);
+    }
+
+    // The SQLite statements run, and give the tables and indexes of a folder run (and those of the table
+    // whose memo file is missing: its structure reads without it, its data does not).
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + (dir / "out.db").string()},
+                     dir / "run.out"),
+              3);
+    const std::string script = R"(
+import sqlite3, sys
+def names(db):
+    return sorted(r[0] for r in db.execute("select name from sqlite_master where sql is not null"))
+built = sqlite3.connect(":memory:")
+built.executescript(open(sys.argv[1]).read())
+run = names(sqlite3.connect(sys.argv[2]))
+print(sorted(set(names(built)) - set(run)), set(run) <= set(names(built)))
+)";
+    test::WriteFileBytes(dir / "schema.py", script);
+    RunShell("/usr/bin/python3 " + Quote((dir / "schema.py").string()) + " " +
+                 Quote((dir / "schema-sqlite" / "schema.sql").string()) + " " + Quote((dir / "out.db").string()),
+             dir / "schema.check");
+    EXPECT_EQ(test::ReadFileBytes(dir / "schema.check"), "['nomemo'] True\n");
+
+    // A dialect says nothing to a run into SQLite itself.
+    EXPECT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + (dir / "other.db").string(),
+                      "--sql-dialect", "postgresql"},
+                     dir / "refused.out"),
+              2);
+}
