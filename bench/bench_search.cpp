@@ -4,7 +4,6 @@
 // wrapped around it adds the indexes BYNAME (NAME;ADDRESS) and BYDATE (ODATE), whose orders the engine
 // computes in memory as it does for every index file.
 #include "BenchTables.h"
-
 #include "components/ui/TDBSearchBar.h"
 #include "components/ui/TFSearchDlg.h"
 #include "components/ui/TIndexCombo.h"
@@ -47,7 +46,10 @@ public:
     bool RecordCountPending() const override { return m_inner->RecordCountPending(); }
     bool HasRecord(uint32_t n) override { return m_inner->HasRecord(n); }
     const uint8_t *Record(uint32_t n) override { return m_inner->Record(n); }
-    void Read(const uint8_t *record, int field, data::Value &out) override { m_inner->Read(record, field, out); }
+    void Read(const uint8_t *record, int field, data::Value &out) override
+    {
+        m_inner->Read(record, field, out);
+    }
     bool IsNull(const uint8_t *record, int field) override { return m_inner->IsNull(record, field); }
     char *PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *p) override
     {

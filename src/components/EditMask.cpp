@@ -37,23 +37,44 @@ std::string InputMaskFromEditMask(const std::string &editMask, char dateSeparato
     if (mask.empty())
         return {};
     char blank = '_'; // the edit mask's own default
-    if (const size_t semicolon = rest.find(';'); semicolon != std::string::npos && semicolon + 1 < rest.size())
+    if (const size_t semicolon = rest.find(';');
+        semicolon != std::string::npos && semicolon + 1 < rest.size())
         blank = rest[semicolon + 1];
 
     std::string out;
     for (size_t i = 0; i < mask.size(); ++i) {
         const char c = mask[i];
         switch (c) {
-        case 'L': out += 'A'; break;
-        case 'l': out += 'a'; break;
-        case 'A': out += 'N'; break;
-        case 'a': out += 'n'; break;
-        case 'C': out += 'X'; break;
-        case 'c': out += 'x'; break;
-        case '0': out += '9'; break;
-        case '9': out += '0'; break;
-        case '#': out += '#'; break;
-        case '>': out += '>'; break;
+        case 'L':
+            out += 'A';
+            break;
+        case 'l':
+            out += 'a';
+            break;
+        case 'A':
+            out += 'N';
+            break;
+        case 'a':
+            out += 'n';
+            break;
+        case 'C':
+            out += 'X';
+            break;
+        case 'c':
+            out += 'x';
+            break;
+        case '0':
+            out += '9';
+            break;
+        case '9':
+            out += '0';
+            break;
+        case '#':
+            out += '#';
+            break;
+        case '>':
+            out += '>';
+            break;
         case '<':
             if (i + 1 < mask.size() && mask[i + 1] == '>') {
                 out += '!';
@@ -62,15 +83,24 @@ std::string InputMaskFromEditMask(const std::string &editMask, char dateSeparato
                 out += '<';
             }
             break;
-        case '!': break;
+        case '!':
+            break;
         case '\\':
             if (i + 1 < mask.size())
                 AppendLiteral(out, mask[++i]);
             break;
-        case ':': AppendLiteral(out, timeSeparator); break;
-        case '/': AppendLiteral(out, dateSeparator); break;
-        case '_': out += ' '; break;
-        default: AppendLiteral(out, c); break;
+        case ':':
+            AppendLiteral(out, timeSeparator);
+            break;
+        case '/':
+            AppendLiteral(out, dateSeparator);
+            break;
+        case '_':
+            out += ' ';
+            break;
+        default:
+            AppendLiteral(out, c);
+            break;
         }
     }
     if (out.empty())

@@ -44,8 +44,9 @@ void SortIndexNames(std::vector<std::string> &names)
     });
 }
 
-IndexEntries BuildIndexEntries(std::vector<std::string> indexNames, const std::vector<std::string> &fieldNames,
-                               const std::string &activeIndexName, const std::vector<std::string> &keyFieldNames)
+IndexEntries BuildIndexEntries(std::vector<std::string> indexNames,
+                               const std::vector<std::string> &fieldNames, const std::string &activeIndexName,
+                               const std::vector<std::string> &keyFieldNames)
 {
     SortIndexNames(indexNames);
     RemoveFieldNamedIndexes(indexNames, fieldNames);

@@ -26,8 +26,9 @@ struct IndexEntries
     int selected = 0;
     bool operator==(const IndexEntries &) const = default;
 };
-IndexEntries BuildIndexEntries(std::vector<std::string> indexNames, const std::vector<std::string> &fieldNames,
-                               const std::string &activeIndexName, const std::vector<std::string> &keyFieldNames);
+IndexEntries BuildIndexEntries(std::vector<std::string> indexNames,
+                               const std::vector<std::string> &fieldNames, const std::string &activeIndexName,
+                               const std::vector<std::string> &keyFieldNames);
 // The same, read from an open table.
 IndexEntries ReadIndexEntries(data::Table &table);
 

@@ -36,7 +36,7 @@ struct BarLayoutRequest
 
 struct BarLayout
 {
-    int width = 0;  // the size the bar takes
+    int width = 0; // the size the bar takes
     int height = 0;
     int buttonWidth = 0;
     std::array<BarRect, kSearchButtonCount> buttons{};

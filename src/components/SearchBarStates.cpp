@@ -12,8 +12,8 @@ bool Editing(data::DataSetState state)
     return state == data::DataSetState::Edit || state == data::DataSetState::Insert;
 }
 
-constexpr const char *kDefaultHints[kSearchButtonCount] = {"Datensatz suchen", "Bildschirmliste", "Druckvorschau",
-                                                           "Drucken"};
+constexpr const char *kDefaultHints[kSearchButtonCount] = {"Datensatz suchen", "Bildschirmliste",
+                                                           "Druckvorschau", "Drucken"};
 
 } // namespace
 
@@ -60,7 +60,8 @@ bool TableMayBeModified(const data::Table &table)
         return false;
     // Every change replaces the file by a rename beside it, so a folder the user cannot write holds the file
     // fast as well.
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     return ::access(folder.c_str(), W_OK) == 0;
 }
 

@@ -5,7 +5,7 @@
 namespace tabwell::data {
 class Field;
 class Table;
-}
+} // namespace tabwell::data
 
 namespace tabwell::components {
 

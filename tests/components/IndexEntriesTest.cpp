@@ -44,13 +44,35 @@ TEST(BuildIndexEntries, EntriesAndSelection)
         Names want;
         int selected;
     } cases[] = {
-        {"case-insensitive order", {"gamma", "alpha", "Beta"}, {"X"}, "gamma", {"X"}, {"alpha", "Beta", "gamma"}, 2},
-        {"primary order with two key fields", {"ByDate"}, {"KUNDE", "DATUM"}, "", {"KUNDE", "DATUM"},
-         {"# KUNDE/DATUM"}, 0},
+        {"case-insensitive order",
+         {"gamma", "alpha", "Beta"},
+         {"X"},
+         "gamma",
+         {"X"},
+         {"alpha", "Beta", "gamma"},
+         2},
+        {"primary order with two key fields",
+         {"ByDate"},
+         {"KUNDE", "DATUM"},
+         "",
+         {"KUNDE", "DATUM"},
+         {"# KUNDE/DATUM"},
+         0},
         {"primary order without key fields", {}, {"A"}, "", {}, {"# "}, 0},
-        {"field-named indexes left out", {"NAME", "CITY", "BYNAME"}, {"NAME", "CITY"}, "BYNAME", {"NAME"},
-         {"BYNAME"}, 0},
-        {"active index among the removed ones", {"NAME", "BYNAME"}, {"NAME"}, "NAME", {"NAME"}, {"BYNAME"}, 0},
+        {"field-named indexes left out",
+         {"NAME", "CITY", "BYNAME"},
+         {"NAME", "CITY"},
+         "BYNAME",
+         {"NAME"},
+         {"BYNAME"},
+         0},
+        {"active index among the removed ones",
+         {"NAME", "BYNAME"},
+         {"NAME"},
+         "NAME",
+         {"NAME"},
+         {"BYNAME"},
+         0},
         {"active name compared with case", {"abc", "ABD"}, {"X"}, "ABC", {"X"}, {"abc", "ABD"}, 0},
     };
     for (const auto &c : cases) {
@@ -107,10 +129,11 @@ TEST(IsHandOverKey, FunctionKeysThatGoToTheForm)
         KeyModifiers modifiers;
         bool want;
     } cases[] = {
-        {2, none, true},     {3, none, true},     {4, none, true},   {9, none, true},  {3, shift, true},
-        {1, none, false},    {5, none, false},    {10, none, false}, {0, none, false}, {2, shift, false},
-        {9, shift, false},   {3, control, false}, {3, alt, false},   {2, alt, false},
-        {3, {true, true, false, false}, false},
+        {2, none, true},   {3, none, true},   {4, none, true},
+        {9, none, true},   {3, shift, true},  {1, none, false},
+        {5, none, false},  {10, none, false}, {0, none, false},
+        {2, shift, false}, {9, shift, false}, {3, control, false},
+        {3, alt, false},   {2, alt, false},   {3, {true, true, false, false}, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsHandOverKey(c.key, c.modifiers), c.want) << "F" << c.key;

@@ -1,5 +1,6 @@
 // The search bar's geometry, its button states over sequences of notifications, hints and arrow keys.
 #include "components/SearchBarLayout.h"
+
 #include "components/SearchBarStates.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,95 @@ struct LayoutCase
 TEST(ArrangeButtons, WorkedExamples)
 {
     const LayoutCase cases[] = {
-        {"new bar at 226", 226, false, TButtonSet::All(), 0, 226, 25, 21,
+        {"new bar at 226",
+         226,
+         false,
+         TButtonSet::All(),
+         0,
+         226,
+         25,
+         21,
          {{0, 0, 21, 25}, {20, 0, 21, 25}, {40, 0, 21, 25}, {60, 0, 21, 25}}},
-        {"four buttons cannot go below 222", 100, false, TButtonSet::All(), 0, 222, 25, 20,
+        {"four buttons cannot go below 222",
+         100,
+         false,
+         TButtonSet::All(),
+         0,
+         222,
+         25,
+         20,
          {{0, 0, 20, 25}, {19, 0, 20, 25}, {38, 0, 20, 25}, {57, 0, 20, 25}}},
-        {"one button cannot go below 165", 100, false, {S}, 0, 165, 25, 20,
+        {"one button cannot go below 165",
+         100,
+         false,
+         {S},
+         0,
+         165,
+         25,
+         20,
          {{0, 0, 20, 25}, {227, 0, 20, 25}, {227, 0, 20, 25}, {227, 0, 20, 25}}},
-        {"a single button at 226 is 81 wide", 226, false, {S}, 0, 226, 25, 81,
+        {"a single button at 226 is 81 wide",
+         226,
+         false,
+         {S},
+         0,
+         226,
+         25,
+         81,
          {{0, 0, 81, 25}, {227, 0, 81, 25}, {227, 0, 81, 25}, {227, 0, 81, 25}}},
-        {"no button is laid out as one", 226, false, {}, 0, 226, 25, 81,
+        {"no button is laid out as one",
+         226,
+         false,
+         {},
+         0,
+         226,
+         25,
+         81,
          {{227, 0, 81, 25}, {227, 0, 81, 25}, {227, 0, 81, 25}, {227, 0, 81, 25}}},
-        {"aligned 231: the third button takes the pixel left over", 231, true, TButtonSet::All(), 0, 231, 25,
-         22, {{0, 0, 22, 25}, {21, 0, 22, 25}, {42, 0, 23, 25}, {64, 0, 22, 25}}},
-        {"not aligned 231 shrinks to what it uses", 231, false, TButtonSet::All(), 0, 230, 25, 22,
+        {"aligned 231: the third button takes the pixel left over",
+         231,
+         true,
+         TButtonSet::All(),
+         0,
+         231,
+         25,
+         22,
+         {{0, 0, 22, 25}, {21, 0, 22, 25}, {42, 0, 23, 25}, {64, 0, 22, 25}}},
+        {"not aligned 231 shrinks to what it uses",
+         231,
+         false,
+         TButtonSet::All(),
+         0,
+         230,
+         25,
+         22,
          {{0, 0, 22, 25}, {21, 0, 22, 25}, {42, 0, 22, 25}, {63, 0, 22, 25}}},
-        {"aligned 233: three pixels over", 233, true, TButtonSet::All(), 0, 233, 25, 22,
+        {"aligned 233: three pixels over",
+         233,
+         true,
+         TButtonSet::All(),
+         0,
+         233,
+         25,
+         22,
          {{0, 0, 23, 25}, {22, 0, 22, 25}, {43, 0, 23, 25}, {65, 0, 23, 25}}},
-        {"hidden buttons between", 226, false, {S, P}, 0, 226, 25, 41,
+        {"hidden buttons between",
+         226,
+         false,
+         {S, P},
+         0,
+         226,
+         25,
+         41,
          {{0, 0, 41, 25}, {227, 0, 41, 25}, {227, 0, 41, 25}, {40, 0, 41, 25}}},
-        {"the chooser's height is taken", 226, false, TButtonSet::All(), 22, 226, 22, 21,
+        {"the chooser's height is taken",
+         226,
+         false,
+         TButtonSet::All(),
+         22,
+         226,
+         22,
+         21,
          {{0, 0, 21, 25}, {20, 0, 21, 25}, {40, 0, 21, 25}, {60, 0, 21, 25}}},
     };
     for (const LayoutCase &c : cases) {
@@ -113,9 +184,15 @@ BarStates Replay(const std::vector<std::pair<Note, BarSituation>> &notes)
     BarStates states; // a bar made by code starts with everything enabled
     for (const auto &[note, situation] : notes) {
         switch (note) {
-        case Note::Data: states = UpdateOnDataChange(situation); break;
-        case Note::Edit: states = UpdateOnEditChange(situation); break;
-        case Note::Link: states = UpdateOnLinkChange(situation); break;
+        case Note::Data:
+            states = UpdateOnDataChange(situation);
+            break;
+        case Note::Edit:
+            states = UpdateOnEditChange(situation);
+            break;
+        case Note::Link:
+            states = UpdateOnLinkChange(situation);
+            break;
         }
     }
     return states;
@@ -167,25 +244,34 @@ TEST(ButtonStates, SequencesOfNotifications)
         {"primary index: the next editing change turns it on again",
          {{Note::Data, primary}, {Note::Edit, primary}},
          Flags(true, true, true, true, true)},
-        {"primary index: and so does a link change", {{Note::Data, primary}, {Note::Link, primary}},
+        {"primary index: and so does a link change",
+         {{Note::Data, primary}, {Note::Link, primary}},
          Flags(true, true, true, true, true)},
-        {"editing starts", {{Note::Link, Browsing()}, {Note::Edit, editing}},
+        {"editing starts",
+         {{Note::Link, Browsing()}, {Note::Edit, editing}},
          Flags(false, false, false, false, false)},
         {"posted", {{Note::Edit, editing}, {Note::Edit, Browsing()}}, Flags(true, true, true, true, true)},
-        {"a data change while editing", {{Note::Edit, editing}, {Note::Data, editing}},
+        {"a data change while editing",
+         {{Note::Edit, editing}, {Note::Data, editing}},
          Flags(false, false, false, false, false)},
-        {"key entry: only the editing change sees it", {{Note::Data, keyEntry}},
+        {"key entry: only the editing change sees it",
+         {{Note::Data, keyEntry}},
          Flags(true, true, true, true, true)},
-        {"key entry: the editing change", {{Note::Data, keyEntry}, {Note::Edit, keyEntry}},
+        {"key entry: the editing change",
+         {{Note::Data, keyEntry}, {Note::Edit, keyEntry}},
          Flags(false, false, false, false, false)},
         {"read-only table", {{Note::Link, readOnly}}, Flags(false, false, false, false, false)},
         {"read-only table, data change", {{Note::Data, readOnly}}, Flags(false, false, false, false, false)},
         {"bar disabled", {{Note::Link, disabled}}, Flags(false, false, false, false, false)},
-        {"bar enabled again", {{Note::Link, disabled}, {Note::Link, Browsing()}},
+        {"bar enabled again",
+         {{Note::Link, disabled}, {Note::Link, Browsing()}},
          Flags(true, true, true, true, true)},
-        {"no menus: preview and print stay off", {{Note::Link, noMenus}}, Flags(true, true, false, false, true)},
+        {"no menus: preview and print stay off",
+         {{Note::Link, noMenus}},
+         Flags(true, true, false, false, true)},
         {"no menus, data change", {{Note::Data, noMenus}}, Flags(true, true, false, false, true)},
-        {"closed after open", {{Note::Link, Browsing()}, {Note::Link, closed}},
+        {"closed after open",
+         {{Note::Link, Browsing()}, {Note::Link, closed}},
          Flags(false, false, false, false, false)},
     };
     for (const auto &c : cases) {

@@ -36,10 +36,14 @@ void OpenPeople(Table &table)
     {
         const char *name, *first, *town;
         int year;
-    } people[] = {{"ABEL", "Anna", "Bonn", 1950}, {"MEIER", "Hans", "Aachen", 1960}, {"MEIER", "Hans", "Berlin", 1970},
-                  {"MEIER", "Karl", "Aachen", 1980}, {"ZANDER", "Ute", "Köln", 1990}};
+    } people[] = {{"ABEL", "Anna", "Bonn", 1950},
+                  {"MEIER", "Hans", "Aachen", 1960},
+                  {"MEIER", "Hans", "Berlin", 1970},
+                  {"MEIER", "Karl", "Aachen", 1980},
+                  {"ZANDER", "Ute", "Köln", 1990}};
     for (const auto &p : people)
-        source->AddRecord({test::Text(p.name), test::Text(p.first), test::Text(p.town), test::Date(p.year, 5, 1)});
+        source->AddRecord(
+            {test::Text(p.name), test::Text(p.first), test::Text(p.town), test::Date(p.year, 5, 1)});
     test::OpenMemoryTable(table, std::move(source));
 }
 
@@ -183,7 +187,8 @@ TEST(TableMayBeModified, OpenAndWritable)
 {
     test::TempDir dir;
     std::filesystem::copy_file(test::FixturePath("paradox/keyed.db"), dir / "keyed.db");
-    std::filesystem::permissions(dir / "keyed.db", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir / "keyed.db",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     Table table;
     table.SetTableName((dir / "keyed.db").string());
     EXPECT_FALSE(TableMayBeModified(table)); // closed
@@ -223,8 +228,8 @@ TEST(InputMaskFromEditMask, MapsTheMaskCharacters)
         {">LL<ll;0;_", ">AA<aa;_"},
         {"<>Aa;1;*", "!Nn;*"},
         {"Cc#;1;_", "Xx#;_"},
-        {"\\N\\0-00", "\\N\\0-99;_"},  // escaped mask characters stay literals
-        {"DM 999", "\\DM 000;_"},      // D and M: a Qt mask character escaped, M literal as it is
+        {"\\N\\0-00", "\\N\\0-99;_"}, // escaped mask characters stay literals
+        {"DM 999", "\\DM 000;_"},     // D and M: a Qt mask character escaped, M literal as it is
         {"_0_", " 9 ;_"},
         {"00\\;00;1;_", "99\\;99;_"},
     };

@@ -1,10 +1,10 @@
 #include "components/ui/TDBSearchBar.h"
 
-#include "components/FieldLooks.h"
 #include "components/ListIniFile.h"
 #include "components/SearchBarLayout.h"
 #include "components/ui/TFSearchDlg.h"
 #include "components/ui/TIndexCombo.h"
+#include "components/ui/TListForm.h"
 #include "components/ui/TSrchButton.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
@@ -21,12 +21,6 @@
 namespace tabwell::components::ui {
 
 namespace {
-
-ListFormFactory &Factory()
-{
-    static ListFormFactory factory;
-    return factory;
-}
 
 QString &IniDirectory()
 {
@@ -147,8 +141,6 @@ void TDBSearchBar::SetSearchBarEnabled(bool enabled)
         UpdateOnLinkChange();
 }
 
-void TDBSearchBar::SetListFormFactory(ListFormFactory factory) { Factory() = std::move(factory); }
-
 void TDBSearchBar::SetListIniDirectory(const QString &directory) { IniDirectory() = directory; }
 
 QString TDBSearchBar::ListIniFileName()
@@ -203,7 +195,8 @@ void TDBSearchBar::Arrange(bool resizeSelf)
         const BarRect &r = layout.buttons[static_cast<size_t>(ButtonNumber(kind))];
         Button(kind)->setGeometry(r.left, r.top, r.width, r.height);
     }
-    m_chooser->setGeometry(layout.chooser.left, layout.chooser.top, layout.chooser.width, layout.chooser.height);
+    m_chooser->setGeometry(layout.chooser.left, layout.chooser.top, layout.chooser.width,
+                           layout.chooser.height);
     const QSize wanted(layout.width, layout.height);
     if (wanted != m_arranged) {
         m_arranged = wanted;
@@ -378,10 +371,18 @@ void TDBSearchBar::RunButton(TSearchBtn button)
     data::Table *table = source ? source->DataSet() : nullptr;
     if (source && source->State() != data::DataSetState::Inactive && table) {
         switch (button) {
-        case TSearchBtn::nbSearch: RunSearch(*table); break;
-        case TSearchBtn::nbList: RunList(*table); break;
-        case TSearchBtn::nbPreview: RunMenu(m_menuPreview, m_buttonWidth + 30); break;
-        case TSearchBtn::nbPrint: RunMenu(m_menuPrint, 2 * m_buttonWidth + 30); break;
+        case TSearchBtn::nbSearch:
+            RunSearch(*table);
+            break;
+        case TSearchBtn::nbList:
+            RunList(*table);
+            break;
+        case TSearchBtn::nbPreview:
+            RunMenu(m_menuPreview, m_buttonWidth + 30);
+            break;
+        case TSearchBtn::nbPrint:
+            RunMenu(m_menuPrint, 2 * m_buttonWidth + 30);
+            break;
         }
     }
     if (OnClick)
@@ -398,7 +399,8 @@ void TDBSearchBar::RunSearch(data::Table &table)
             dialog->IndexCombo->addItem(QString::fromStdString(entry));
     }
     dialog->IndexCombo->setCurrentIndex(0);
-    const int shown = dialog->IndexCombo->findText(m_chooser->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int shown =
+        dialog->IndexCombo->findText(m_chooser->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (shown >= 0)
         dialog->IndexCombo->setCurrentIndex(shown);
     QPalette palette = dialog->IndexCombo->palette();
@@ -416,43 +418,7 @@ void TDBSearchBar::RunSearch(data::Table &table)
 
 void TDBSearchBar::RunList(data::Table &table)
 {
-    if (!table.Active() || !Factory())
-        return;
-    try {
-        std::unique_ptr<ListFormInterface> form = Factory()(*this);
-        if (!form)
-            return;
-        data::Table &list = form->ListTable();
-        list.SetDatabaseName(table.DatabaseName());
-        list.SetTableName(table.TableName());
-        list.SetIndexName(table.IndexName());
-        list.SetMasterSource(table.MasterSource());
-        list.SetMasterFields(table.MasterFields());
-        list.Open();
-        CopyFieldLooks(list, table);
-        const QString tableName = QString::fromStdString(table.TableName());
-        form->Form().setWindowTitle(QStringLiteral("Liste - ") + tableName);
-        form->SetSourceTable(&table);
-        list.GotoCurrent(table);
-        // Ten pixels right of and below the form that holds the data source, with that form's size.
-        QObject *sourceObject = dynamic_cast<QObject *>(DataSource());
-        QWidget *owner = nullptr;
-        for (QObject *o = sourceObject ? sourceObject->parent() : nullptr; o && !owner; o = o->parent())
-            owner = qobject_cast<QWidget *>(o);
-        if (owner) {
-            const QWidget *ownerForm = owner->window();
-            form->Form().setGeometry(ownerForm->x() + 10, ownerForm->y() + 10, ownerForm->width(),
-                                     ownerForm->height());
-        }
-        if (m_saveListToIni)
-            form->SetGridLayoutFile(ListIniFileName(), QStringLiteral("SlcList-") + tableName);
-        else
-            form->SetGridLayoutFile(QString(), QString());
-        form->LoadLayout(true);
-        form->ShowModal();
-    } catch (...) {
-        // A list that cannot be built, opened or shown is dropped without a message.
-    }
+    RunListForm(this, table, DataSource(), m_saveListToIni, ListIniFileName().toStdString());
 }
 
 void TDBSearchBar::RunMenu(QMenu *menu, int offset)

@@ -2,7 +2,6 @@
 
 #include "components/SearchBarStates.h"
 #include "components/SearchBtn.h"
-#include "components/ui/ListFormInterface.h"
 #include "components/ui/TSrchDataLink.h"
 #include "data/ui/DBSearchBarInterface.h"
 
@@ -19,7 +18,7 @@
 namespace tabwell::data {
 class DataSource;
 class Table;
-}
+} // namespace tabwell::data
 
 namespace tabwell::components::ui {
 
@@ -64,7 +63,10 @@ public:
     int16_t ButtonWidth() const { return m_buttonWidth; }
     int16_t ChooserWidth() const { return m_chooserWidth; }
     TSearchBtn CurrentButton() const { return m_currentButton; }
-    TSrchButton *Button(TSearchBtn button) const { return m_buttons[static_cast<size_t>(ButtonNumber(button))]; }
+    TSrchButton *Button(TSearchBtn button) const
+    {
+        return m_buttons[static_cast<size_t>(ButtonNumber(button))];
+    }
     TIndexCombo *Chooser() const { return m_chooser; }
     // Whether the bar works on its table: one that may be modified, unless RequireModify is off.
     bool TableAllowed() const { return Situation().mayModify; }
@@ -82,8 +84,6 @@ public:
     void SetSearchBarEnabled(bool enabled) override;
     bool SearchBarEnabled() const override { return isEnabled(); }
 
-    // The list form of nbList comes from here; without one the button opens nothing.
-    static void SetListFormFactory(ListFormFactory factory);
     // Where the list form's grid keeps its layouts (the per-user data directory unless set).
     static void SetListIniDirectory(const QString &directory);
     static QString ListIniFileName();

@@ -31,8 +31,7 @@ TFSearchDlg::ModalRunner &Runner()
     return runner;
 }
 
-template <typename W>
-W *Named(W *widget, const char *name)
+template <typename W> W *Named(W *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -93,8 +92,9 @@ TFSearchDlg::TFSearchDlg(data::Table *owner, QWidget *parent) : QDialog(parent)
     Image1->setMinimumSize(33, 37);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
-    OKBtn = Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this),
-                  "OKBtn");
+    OKBtn =
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this),
+              "OKBtn");
     OKBtn->setMinimumWidth(77);
     OKBtn->setDefault(true);
     // The result is set before the search runs, so the dialog closes with OK whatever the search meets.
@@ -102,9 +102,9 @@ TFSearchDlg::TFSearchDlg(data::Table *owner, QWidget *parent) : QDialog(parent)
         accept();
         platform::GuardedSlot([this] { OKBtnClick(); });
     });
-    CancelBtn = Named(
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbrechen"), this),
-        "CancelBtn");
+    CancelBtn = Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                      QStringLiteral("Abbrechen"), this),
+                      "CancelBtn");
     CancelBtn->setMinimumWidth(77);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 

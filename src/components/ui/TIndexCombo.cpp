@@ -11,8 +11,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QScrollBar>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -55,10 +55,7 @@ bool IsOpen(const data::Table &table)
     return table.Active() && table.State() != data::DataSetState::Inactive;
 }
 
-int FunctionKeyNumber(int key)
-{
-    return key >= Qt::Key_F1 && key <= Qt::Key_F35 ? key - Qt::Key_F1 + 1 : 0;
-}
+int FunctionKeyNumber(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F35 ? key - Qt::Key_F1 + 1 : 0; }
 
 } // namespace
 
@@ -67,7 +64,8 @@ TIndexCombo::TIndexCombo(TDBSearchBar *bar) : QComboBox(bar), m_bar(bar)
     setObjectName(QStringLiteral("IndexCombo"));
     setEditable(false);
     resize(kChooserWidth, height());
-    connect(this, &QComboBox::activated, this, [this](int) { platform::GuardedSlot([this] { SelectionChange(); }); });
+    connect(this, &QComboBox::activated, this,
+            [this](int) { platform::GuardedSlot([this] { SelectionChange(); }); });
 }
 
 TIndexCombo::~TIndexCombo() { m_bar = nullptr; }
@@ -116,8 +114,8 @@ void TIndexCombo::RefreshIndexList()
     }
     // A table the bar may not work on (one that cannot be modified, while the bar requires that) keeps the
     // chooser off like the buttons.
-    const bool enabled = m_bar && m_bar->isEnabled() && m_bar->TableAllowed() && !table->IndexName().empty() &&
-                         !Editing(table->State());
+    const bool enabled = m_bar && m_bar->isEnabled() && m_bar->TableAllowed() &&
+                         !table->IndexName().empty() && !Editing(table->State());
     if (enabled != isEnabled()) {
         setEnabled(enabled);
         UpdateChooserState(enabled);
@@ -164,7 +162,8 @@ void TIndexCombo::showPopup()
     setFocus(Qt::PopupFocusReason);
     // The drop-down list is as wide as its longest entry, so no index name is cut.
     QAbstractItemView *list = view();
-    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width());
     QComboBox::showPopup();
 }
 

@@ -32,7 +32,8 @@ inline QString CopyFixture(const QTemporaryDir &dir, const QString &relative, co
     const QFileInfo info(source);
     if (!companions)
         return target;
-    for (const QFileInfo &companion : info.dir().entryInfoList({info.completeBaseName() + ".*"}, QDir::Files)) {
+    for (const QFileInfo &companion :
+         info.dir().entryInfoList({info.completeBaseName() + ".*"}, QDir::Files)) {
         if (companion.fileName() == info.fileName())
             continue;
         const QString copy = dir.filePath(QFileInfo(name).completeBaseName() + "." + companion.suffix());

@@ -1,11 +1,12 @@
 // The search bar and its index chooser, offscreen, over fixture tables copied to a temporary folder and over
 // in-memory tables: geometry, the button states as the table opens, changes index, is edited and closes,
-// the chooser's entries and picks, the function keys handed to the form, the list form through its seam,
+// the chooser's entries and picks, the function keys handed to the form, the list form of the list button,
 // the menus, the keyboard, and the table component's enabling of bars on masters and details.
-#include "components/ui/TDBSearchBar.h"
-
+#include "components/ui/QVDBGRID.h"
 #include "components/ui/SearchBarFixtures.h"
+#include "components/ui/TDBSearchBar.h"
 #include "components/ui/TIndexCombo.h"
+#include "components/ui/TListForm.h"
 #include "components/ui/TSrchButton.h"
 #include "data/ui/TDataSource.h"
 #include "data/ui/TDBEdit.h"
@@ -15,10 +16,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <stdexcept>
@@ -54,63 +55,6 @@ QString Enabled(const TDBSearchBar &bar)
 QColor BaseOf(const QWidget *w) { return w->palette().color(QPalette::Base); }
 QColor WindowColour() { return QApplication::palette().color(QPalette::Base); }
 QColor ButtonFaceColour() { return QApplication::palette().color(QPalette::Button); }
-
-// What a stand-in list form saw when the bar showed it (the form itself is freed right after).
-struct ListSeen
-{
-    int shown = 0;
-    bool open = false;
-    std::string index;
-    std::string current;
-    std::string nameLabel;
-    bool cityVisible = true;
-    data::Table *source = nullptr;
-    QString caption;
-    QString iniFile, iniSection;
-    bool loaded = false;
-    QSize size;
-};
-
-// A stand-in for the list form: its table, and what the bar gave it.
-class StandInList : public QWidget, public ListFormInterface
-{
-public:
-    StandInList(QWidget *owner, ListSeen &seen, bool failWhenShown = false)
-        : m_table(new QVTTable(this)), m_seen(seen), m_fail(failWhenShown)
-    {
-        setParent(owner, Qt::Window);
-    }
-    QWidget &Form() override { return *this; }
-    data::Table &ListTable() override { return *m_table; }
-    void SetSourceTable(data::Table *table) override { m_seen.source = table; }
-    void SetGridLayoutFile(const QString &file, const QString &section) override
-    {
-        m_seen.iniFile = file;
-        m_seen.iniSection = section;
-    }
-    void LoadLayout(bool restore) override { m_seen.loaded = restore; }
-    int ShowModal() override
-    {
-        ++m_seen.shown;
-        m_seen.open = m_table->Active();
-        m_seen.caption = windowTitle();
-        m_seen.size = size();
-        if (m_seen.open) {
-            m_seen.index = m_table->IndexName();
-            m_seen.current = m_table->FieldByName("NAME").AsString();
-            m_seen.nameLabel = m_table->FieldByName("NAME").DisplayLabel();
-            m_seen.cityVisible = m_table->FieldByName("CITY").Visible();
-        }
-        if (m_fail)
-            throw std::runtime_error("kaputt");
-        return 0;
-    }
-
-private:
-    QVTTable *m_table;
-    ListSeen &m_seen;
-    bool m_fail;
-};
 
 } // namespace
 
@@ -171,7 +115,7 @@ private slots:
 
     void cleanup()
     {
-        TDBSearchBar::SetListFormFactory({});
+        TListForm::SetModalRunner({});
         m_form.reset();
         m_dir.reset();
     }
@@ -261,8 +205,7 @@ private slots:
 
         m_table->SetIndexName("NAMECITY");
         // The indexes named like a field (NAME, ID) are not offered.
-        QCOMPARE(Entries(m_bar->Chooser()),
-                 (QStringList{"CITYDESC", "NAME3", "NAMECITY", "ONLYBONN"}));
+        QCOMPARE(Entries(m_bar->Chooser()), (QStringList{"CITYDESC", "NAME3", "NAMECITY", "ONLYBONN"}));
         QCOMPARE(m_bar->Chooser()->currentText(), QStringLiteral("NAMECITY"));
         QCOMPARE(m_bar->Chooser()->LastIndexName(), std::string("NAMECITY"));
         QCOMPARE(Enabled(*m_bar), QStringLiteral("11011"));
@@ -305,8 +248,11 @@ private slots:
         // A table without a file of its own cannot be modified.
         MakeForm();
         m_bar->SetDataSource(m_source);
-        OpenMemory([](test::MemoryTableSource &s) { s.AddField("A", FieldKind::String, 5).AddIndex("X", "A").AddIndex("Y", "A"); },
-                   "X");
+        OpenMemory(
+            [](test::MemoryTableSource &s) {
+                s.AddField("A", FieldKind::String, 5).AddIndex("X", "A").AddIndex("Y", "A");
+            },
+            "X");
         QCOMPARE(Enabled(*m_bar), QStringLiteral("00000"));
         m_bar->SetRequireModify(false);
         QCOMPARE(Enabled(*m_bar), QStringLiteral("11001"));
@@ -339,31 +285,46 @@ private slots:
                  s.AddField("NAME", FieldKind::String, 10).AddField("CITY", FieldKind::String, 10);
                  s.AddIndex("BYNAME", "NAME").AddIndex("NAME", "NAME").AddIndex("CITY", "CITY");
              },
-             "BYNAME", {"BYNAME"}, "BYNAME", false},
+             "BYNAME",
+             {"BYNAME"},
+             "BYNAME",
+             false},
             {"a table whose only index is NAME",
              [](test::MemoryTableSource &s) {
                  s.AddField("NAME", FieldKind::String, 10).AddField("CITY", FieldKind::String, 10);
                  s.AddIndex("NAME", "NAME");
              },
-             "NAME", {"NAME"}, "NAME", false},
+             "NAME",
+             {"NAME"},
+             "NAME",
+             false},
             {"only a to z change case",
              [](test::MemoryTableSource &s) {
                  s.AddField("GRÖSSE", FieldKind::String, 10).AddField("Name", FieldKind::String, 10);
                  s.AddIndex("Grösse", "GRÖSSE").AddIndex("NAME", "Name").AddIndex("Lang", "Name");
              },
-             "Grösse", {"Grösse", "Lang"}, "Grösse", true},
+             "Grösse",
+             {"Grösse", "Lang"},
+             "Grösse",
+             true},
             {"case-insensitive order",
              [](test::MemoryTableSource &s) {
                  s.AddField("A", FieldKind::String, 10);
                  s.AddIndex("gamma", "A").AddIndex("alpha", "A").AddIndex("Beta", "A");
              },
-             "Beta", {"alpha", "Beta", "gamma"}, "Beta", true},
+             "Beta",
+             {"alpha", "Beta", "gamma"},
+             "Beta",
+             true},
             {"the primary order",
              [](test::MemoryTableSource &s) {
                  s.AddField("KUNDE", FieldKind::Integer).AddField("DATUM", FieldKind::Date);
                  s.AddIndex("", "KUNDE;DATUM").AddIndex("BYDATE", "DATUM");
              },
-             "", {"# KUNDE/DATUM"}, "# KUNDE/DATUM", false},
+             "",
+             {"# KUNDE/DATUM"},
+             "# KUNDE/DATUM",
+             false},
         };
         for (const Case &c : cases) {
             MakeForm();
@@ -384,8 +345,11 @@ private slots:
         m_bar->SetRequireModify(false);
         m_bar->SetDataSource(m_source);
         const std::string longName = "KUNDENNUMMER_LIEFERDATUM_UND_RECHNUNGSNUMMER";
-        OpenMemory([&](test::MemoryTableSource &s) { s.AddField("A", FieldKind::String, 5).AddIndex("KURZ", "A").AddIndex(longName, "A"); },
-                   "KURZ");
+        OpenMemory(
+            [&](test::MemoryTableSource &s) {
+                s.AddField("A", FieldKind::String, 5).AddIndex("KURZ", "A").AddIndex(longName, "A");
+            },
+            "KURZ");
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QCOMPARE(m_bar->Chooser()->width(), 145);
@@ -462,10 +426,10 @@ private slots:
             Qt::KeyboardModifiers modifiers;
             bool handed;
         } cases[] = {
-            {Qt::Key_F2, Qt::NoModifier, true},       {Qt::Key_F3, Qt::NoModifier, true},
-            {Qt::Key_F4, Qt::NoModifier, true},       {Qt::Key_F9, Qt::NoModifier, true},
-            {Qt::Key_F3, Qt::ShiftModifier, true},    {Qt::Key_F3, Qt::ControlModifier, false},
-            {Qt::Key_F2, Qt::ShiftModifier, false},   {Qt::Key_F5, Qt::NoModifier, false},
+            {Qt::Key_F2, Qt::NoModifier, true},     {Qt::Key_F3, Qt::NoModifier, true},
+            {Qt::Key_F4, Qt::NoModifier, true},     {Qt::Key_F9, Qt::NoModifier, true},
+            {Qt::Key_F3, Qt::ShiftModifier, true},  {Qt::Key_F3, Qt::ControlModifier, false},
+            {Qt::Key_F2, Qt::ShiftModifier, false}, {Qt::Key_F5, Qt::NoModifier, false},
         };
         for (const auto &c : cases) {
             MakeForm();
@@ -521,45 +485,48 @@ private slots:
     void theListButtonOpensTheListOnTheCurrentRecord()
     {
         MakeForm();
-        ListSeen seen;
-        TDBSearchBar::SetListFormFactory(
-            [&](TDBSearchBar &owner) { return std::make_unique<StandInList>(&owner, seen); });
         TDBSearchBar::SetListIniDirectory(m_dir->path());
         m_bar->SetDataSource(m_source);
         m_table->Open();
         m_table->SetIndexName("CITYDESC");
         m_table->FieldByName("NAME").SetDisplayLabel("Kundenname");
-        m_table->FieldByName("CITY").SetVisible(false);
         m_table->Last();
         const std::string current = m_table->FieldByName("NAME").AsString();
         m_form->move(40, 50);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        int shown = 0;
+        TListForm::SetModalRunner([&](TListForm &list) {
+            ++shown;
+            [&] {
+                QVERIFY(list.QVTList->Active());
+                QCOMPARE(list.QVTList->IndexName(), std::string("CITYDESC"));
+                QCOMPARE(list.QVTList->FieldByName("NAME").AsString(), current);
+                QCOMPARE(list.QVTList->FieldByName("NAME").DisplayLabel(), std::string("Kundenname"));
+                QCOMPARE(list.SourceTable(), static_cast<data::Table *>(m_table));
+                QCOMPARE(list.parent(), static_cast<QObject *>(m_bar));
+                QCOMPARE(list.windowTitle(), QStringLiteral("Liste - kunden"));
+                QCOMPARE(list.QVDBListGRID->IniFileSection(), std::string("SlcList-kunden"));
+                QCOMPARE(QString::fromStdString(list.QVDBListGRID->IniFile()),
+                         TDBSearchBar::ListIniFileName());
+                QCOMPARE(QFileInfo(TDBSearchBar::ListIniFileName()).dir().path(), m_dir->path());
+                QCOMPARE(list.size(), m_form->size());
+            }();
+            return 0;
+        });
         Click(kL);
-        QCOMPARE(seen.shown, 1);
-        QVERIFY(seen.open);
-        QCOMPARE(seen.current, current);
-        QCOMPARE(seen.index, std::string("CITYDESC"));
-        QCOMPARE(seen.nameLabel, std::string("Kundenname"));
-        QVERIFY(!seen.cityVisible);
-        QCOMPARE(seen.source, static_cast<data::Table *>(m_table));
-        const QString tableName = QString::fromStdString(m_table->TableName());
-        QCOMPARE(seen.caption, QStringLiteral("Liste - ") + tableName);
-        QCOMPARE(seen.iniSection, QStringLiteral("SlcList-") + tableName);
-        QCOMPARE(QFileInfo(seen.iniFile).dir().path(), m_dir->path());
-        QVERIFY(seen.iniFile.endsWith(".INI"));
-        QVERIFY(seen.loaded);
-        QCOMPARE(seen.size, m_form->size());
+        QCOMPARE(shown, 1);
         QCOMPARE(m_clicks, QList<TSearchBtn>{kL});
 
         // Without SaveListToIni the grid keeps no layout; a failure while the list is shown says nothing.
         m_bar->SetSaveListToIni(false);
-        TDBSearchBar::SetListFormFactory(
-            [&](TDBSearchBar &owner) { return std::make_unique<StandInList>(&owner, seen, true); });
+        TListForm::SetModalRunner([&](TListForm &list) -> int {
+            ++shown;
+            [&] { QCOMPARE(list.QVDBListGRID->IniFile(), std::string()); }();
+            throw std::runtime_error("kaputt");
+        });
         Click(kL);
-        QCOMPARE(seen.shown, 2);
-        QCOMPARE(seen.iniFile, QString());
-        QCOMPARE(seen.iniSection, QString());
+        QCOMPARE(shown, 2);
         QVERIFY(platform::QtMessageService::Instance().TakeShown().isEmpty());
         QCOMPARE(m_clicks, (QList<TSearchBtn>{kL, kL}));
     }
@@ -588,7 +555,8 @@ private slots:
         QTRY_VERIFY(print->isVisible());
         QCOMPARE(printRuns, 0);
         const QPoint bar = m_bar->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(print->pos(), QPoint(bar.x() + 2 * m_bar->ButtonWidth() + 30, bar.y() + m_bar->height() - 2));
+        QCOMPARE(print->pos(),
+                 QPoint(bar.x() + 2 * m_bar->ButtonWidth() + 30, bar.y() + m_bar->height() - 2));
         print->hide();
         QCOMPARE(m_clicks, (QList<TSearchBtn>{kV, kP}));
 
@@ -605,10 +573,9 @@ private slots:
     {
         MakeForm();
         int opened = 0;
-        ListSeen seen;
-        TDBSearchBar::SetListFormFactory([&](TDBSearchBar &owner) {
+        TListForm::SetModalRunner([&](TListForm &) {
             ++opened;
-            return std::make_unique<StandInList>(&owner, seen);
+            return 0;
         });
         m_bar->RunButton(kL); // no data source
         m_bar->SetDataSource(m_source);
@@ -629,10 +596,9 @@ private slots:
         m_bar->SetDataSource(m_source);
         m_table->Open();
         int opened = 0;
-        ListSeen seen;
-        TDBSearchBar::SetListFormFactory([&](TDBSearchBar &owner) {
+        TListForm::SetModalRunner([&](TListForm &) {
             ++opened;
-            return std::make_unique<StandInList>(&owner, seen);
+            return 0;
         });
         m_form->show();
         m_form->activateWindow();

@@ -1,10 +1,9 @@
 // The search mask opened from the search bar's button, offscreen: its controls filled for the active index,
 // the nearest record found on a one-field and a two-field index and on a detail table, the index switched
 // from the mask, edit masks, a bad typed date, and the silent abort of an index without usable fields.
-#include "components/ui/TFSearchDlg.h"
-
 #include "components/ui/SearchBarFixtures.h"
 #include "components/ui/TDBSearchBar.h"
+#include "components/ui/TFSearchDlg.h"
 #include "components/ui/TIndexCombo.h"
 #include "components/ui/TSrchButton.h"
 #include "data/ui/TDataSource.h"
@@ -92,8 +91,10 @@ private:
             .AddIndex("BYNAME", "NAME;VORNAME;ORT")
             .AddIndex("BYBIRTH", "GEBURT")
             .AddIndex("BYKENN", "_KENN");
-        const char *people[][3] = {{"ABEL", "Anna", "Bonn"},     {"MEIER", "Hans", "Aachen"},
-                                   {"MEIER", "Hans", "Berlin"},  {"MEIER", "Karl", "Aachen"},
+        const char *people[][3] = {{"ABEL", "Anna", "Bonn"},
+                                   {"MEIER", "Hans", "Aachen"},
+                                   {"MEIER", "Hans", "Berlin"},
+                                   {"MEIER", "Karl", "Aachen"},
                                    {"ZANDER", "Ute", "Köln"}};
         for (int i = 0; i < 5; ++i)
             source->AddRecord({test::Text(people[i][0]), test::Text(people[i][1]), test::Text(people[i][2]),
