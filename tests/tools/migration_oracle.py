@@ -3,8 +3,9 @@
 
 It reads dBASE tables with dbfread (Debian's python3-dbfread) and Paradox tables
 from the reference dumps of the corpus (the values there are raw: doubles in
-their shortest form, dates, times with milliseconds, BCD with all decimals),
-writes what the README's format section says the output must be, runs
+their shortest form, dates, times with milliseconds, BCD with all decimals) or,
+where there is no usable dump, through Debian's pxlib (records only: the values
+are decoded here), writes what the README's format section says the output must be, runs
 tabwell-export over the same table and compares the bytes.
 
   migration_oracle.py --exporter PATH [--expected DIR --root DIR]
@@ -23,6 +24,7 @@ were compared, 77 when the corpus or dbfread is absent.
 
 import argparse
 import base64
+import ctypes
 import datetime
 import hashlib
 import json
@@ -402,6 +404,139 @@ def read_paradox(dump, codepage):
     return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn, meta
 
 
+# --- Paradox tables through pxlib (fixtures without a reference dump) ---------
+# pxlib gives the records in the order of the block chain, decrypted; the
+# values are decoded here from the record bytes, the blobs read by pxlib.
+
+class PxField(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("type", ctypes.c_char),
+                ("len", ctypes.c_int), ("dc", ctypes.c_int)]
+
+
+def pxlib():
+    lib = ctypes.CDLL("libpx.so.0")
+    lib.PX_new.restype = ctypes.c_void_p
+    lib.PX_open_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    lib.PX_get_fields.restype = ctypes.POINTER(PxField)
+    lib.PX_get_fields.argtypes = [ctypes.c_void_p]
+    lib.PX_get_num_fields.argtypes = [ctypes.c_void_p]
+    lib.PX_get_num_records.argtypes = [ctypes.c_void_p]
+    lib.PX_get_record.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p]
+    lib.PX_get_record.restype = ctypes.c_void_p
+    lib.PX_set_blob_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    for f in ("PX_get_data_blob", "PX_get_data_graphic"):
+        getattr(lib, f).argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int,
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                    ctypes.POINTER(ctypes.c_void_p)]
+    lib.PX_close.argtypes = [ctypes.c_void_p]
+    lib.PX_delete.argtypes = [ctypes.c_void_p]
+    return lib
+
+
+def px_int(b):
+    v = int.from_bytes(b, "big") ^ (1 << (8 * len(b) - 1))
+    return v - (1 << 8 * len(b)) if v >> (8 * len(b) - 1) else v
+
+
+def px_double(b):
+    bits = int.from_bytes(b, "big")
+    bits = bits & ~(1 << 63) if bits >> 63 else ~bits & 0xFFFFFFFFFFFFFFFF
+    return struct.unpack(">d", bits.to_bytes(8, "big"))[0]
+
+
+def px_day(n, warn):
+    try:
+        return datetime.date.fromordinal(n)
+    except (ValueError, OverflowError):
+        warn.append("date")
+        return None
+
+
+def read_paradox_pxlib(path, codepage, tmp):
+    lib = pxlib()
+    doc = lib.PX_new()
+    if lib.PX_open_file(doc, path.encode()) < 0:
+        raise Skip("pxlib cannot open it")
+    n = lib.PX_get_num_fields(doc)
+    pf = lib.PX_get_fields(doc)
+    fields = [(pf[i].name.decode(codec(codepage)), pf[i].type[0], pf[i].len) for i in range(n)]
+    base = os.path.splitext(path)[0]
+    mb = next((base + e for e in (".mb", ".MB") if os.path.exists(base + e)), None)
+    if mb:
+        # pxlib 0.6.8 overruns a buffer on opening an .MB that ends where it does;
+        # one byte more avoids it
+        copy = os.path.join(tmp, "blobs.mb")
+        with open(mb, "rb") as a, open(copy, "wb") as b:
+            b.write(a.read() + b"\0")
+        lib.PX_set_blob_file(doc, copy.encode())
+    size = sum(f[2] for f in fields)
+    buf = ctypes.create_string_buffer(size)
+    warn, rows = [], []
+    for r in range(lib.PX_get_num_records(doc)):
+        if not lib.PX_get_record(doc, r, buf):
+            raise Skip("pxlib cannot read record %d" % (r + 1))
+        rec, pos, row = buf.raw, 0, []
+        for name, t, ln in fields:
+            b = rec[pos:pos + ln]
+            pos += ln
+            row.append(None if not any(b) else px_value(lib, doc, t, b, codepage, warn))
+        rows.append(row)
+    lib.PX_close(doc)
+    lib.PX_delete(doc)
+    return [f[0] for f in fields], list(range(1, n + 1)), rows, warn
+
+
+def px_value(lib, doc, t, b, codepage, warn):
+    if t == 0x01:
+        return ("text", b.split(b"\0", 1)[0].decode(codec(codepage), errors="replace"))
+    if t in (0x03, 0x04, 0x16):
+        return ("num", str(px_int(b)))
+    if t in (0x05, 0x06):
+        return double_form(px_double(b), warn)
+    if t == 0x02:
+        d = px_day(px_int(b), warn)
+        return d and ("str", d.isoformat().rjust(10, "0"))
+    if t == 0x14:
+        ms = px_int(b)
+        if not 0 <= ms < 86400000:
+            warn.append("time")
+            return None
+        return ("str", clock(ms))
+    if t == 0x15:
+        v = px_double(b)
+        total = int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+        day, ms = divmod(total, 86400000)
+        d = px_day(day, warn)
+        return d and ("str", "%04d-%02d-%02d %s" % (d.year, d.month, d.day, clock(ms)))
+    if t == 0x09:
+        return ("bool", b[0] == 0x81) if b[0] in (0x80, 0x81) else (warn.append("logical") or None)
+    if t == 0x17:
+        scale = b[0] & 0x3F
+        nib = "".join("%02x" % x for x in b[1:17])
+        if b[0] & 0x80 == 0:
+            nib = "".join("%x" % (int(c, 16) ^ 0xF) for c in nib)
+        if not nib.isdigit():
+            raise Skip("BCD with nibbles above 9")
+        ip, fp = nib[:32 - scale].lstrip("0") or "0", nib[32 - scale:]
+        return ("num", ("" if b[0] & 0x80 else "-") + ip + ("." + fp if fp else ""))
+    if t == 0x18:
+        return ("blob", b)
+    if t in (0x0C, 0x0D, 0x0E, 0x0F, 0x10):
+        mod, bsize, val = ctypes.c_int(), ctypes.c_int(), ctypes.c_void_p()
+        # (PX_get_data_graphic cuts the length by the graphic's 8-byte prefix but
+        # not the start; the blob reader gives the whole stored value)
+        if lib.PX_get_data_blob(doc, b, len(b), ctypes.byref(mod), ctypes.byref(bsize),
+                                ctypes.byref(val)) <= 0 or not val.value:
+            return None
+        data = ctypes.string_at(val.value, bsize.value)
+        if t == 0x0C:
+            return ("text", data.decode(codec(codepage), errors="replace"))
+        if t == 0x10:  # the picture, without the 8 bytes before it
+            data = data[8:]
+        return ("blob", data)
+    raise Skip("field type 0x%02x" % t)
+
+
 # --- writers ------------------------------------------------------------------
 
 def unique_names(names):
@@ -543,18 +678,28 @@ def compare_table(args, table, report):
         kind = "dbase"
     else:
         dump = os.path.join(args.expected, rel + ".txt") if args.expected else None
-        if not dump or not os.path.exists(dump):
-            report.append("skip %s: no reference dump" % rel)
-            return None
+        meta = {}
+        why = "no reference dump"
         try:
-            names, fieldnos, rows, warn, meta = read_paradox(dump, cp)
+            if dump and os.path.exists(dump):
+                try:
+                    names, fieldnos, rows, warn, meta = read_paradox(dump, cp)
+                    why = None
+                except Skip as e:
+                    why = str(e)
+            if why:
+                # the dump cannot serve: pxlib reads the table itself
+                with tempfile.TemporaryDirectory() as tmp:
+                    names, fieldnos, rows, warn = read_paradox_pxlib(table, cp, tmp)
+                kind = "paradox, pxlib: " + why
         except Skip as e:
-            report.append("skip %s: %s" % (rel, e))
+            report.append("skip %s: %s; pxlib: %s" % (rel, why, e))
             return None
         if meta.get("encrypted") and not args.password_file:
             report.append("skip %s: protected, no --password-file" % rel)
             return None
-        kind = "paradox"
+        if not why:
+            kind = "paradox"
     ok = True
     nvalues = len(rows) * len(names)
     with tempfile.TemporaryDirectory() as tmp:
@@ -566,7 +711,7 @@ def compare_table(args, table, report):
             r = subprocess.run([args.exporter, table, "-o", out, "--format", fmt] + extra,
                                capture_output=True)
             if r.returncode != 0:
-                if dbase_memo_missing(table):
+                if memo_file_missing(table):
                     report.append("skip %s: the memo file is missing and the exporter refuses: %s"
                                   % (rel, r.stderr.decode(errors="replace").strip()[:120]))
                     return None
@@ -613,8 +758,11 @@ def compare_table(args, table, report):
     return ok, nvalues
 
 
-def dbase_memo_missing(table):
-    """True for a dBASE table with memo fields whose memo file is not there."""
+def memo_file_missing(table):
+    """True for a table with memo fields whose memo file is not there."""
+    base = os.path.splitext(table)[0]
+    if not table.lower().endswith(".dbf"):
+        return not any(os.path.exists(base + e) for e in (".mb", ".MB", ".Mb", ".mB"))
     try:
         t = dbfread.DBF(table, load=False, ignore_missing_memofile=True)
     except Exception:
