@@ -404,6 +404,47 @@ def read_paradox(dump, codepage):
     return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn, meta
 
 
+# --- dBASE tables dbfread cannot open, from their reference dumps ------------
+
+def read_dbase_dump(dump):
+    fields, rows, section, warn = [], [], None, []
+    with open(dump, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("#F "):
+                p = line[3:].split("\t")
+                fields.append((p[1], p[2]))
+            elif line.startswith("# --- "):
+                section = line[6:]
+                if section.startswith("end"):
+                    section = None
+                elif section != "records ---":
+                    raise Skip("the dump lists records apart from the live ones")
+            elif not line.startswith("#") and section:
+                cells = line.split("\t")
+                if len(cells) != len(fields):
+                    raise Skip("dump line with %d cells" % len(cells))
+                rows.append([dump_dbase_value(t, c, warn) for (n, t), c in zip(fields, cells)])
+    return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn
+
+
+def dump_dbase_value(t, cell, warn):
+    m = re.fullmatch(r"<invalid (\w) raw=([0-9a-f]*): (.*)>", cell)
+    if m:
+        if m.group(1) in "NF":
+            return dbase_number(bytes.fromhex(m.group(2)), warn)
+        raise Skip("dump value " + cell[:60])
+    if cell == "\\N":
+        return None
+    if t == "C":
+        return ("text", unescape(cell))
+    if t in "NF":
+        return dbase_number(cell.encode("latin-1"), warn)
+    if t in "I+":
+        return ("num", cell)
+    raise Skip("dump field type " + t)
+
+
 # --- Paradox tables through pxlib (fixtures without a reference dump) ---------
 # pxlib gives the records in the order of the block chain, decrypted; the
 # values are decoded here from the record bytes, the blobs read by pxlib.
@@ -672,10 +713,18 @@ def compare_table(args, table, report):
     if table.lower().endswith(".dbf"):
         try:
             names, fieldnos, rows, warn = read_dbase(table, cp)
+            kind = "dbase"
         except Exception as e:  # dbfread cannot take every file
-            report.append("skip %s: dbfread: %s" % (rel, str(e)[:100]))
-            return None
-        kind = "dbase"
+            dump = os.path.join(args.expected, rel + ".txt") if args.expected else None
+            if not dump or not os.path.exists(dump):
+                report.append("skip %s: dbfread: %s" % (rel, str(e)[:100]))
+                return None
+            try:
+                names, fieldnos, rows, warn = read_dbase_dump(dump)
+            except Skip as s:
+                report.append("skip %s: dbfread: %s; dump: %s" % (rel, str(e)[:100], s))
+                return None
+            kind = "dbase, dump: dbfread cannot open it"
     else:
         dump = os.path.join(args.expected, rel + ".txt") if args.expected else None
         meta = {}
