@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A second, independent writer of the CSV and JSON Lines migration formats.
+"""A second, independent writer of the CSV, JSON Lines and SQLite SQL migration formats.
 
 It reads dBASE tables with dbfread (Debian's python3-dbfread) and Paradox tables
 from the reference dumps of the corpus (the values there are raw: doubles in
@@ -16,7 +16,8 @@ not what is compared here. A table that the oracle cannot read (dbfread cannot
 open level-7, dBASE II and some broken headers; Paradox tables need their
 reference dump) or that the exporter refuses for a missing memo file is
 skipped and said so. Blob cells are compared as the side-file paths, and each
-side file with the value (for Paradox: size and SHA-1 of the dump). The
+side file with the value (for Paradox: size and SHA-1 of the dump); SQL holds
+the blobs inline (read through pxlib where the dump has only the checksum). The
 warning count on the exporter's stderr must equal the oracle's. Exit status 0
 when every compared output is equal, 1 when one differs or fewer than N tables
 were compared, 77 when the corpus or dbfread is absent.
@@ -293,7 +294,10 @@ def read_dbase(path, codepage):
             bits = int.from_bytes(values[flags], "little") if flags is not None else 0
             rows.append([None if i in nullbit and bits >> nullbit[i] & 1
                          else parser.parse(fields[i], values[i]) for i in shown])
-    return names, [i + 1 for i in shown], rows, parser.warn
+    version = table.header.dbversion
+    types = [dbase_sql_type(fields[i].type, fields[i].length, fields[i].decimal_count, version)
+             for i in shown]
+    return names, [i + 1 for i in shown], rows, parser.warn, (types, [])
 
 
 def codec(cp):
@@ -346,6 +350,8 @@ def read_paradox_dump(dump):
                 in_records = True
             elif line.startswith("# text converted from: "):
                 meta["codepage"] = line.split(": ", 1)[1]
+            elif line.startswith("# raw header: "):
+                meta["key"] = int(re.search(r"primaryKeyFields=(\d+)", line).group(1))
             elif line.startswith("# pxlib header: "):
                 meta["encrypted"] = not re.search(r"encryption=0x0+ ", line)
             elif line.startswith("#"):
@@ -401,19 +407,23 @@ def read_paradox(dump, codepage):
         raise Skip("the dump decodes " + cp)
     warn = []
     rows = [[paradox_value(k, d, c, warn) for (n, k, d), c in zip(fields, row)] for row in cells]
-    return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn, meta
+    types = [PARADOX_SQL.get(f[1], "BLOB") for f in fields]
+    schema = (types, list(range(meta.get("key", 0))))
+    return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn, meta, schema
 
 
 # --- dBASE tables dbfread cannot open, from their reference dumps ------------
 
 def read_dbase_dump(dump):
-    fields, rows, section, warn = [], [], None, []
+    fields, rows, section, warn, version = [], [], None, [], 0
     with open(dump, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
             if line.startswith("#F "):
                 p = line[3:].split("\t")
-                fields.append((p[1], p[2]))
+                fields.append((p[1], p[2], int(p[3]), int(p[4])))
+            elif line.startswith("# raw header: "):
+                version = int(re.search(r"version=0x([0-9a-fA-F]+)", line).group(1), 16)
             elif line.startswith("# --- "):
                 section = line[6:]
                 if section.startswith("end"):
@@ -424,8 +434,9 @@ def read_dbase_dump(dump):
                 cells = line.split("\t")
                 if len(cells) != len(fields):
                     raise Skip("dump line with %d cells" % len(cells))
-                rows.append([dump_dbase_value(t, c, warn) for (n, t), c in zip(fields, cells)])
-    return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn
+                rows.append([dump_dbase_value(f[1], c, warn) for f, c in zip(fields, cells)])
+    types = [dbase_sql_type(t, ln, dc, version) for n, t, ln, dc in fields]
+    return [f[0] for f in fields], list(range(1, len(fields) + 1)), rows, warn, (types, [])
 
 
 def dump_dbase_value(t, cell, warn):
@@ -524,7 +535,11 @@ def read_paradox_pxlib(path, codepage, tmp):
         rows.append(row)
     lib.PX_close(doc)
     lib.PX_delete(doc)
-    return [f[0] for f in fields], list(range(1, n + 1)), rows, warn
+    with open(path, "rb") as f:
+        head = f.read(0x25)
+    types = [PARADOX_SQL.get(PX_LETTER.get(f[1], "?"), "BLOB") for f in fields]
+    key = list(range(struct.unpack("<h", head[0x23:0x25])[0]))
+    return [f[0] for f in fields], list(range(1, n + 1)), rows, warn, (types, key)
 
 
 def px_value(lib, doc, t, b, codepage, warn):
@@ -674,6 +689,65 @@ def write_jsonl(names, fieldnos, rows, outname, blobs):
     return "".join(out).encode("utf-8")
 
 
+def sql_string(s, warn):
+    if "\0" in s:
+        warn.extend(["nul"] * s.count("\0"))
+        s = s.replace("\0", "")
+    return "'" + s.replace("'", "''") + "'"
+
+
+def sql_ident(s):
+    return '"' + s.replace('"', '""') + '"'
+
+
+def write_sqlite(table, names, types, key, rows, warn):
+    """SQLite statements: the layout tabwell-export writes, as the README gives it."""
+    idents = [sql_ident(n) for n in unique_names(names)]
+    out = ["BEGIN;\n", "CREATE TABLE %s (\n" % sql_ident(table)]
+    cols = ["  %s %s" % (i, t) for i, t in zip(idents, types)]
+    if key:
+        cols.append("  PRIMARY KEY (%s)" % ",".join(idents[k] for k in key))
+    out.append(",\n".join(cols) + "\n);\n")
+    for start in range(0, len(rows), 500):
+        out.append("INSERT INTO %s (%s) VALUES\n" % (sql_ident(table), ",".join(idents)))
+        lines = []
+        for row in rows[start:start + 500]:
+            cells = []
+            for v in row:
+                if v is None:
+                    cells.append("NULL")
+                elif v[0] == "num":
+                    cells.append(v[1])
+                elif v[0] == "bool":
+                    cells.append("1" if v[1] else "0")
+                elif v[0] == "blob":
+                    cells.append("X'" + v[1].hex() + "'")
+                elif v[0] == "blobref":
+                    raise Skip("a blob known only by its checksum")
+                else:
+                    cells.append(sql_string(v[1], warn))
+            lines.append("(" + ",".join(cells) + ")")
+        out.append(",\n".join(lines) + ";\n")
+    out.append("COMMIT;\n")
+    return "".join(out).encode("utf-8")
+
+
+DBASE_SQL = {"C": "TEXT", "V": "TEXT", "M": "TEXT", "I": "INTEGER", "+": "INTEGER", "O": "REAL",
+             "Y": "NUMERIC(19,4)", "L": "INTEGER", "D": "TEXT", "T": "TEXT", "@": "TEXT"}
+PARADOX_SQL = {"A": "TEXT", "M": "TEXT", "N": "REAL", "$": "REAL", "S": "INTEGER", "I": "INTEGER",
+               "+": "INTEGER", "#": "NUMERIC", "L": "INTEGER", "D": "TEXT", "T": "TEXT", "@": "TEXT"}
+PX_LETTER = {0x01: "A", 0x02: "D", 0x03: "S", 0x04: "I", 0x05: "$", 0x06: "N", 0x09: "L", 0x0C: "M",
+             0x14: "T", 0x15: "@", 0x16: "+", 0x17: "#"}
+
+
+def dbase_sql_type(t, length, decimals, version):
+    if t in "NF":
+        return "NUMERIC(%d,%d)" % (length, decimals)
+    if t == "B" and version in (0x30, 0x31, 0x32):
+        return "REAL"
+    return DBASE_SQL.get(t, "BLOB")
+
+
 # --- comparing ----------------------------------------------------------------
 
 def first_difference(a, b):
@@ -712,7 +786,7 @@ def compare_table(args, table, report):
     cp = code_page_of(args.exporter, table, extra)
     if table.lower().endswith(".dbf"):
         try:
-            names, fieldnos, rows, warn = read_dbase(table, cp)
+            names, fieldnos, rows, warn, schema = read_dbase(table, cp)
             kind = "dbase"
         except Exception as e:  # dbfread cannot take every file
             dump = os.path.join(args.expected, rel + ".txt") if args.expected else None
@@ -720,7 +794,7 @@ def compare_table(args, table, report):
                 report.append("skip %s: dbfread: %s" % (rel, str(e)[:100]))
                 return None
             try:
-                names, fieldnos, rows, warn = read_dbase_dump(dump)
+                names, fieldnos, rows, warn, schema = read_dbase_dump(dump)
             except Skip as s:
                 report.append("skip %s: dbfread: %s; dump: %s" % (rel, str(e)[:100], s))
                 return None
@@ -732,14 +806,14 @@ def compare_table(args, table, report):
         try:
             if dump and os.path.exists(dump):
                 try:
-                    names, fieldnos, rows, warn, meta = read_paradox(dump, cp)
+                    names, fieldnos, rows, warn, meta, schema = read_paradox(dump, cp)
                     why = None
                 except Skip as e:
                     why = str(e)
             if why:
                 # the dump cannot serve: pxlib reads the table itself
                 with tempfile.TemporaryDirectory() as tmp:
-                    names, fieldnos, rows, warn = read_paradox_pxlib(table, cp, tmp)
+                    names, fieldnos, rows, warn, schema = read_paradox_pxlib(table, cp, tmp)
                 kind = "paradox, pxlib: " + why
         except Skip as e:
             report.append("skip %s: %s; pxlib: %s" % (rel, why, e))
@@ -752,10 +826,32 @@ def compare_table(args, table, report):
     ok = True
     nvalues = len(rows) * len(names)
     with tempfile.TemporaryDirectory() as tmp:
-        for fmt, writer in (("csv", write_csv), ("jsonl", write_jsonl)):
+        sqlname = os.path.splitext(os.path.basename(table))[0]
+        for fmt in ("csv", "jsonl", "sql"):
             outname = "out." + fmt
             blobs = {}
-            want = writer(names, fieldnos, rows, outname, blobs)
+            fmtwarn = warn
+            if fmt == "csv":
+                want = write_csv(names, fieldnos, rows, outname, blobs)
+            elif fmt == "jsonl":
+                want = write_jsonl(names, fieldnos, rows, outname, blobs)
+            else:
+                fmtwarn = list(warn)
+                if not names:  # an SQL table needs a column: the exporter refuses
+                    r = subprocess.run([args.exporter, table, "-o", os.path.join(tmp, outname),
+                                        "--format", fmt] + extra, capture_output=True)
+                    if r.returncode == 0:
+                        report.append("DIFF %s sql: written for a table without fields" % rel)
+                        ok = False
+                    continue
+                try:
+                    want = write_sqlite(sqlname, names, schema[0], schema[1], rows, fmtwarn)
+                except Skip:
+                    # the dump knows a blob by its checksum only: pxlib reads the values
+                    with tempfile.TemporaryDirectory() as pxtmp:
+                        pxrows = read_paradox_pxlib(table, cp, pxtmp)[2]
+                    fmtwarn = list(warn)
+                    want = write_sqlite(sqlname, names, schema[0], schema[1], pxrows, fmtwarn)
             out = os.path.join(tmp, outname)
             r = subprocess.run([args.exporter, table, "-o", out, "--format", fmt] + extra,
                                capture_output=True)
@@ -775,9 +871,9 @@ def compare_table(args, table, report):
                               % (rel, fmt, line, context(got, i), context(want, i)))
                 ok = False
             counted = warning_count(r.stderr.decode(errors="replace"))
-            if counted != len(warn):
+            if counted != len(fmtwarn):
                 report.append("DIFF %s %s: %d warnings counted, the oracle has %d: %s"
-                              % (rel, fmt, counted, len(warn), "; ".join(warn[:5])))
+                              % (rel, fmt, counted, len(fmtwarn), "; ".join(fmtwarn[:5])))
                 ok = False
             for relpath, v in blobs.items():
                 p = os.path.join(tmp, relpath)
