@@ -541,21 +541,10 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
         // The header and the table statement name every field, so the rows are resolved first.
         std::vector<MigrationWriter::Column> columns;
         for (Column& column : m_columns) {
+            // The grid already gives the n-th row of a name the n-th field of that name (a real table holds
+            // Point_ID twice).
             Resolve(column);
-            // A table may name two fields alike (a real one holds Point_ID twice); the lookup by name finds
-            // the first, so the n-th row of such a name is taken for the n-th field of it.
             const std::string& name = m_grid.Cell(GridColumn::Fieldname, column.row);
-            int earlier = 0;
-            for (int r = 1; r < column.row; ++r) {
-                if (platform::EqualsIgnoreAsciiCase(m_grid.Cell(GridColumn::Fieldname, r), name))
-                    ++earlier;
-            }
-            for (int p = 0; p < m_table.FieldCount() && earlier > 0; ++p) {
-                data::Field& candidate = m_table.Fields(p);
-                if (&candidate != column.field && platform::EqualsIgnoreAsciiCase(candidate.FieldName(), name) &&
-                    --earlier == 0)
-                    column.field = &candidate;
-            }
             MigrationWriter::Column out;
             out.name = name;
             out.column = column.field->Column();

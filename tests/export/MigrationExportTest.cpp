@@ -363,6 +363,46 @@ TEST(MigrationExport, InsertsHoldAtMost500Rows)
     EXPECT_NE(out.find("(1201);\nCOMMIT;\n"), std::string::npos);
 }
 
+// Two fields of one name (ASCII case aside): each row of the name exports its own field, under a name of its
+// own, whether the workers or the writer format the records.
+TEST(MigrationExport, FieldsOfOneNameKeepTheirOwnValues)
+{
+    struct Case
+    {
+        MigrationFormat format;
+        int records;
+        std::string first, last;
+    };
+    const Case cases[] = {
+        {MigrationFormat::Csv, 3, "Point_ID,Name,point_id_2\r\n", "3,c,403\r\n"},
+        {MigrationFormat::JsonLines, 3, "", "{\"Point_ID\":3,\"Name\":\"c\",\"point_id_2\":403}\n"},
+        {MigrationFormat::Csv, 5000, "Point_ID,Name,point_id_2\r\n", "5000,c,5400\r\n"},
+    };
+    for (const Case& c : cases) {
+        auto source = std::make_unique<test::MemoryTableSource>();
+        source->AddField("Point_ID", data::FieldKind::Integer);
+        source->AddField("Name", data::FieldKind::String, 4);
+        source->AddField("point_id", data::FieldKind::Integer);
+        for (int i = 1; i <= c.records; ++i)
+            source->AddRecord({test::Int(i), test::Text(i == c.records ? "c" : "x"), test::Int(400 + i)});
+        MigrationExport e(Fixture("paradox/keyed.db"), c.format);
+        e.table.Close();
+        e.table.SetTableName("");
+        test::OpenMemoryTable(e.table, std::move(source));
+        e.grid.ClearFieldList();
+        e.grid.LoadFromTable(e.table);
+        e.Select();
+        const std::string out = e.Run();
+        SCOPED_TRACE(c.records);
+        EXPECT_EQ(out.substr(0, c.first.size()), c.first);
+        ASSERT_GE(out.size(), c.last.size());
+        EXPECT_EQ(out.substr(out.size() - c.last.size()), c.last);
+        if (c.format == MigrationFormat::JsonLines) {
+            EXPECT_EQ(out.substr(0, out.find('\n') + 1), "{\"Point_ID\":1,\"Name\":\"x\",\"point_id_2\":401}\n");
+        }
+    }
+}
+
 // Binary values go to files of their own beside the output, with a checksum list sha256sum -c accepts.
 TEST(MigrationExport, BlobsGoToSideFilesCheckedBySha256sum)
 {
