@@ -4,8 +4,11 @@
 #include "components/ListPrint.h"
 #include "components/ui/ListPrintPainter.h"
 #include "components/ui/ListPrintWindows.h"
+#include "components/ui/PrintList.h"
+#include "components/ui/QVDBGRID.h"
 #include "components/ui/TPrintStatDlg.h"
 #include "components/ui/TQVPrintDialog.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "platform/ui/QtMessageService.h"
 #include "support/MemoryTable.h"
@@ -26,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -410,6 +414,60 @@ private slots:
         // A preview writes no file, and the table is back where it was.
         QVERIFY(!QFile::exists(Pdf("preview.pdf")));
         QCOMPARE(table->RecNo(), int64_t(1));
+    }
+
+    void rightClickAndF6OnTheGridPrintItsColumns()
+    {
+        auto table = MakeTable(40);
+        table->Fields(1).SetVisible(false);
+        data::DataSource source;
+        source.SetDataSet(table.get());
+        auto form = std::make_unique<QWidget>();
+        form->setWindowTitle("Liste - KUNDEN");
+        auto *grid = new components::ui::QVDBGRID(form.get());
+        auto *layout = new QVBoxLayout(form.get());
+        layout->addWidget(grid);
+        grid->SetDataSource(&source);
+        form->resize(500, 300);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(2, 0)).center());
+        QCOMPARE(table->RecNo(), int64_t(2));
+
+        const QString pdf = Pdf("grid.pdf");
+        QString caption;
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+            caption = dialog->windowTitle();
+            AnswerPdfFile(pdf);
+            Click(dialog->BtnOK);
+        });
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
+                          grid->visualRect(grid->model()->index(5, 0)).center());
+        QCOMPARE(caption, QString("Listendruck - Liste - KUNDEN"));
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(table->RecNo(), int64_t(2));
+        const QString text = PdfText(pdf);
+        if (!text.isEmpty()) {
+            // From the current record, the visible column only.
+            QVERIFY(text.contains("Liste - KUNDEN"));
+            QVERIFY(text.contains("Kundenname"));
+            QVERIFY(!text.contains("Nummer"));
+            QVERIFY(text.contains(QRegularExpression("Kunde 3\\b")));
+            QVERIFY(!text.contains(QRegularExpression("Kunde 2\\b")));
+        }
+
+        // F6 opens the dialog as well; Abbruch prints nothing.
+        bool asked = false;
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+            asked = true;
+            Click(dialog->BtnCancel);
+        });
+        QFile::remove(pdf);
+        QTest::keyClick(grid, Qt::Key_F6);
+        QVERIFY(asked);
+        QVERIFY(!QFile::exists(pdf));
+        grid->SetDataSource(nullptr);
     }
 
     void progressDialogLooks()
