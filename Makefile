@@ -10,6 +10,7 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests, the benchmarks and the fixture writers need.
 PACKAGES = cmake make g++ clang pkg-config qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev \
            pxlib-dev python3 python3-dbf python3-dbfread xvfb xauth hyperfine pgdbf x11-apps \
+           poppler-utils \
            libsqlite3-dev libuchardet-dev sqlite3
 
 SUDO := $(shell if [ "$$(id -u)" -ne 0 ]; then command -v sudo >/dev/null 2>&1 && echo sudo; fi)

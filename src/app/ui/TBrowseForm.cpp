@@ -1,10 +1,12 @@
 #include "app/ui/TBrowseForm.h"
 
 #include "components/GridLayout.h"
+#include "components/ui/PrintList.h"
 #include "components/ui/QVDBGRID.h"
 #include "data/Table.h"
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDataSource.h"
+#include "platform/ui/GuardedSlot.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -47,10 +49,10 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
 
     MenuPreview = new QMenu(this);
     MenuPreview->setObjectName("MenuPreview");
-    MenuPreview->addAction("Preview list")->setEnabled(false);
+    QAction* preview = MenuPreview->addAction("Preview list");
     MenuPrint = new QMenu(this);
     MenuPrint->setObjectName("MenuPrint");
-    MenuPrint->addAction("Print list")->setEnabled(false);
+    QAction* print = MenuPrint->addAction("Print list");
 
     QVDBBrowseGRID = new components::ui::QVDBGRID(this);
     QVDBBrowseGRID->setObjectName("QVDBBrowseGRID");
@@ -66,6 +68,12 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
     QVTBrowse->SetOrderDonor(nullptr);
     QVDBBrowseGRID->SetDataSource(SBrowse);
     setFocusProxy(QVDBBrowseGRID);
+    connect(preview, &QAction::triggered, this, [this] {
+        platform::GuardedSlot([this] { components::ui::PreviewList(*QVDBBrowseGRID, 2, 2, 8); });
+    });
+    connect(print, &QAction::triggered, this, [this] {
+        platform::GuardedSlot([this] { components::ui::PrintList(*QVDBBrowseGRID, 2, 2, 8); });
+    });
 
     if (owner)
         setGeometry(owner->x() + 10, owner->y() + 10, owner->width(), owner->height());

@@ -5,6 +5,7 @@
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/ScreenFit.h"
 
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -102,6 +103,9 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     RadioDruckAbStart = MakeRadio(RadioDruckAb, "RadioDruckAbStart", "Tabellenanfang", 8, 16, 117, 17);
     RadioDruckAbCurrent =
         MakeRadio(RadioDruckAb, "RadioDruckAbCurrent", "aktueller Position", 8, 36, 117, 17);
+    auto *start = new QButtonGroup(this);
+    start->addButton(RadioDruckAbStart);
+    start->addButton(RadioDruckAbCurrent);
 
     RadioOrientation = new QGroupBox("Format", this);
     RadioOrientation->setObjectName("RadioOrientation");
@@ -110,6 +114,9 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
         MakeRadio(RadioOrientation, "RadioOrientationPortrait", "Hoch", 8, 16, 117, 17);
     RadioOrientationLandscape =
         MakeRadio(RadioOrientation, "RadioOrientationLandscape", "Quer", 8, 36, 117, 17);
+    auto *orientation = new QButtonGroup(this);
+    orientation->addButton(RadioOrientationPortrait);
+    orientation->addButton(RadioOrientationLandscape);
 
     RadioAlles = MakeRadio(this, "RadioAlles", "Alles", 20, 198, 61, 17);
 
@@ -129,9 +136,12 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     EditBis->setGeometry(168, 44, 41, 21);
     EditBis->setMaxLength(3);
 
-    // The two range buttons belong to the form and lie over the group box.
+    // The two range buttons belong to the form, lie over the group box and exclude each other.
     RadioAlles->raise();
     RadioSeiten->raise();
+    auto *range = new QButtonGroup(this);
+    range->addButton(RadioAlles);
+    range->addButton(RadioSeiten);
 
     BtnDrucker = new QPushButton("&Drucker", this);
     BtnDrucker->setObjectName("BtnDrucker");
@@ -253,7 +263,9 @@ void TQVPrintDialog::SetPageEdit(QLineEdit *edit, int value, bool enable)
         edit->clear();
         edit->setEnabled(false);
     }
-    const QColor colour = palette.color(QPalette::Active, enable ? QPalette::Base : QPalette::Button);
+    // The colours come from the form: the edit's own Base is the one set here last time.
+    const QColor colour =
+        QWidget::palette().color(QPalette::Active, enable ? QPalette::Base : QPalette::Button);
     palette.setColor(QPalette::Active, QPalette::Base, colour);
     palette.setColor(QPalette::Inactive, QPalette::Base, colour);
     palette.setColor(QPalette::Disabled, QPalette::Base, colour);

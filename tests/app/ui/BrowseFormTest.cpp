@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->columnCount(), 6);
         QCOMPARE(grid->model()->data(grid->model()->index(0, 4)).toString(), QString("(Memo)"));
-        QVERIFY(browse->MenuPreview->actions().size() == 1 && !browse->MenuPreview->actions()[0]->isEnabled());
-        QVERIFY(browse->MenuPrint->actions().size() == 1 && !browse->MenuPrint->actions()[0]->isEnabled());
+        QVERIFY(browse->MenuPreview->actions().size() == 1 && browse->MenuPreview->actions()[0]->isEnabled());
+        QVERIFY(browse->MenuPrint->actions().size() == 1 && browse->MenuPrint->actions()[0]->isEnabled());
     }
 };
 
