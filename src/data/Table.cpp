@@ -252,7 +252,7 @@ void Table::CloseNow()
     m_refusalKnown = false;
     m_fields.clear();
     m_fieldOrder.clear();
-    m_order.clear();
+    m_order = std::make_shared<std::vector<uint32_t>>();
     m_useOrder = false;
     m_activeIndex = nullptr;
     m_source.reset();
@@ -442,14 +442,14 @@ void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart>
         }
         return a.record < b.record;
     });
-    m_order.resize(count);
+    m_order->resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        m_order[i] = entries[i].record;
+        (*m_order)[i] = entries[i].record;
 }
 
 void Table::BuildOrder()
 {
-    m_order.clear();
+    m_order = std::make_shared<std::vector<uint32_t>>();
     m_useOrder = false;
     m_activeIndex = nullptr;
     // Callers may hold the key field of a computed index across a re-read; it lives on while one is chosen.
@@ -535,7 +535,7 @@ bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
     return m_fileKnown && donor->m_fileKnown && donor->m_fileTime == m_fileTime &&
            donor->m_fileSize == m_fileSize && donor->m_fileIdentity == m_fileIdentity &&
            donor->m_options.codePageOverride == m_options.codePageOverride &&
-           donor->m_activeIndex->name == def.name && donor->m_order.size() == count &&
+           donor->m_activeIndex->name == def.name && donor->m_order->size() == count &&
            SameFile(donor->FilePath(), FilePath());
 }
 
@@ -621,7 +621,7 @@ Field &Table::FieldByName(const std::string &name)
 
 uint32_t Table::RecordAt(int64_t absolute) const
 {
-    return m_useOrder ? m_order[static_cast<size_t>(absolute)] : static_cast<uint32_t>(absolute);
+    return m_useOrder ? (*m_order)[static_cast<size_t>(absolute)] : static_cast<uint32_t>(absolute);
 }
 
 void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
@@ -1032,6 +1032,19 @@ int32_t Table::RecordCount() const
 }
 
 int64_t Table::RecNo() const { return m_record ? m_position : -1; }
+
+Table::VisibleRecords Table::Visible() const
+{
+    VisibleRecords visible;
+    if (!Active())
+        return visible;
+    EnsureCount();
+    if (m_useOrder)
+        visible.order = m_order;
+    visible.first = static_cast<uint32_t>(m_viewBegin);
+    visible.count = static_cast<uint32_t>(std::min<int64_t>(m_count, UINT32_MAX));
+    return visible;
+}
 
 int64_t Table::RecordNumber() const
 {
