@@ -7,9 +7,14 @@
 #include "platform/Error.h"
 #include "platform/MappedFile.h"
 #include "platform/Messages.h"
+#include "platform/Collation.h"
+#include "platform/Cores.h"
 #include "platform/Strings.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -346,11 +351,12 @@ void Table::SetIndexName(const std::string &name)
 
 namespace {
 
-// A record's place in the sort: a 64-bit prefix of its first key field that orders the same way the
+// A record's place in the sort: a 128-bit prefix of its first key field that orders the same way the
 // comparator does, so most comparisons never touch the full keys (which lie all over memory).
 struct SortEntry
 {
     uint64_t prefix;
+    uint64_t prefix2;
     uint32_t record;
     uint8_t rank;
     bool exact; // the prefix is the whole key: equal prefixes are equal keys
@@ -365,12 +371,97 @@ uint64_t OrderedBits(double value)
     return (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-uint64_t TextPrefix(const std::string &text)
+void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo)
 {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return prefix;
+    hi = 0;
+    lo = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        uint64_t &word = i < 8 ? hi : lo;
+        word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+}
+
+// Below this many records an order is computed on the calling thread alone.
+constexpr uint32_t kParallelRecords = 1u << 16;
+constexpr int kMaxOrderThreads = 8;
+
+int OrderThreads(uint32_t count)
+{
+    if (count < kParallelRecords)
+        return 1;
+    return std::clamp(platform::UsableCores(), 1, kMaxOrderThreads);
+}
+
+// Runs work(0) .. work(n - 1), work(0) on the calling thread and the rest on threads of their own; an
+// error of the lowest-numbered piece that failed is passed on once all have ended.
+void RunPieces(int n, const std::function<void(int)> &work)
+{
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
+    std::vector<std::thread> threads;
+    const auto guarded = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[static_cast<size_t>(i)] = std::current_exception();
+        }
+    };
+    for (int i = 1; i < n; ++i) {
+        try {
+            threads.emplace_back(guarded, i);
+        } catch (const std::system_error &) {
+            guarded(i); // no thread to be had: this one does the piece
+        }
+    }
+    guarded(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+// Sorts by a strict total order on several threads: pieces sorted apart, then merged pairwise. A total
+// order has one sorted result, so it is the one a single sort gives.
+template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Less less, int threads)
+{
+    const size_t n = items.size();
+    if (threads <= 1 || n < kParallelRecords) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds;
+    for (int i = 0; i <= threads; ++i)
+        bounds.push_back(n * static_cast<size_t>(i) / static_cast<size_t>(threads));
+    RunPieces(threads, [&](int i) {
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(bounds[static_cast<size_t>(i)]),
+                  items.begin() + static_cast<std::ptrdiff_t>(bounds[static_cast<size_t>(i) + 1]), less);
+    });
+    std::vector<T> buffer(n);
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged;
+        const int pairs = static_cast<int>((bounds.size() - 1) / 2);
+        const bool odd = (bounds.size() - 1) % 2 == 1;
+        RunPieces(pairs + (odd ? 1 : 0), [&](int p) {
+            const size_t a = bounds[static_cast<size_t>(2 * p)];
+            if (p == pairs) { // the last piece has no partner: it is copied over
+                std::copy(items.begin() + static_cast<std::ptrdiff_t>(a), items.end(),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(a));
+                return;
+            }
+            const size_t m = bounds[static_cast<size_t>(2 * p + 1)];
+            const size_t b = bounds[static_cast<size_t>(2 * p + 2)];
+            std::merge(items.begin() + static_cast<std::ptrdiff_t>(a), items.begin() + static_cast<std::ptrdiff_t>(m),
+                       items.begin() + static_cast<std::ptrdiff_t>(m), items.begin() + static_cast<std::ptrdiff_t>(b),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(a), less);
+        });
+        for (size_t i = 0; i < bounds.size(); i += 2)
+            merged.push_back(bounds[i]);
+        if (merged.back() != n)
+            merged.push_back(n);
+        bounds = std::move(merged);
+        items.swap(buffer);
+    }
 }
 
 } // namespace
@@ -378,6 +469,7 @@ uint64_t TextPrefix(const std::string &text)
 void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
                      uint32_t count)
 {
+    const int threads = OrderThreads(count);
     // A field holds one kind of number, but a float field of whole values must still not be taken for
     // an integer one: mixed kinds compare as doubles.
     bool whole = false;
@@ -388,50 +480,60 @@ void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart>
         real = real || c == KeyPart::Class::Real;
     }
     std::vector<SortEntry> entries(count);
-    for (uint32_t r = 0; r < count; ++r) {
-        const KeyPart &k = keys[static_cast<size_t>(r) * parts];
-        SortEntry &e = entries[r];
-        e.record = r;
-        e.prefix = 0;
-        e.exact = parts == 1;
-        switch (k.kind) {
-        case KeyPart::Class::Lowest:
-            e.rank = 0;
-            break;
-        case KeyPart::Class::Blank:
-            e.rank = 1;
-            break;
-        case KeyPart::Class::Whole:
-        case KeyPart::Class::Real:
-            e.rank = 2;
-            if (whole && !real) {
-                e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
-            } else {
-                e.prefix = OrderedBits(k.real);
+    const auto prepareEntries = [&](uint32_t from, uint32_t to) {
+        for (uint32_t r = from; r < to; ++r) {
+            const KeyPart &k = keys[static_cast<size_t>(r) * parts];
+            SortEntry &e = entries[r];
+            e.record = r;
+            e.prefix = 0;
+            e.prefix2 = 0;
+            e.exact = parts == 1;
+            switch (k.kind) {
+            case KeyPart::Class::Lowest:
+                e.rank = 0;
+                break;
+            case KeyPart::Class::Blank:
+                e.rank = 1;
+                break;
+            case KeyPart::Class::Whole:
+            case KeyPart::Class::Real:
+                e.rank = 2;
+                if (whole && !real) {
+                    e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
+                } else {
+                    e.prefix = OrderedBits(k.real);
+                    e.exact = false;
+                }
+                break;
+            case KeyPart::Class::Text:
+            case KeyPart::Class::Bytes:
+                e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
+                if (k.kind == KeyPart::Class::Text && comparator.International())
+                    platform::InternationalPrefix(k.text, e.prefix, e.prefix2);
+                else
+                    TextPrefix(k.text, e.prefix, e.prefix2);
                 e.exact = false;
+                break;
+            case KeyPart::Class::Highest:
+                e.rank = 5;
+                break;
             }
-            break;
-        case KeyPart::Class::Text:
-        case KeyPart::Class::Bytes:
-            e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
-            // The international order has no byte prefix; its ties go to the full comparison.
-            if (k.kind == KeyPart::Class::Bytes || !comparator.International())
-                e.prefix = TextPrefix(k.text);
-            e.exact = false;
-            break;
-        case KeyPart::Class::Highest:
-            e.rank = 5;
-            break;
         }
-    }
+    };
+    RunPieces(threads, [&](int i) {
+        prepareEntries(static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / threads),
+                       static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / threads));
+    });
     const bool descending = comparator.Descending();
     // A total order (the record number breaks ties), so the result is the stable sort's.
-    std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) {
+    const auto less = [&](const SortEntry &a, const SortEntry &b) {
         int c = 0;
         if (a.rank != b.rank)
             c = a.rank < b.rank ? -1 : 1;
         else if (a.prefix != b.prefix)
             c = a.prefix < b.prefix ? -1 : 1;
+        else if (a.prefix2 != b.prefix2)
+            c = a.prefix2 < b.prefix2 ? -1 : 1;
         if (c != 0)
             return descending ? c > 0 : c < 0;
         if (!(a.exact && b.exact)) {
@@ -441,10 +543,50 @@ void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart>
                 return c < 0;
         }
         return a.record < b.record;
-    });
+    };
+    ParallelSort(entries, less, threads);
     m_order->resize(count);
     for (uint32_t i = 0; i < count; ++i)
         (*m_order)[i] = entries[i].record;
+}
+
+void Table::ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys,
+                     size_t parts, uint32_t count)
+{
+    // Each piece of the records is read through a reader of its own; the calling thread takes the first
+    // through the table's own. A reader that makes no copies reads every record on the calling thread.
+    int threads = OrderThreads(count);
+    std::vector<std::unique_ptr<TableSource>> copies;
+    for (int i = 1; i < threads; ++i) {
+        std::unique_ptr<TableSource> copy = m_source->Clone();
+        if (!copy) {
+            copies.clear();
+            threads = 1;
+            break;
+        }
+        copies.push_back(std::move(copy));
+    }
+    RunPieces(threads, [&](int i) {
+        TableSource &source = i == 0 ? *m_source : *copies[static_cast<size_t>(i) - 1];
+        const auto from = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / threads);
+        const auto to = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / threads);
+        Value value;
+        std::vector<Value> computedFrom(def.fields.size());
+        for (uint32_t r = from; r < to; ++r) {
+            const uint8_t *rec = source.Record(r);
+            if (def.computedKey) {
+                for (size_t p = 0; p < def.fields.size(); ++p)
+                    source.Read(rec, def.fields[p], computedFrom[p]);
+                def.computedKey->Compute(computedFrom.data(), value);
+                comparator.Prepare(value, keys[r]);
+                continue;
+            }
+            for (size_t p = 0; p < parts; ++p) {
+                source.Read(rec, def.fields[p], value);
+                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
+            }
+        }
+    });
 }
 
 void Table::BuildOrder()
@@ -486,22 +628,10 @@ void Table::BuildOrder()
     const uint32_t count = def->emptyOrder ? 0 : m_total;
     const size_t parts = def->computedKey ? 1 : def->fields.size();
     if (DonorOrderFits(*def, count)) {
-        m_order = m_orderDonor->m_order;
+        m_order = m_orderDonor->m_order; // orders are never changed once built, so the two may share it
     } else {
         std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
-        Value value;
-        for (uint32_t r = 0; r < count; ++r) {
-            const uint8_t *rec = m_source->Record(r);
-            if (def->computedKey) {
-                ComputeKey(*def, rec, value);
-                comparator.Prepare(value, keys[r]);
-                continue;
-            }
-            for (size_t p = 0; p < parts; ++p) {
-                m_source->Read(rec, def->fields[p], value);
-                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
-            }
-        }
+        ReadKeys(*def, comparator, keys, parts, count);
         SortKeys(comparator, keys, parts, count);
     }
     m_total = count;

@@ -1,6 +1,7 @@
 #include "export/BlockFormatter.h"
 
 #include "data/TableSource.h"
+#include "platform/Cores.h"
 #include "platform/Strings.h"
 
 #include <algorithm>
@@ -33,10 +34,7 @@ void BlockFormatter::CutValue(std::string &out, size_t start, int64_t size)
 
 int BlockFormatter::DefaultThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores <= 1)
-        return 1;
-    return static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+    return std::min(platform::UsableCores(), kMaxThreads);
 }
 
 BlockFormatter::BlockFormatter(PiecePlan plan) : m_plan(std::move(plan))

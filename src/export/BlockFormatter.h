@@ -100,7 +100,7 @@ public:
     static void CutValue(std::string &out, size_t start, int64_t size);
     // The bytes of the first `size` characters of a value of `bytes` bytes.
     static size_t CutLength(const char *value, size_t bytes, int64_t size);
-    // Worker threads for this machine: its cores, at most 8; 1 on a single core.
+    // Worker threads for this machine: the cores the process may use, at most 8; 1 on a single core.
     static int DefaultThreads();
 
 private:
