@@ -160,8 +160,16 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
     }
     std::string scratchText;
     data::Value scratchValue;
+    // An index order reaches the records all over the file: their bytes are asked for a few records ahead.
+    constexpr uint32_t kPrefetchAhead = 8;
+    if (order) {
+        for (uint32_t n = first; n < end && n < first + kPrefetchAhead; ++n)
+            source.Prefetch(order[n]);
+    }
     try {
         for (uint32_t n = first; n < end; ++n) {
+            if (order && n + kPrefetchAhead < end)
+                source.Prefetch(order[n + kPrefetchAhead]);
             const uint8_t *record = source.Record(order ? order[n] : m_plan.first + n);
             if (!record)
                 break;
