@@ -501,8 +501,12 @@ void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart>
                 if (whole && !real) {
                     e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
                 } else {
+                    // Doubles compare as their ordered bits do (0 and -0 made one); a whole number
+                    // compares as its double, which is exact only up to 2^53.
                     e.prefix = OrderedBits(k.real);
-                    e.exact = false;
+                    constexpr int64_t kExactDouble = int64_t{1} << 53;
+                    if (k.kind == KeyPart::Class::Whole && (k.integer > kExactDouble || k.integer < -kExactDouble))
+                        e.exact = false;
                 }
                 break;
             case KeyPart::Class::Text:
@@ -989,6 +993,11 @@ void Table::MoveTo(int64_t position)
         return;
     }
     m_position = position;
+    // An index order jumps about the reader's record map: its entry for a record a few positions on is
+    // fetched while this one is read.
+    constexpr int64_t kLookAhead = 16;
+    if (m_useOrder && position + kLookAhead < m_count)
+        m_source->PrefetchLookup(RecordAt(m_viewBegin + position + kLookAhead));
     m_record = m_source->Record(RecordAt(m_viewBegin + position));
 }
 

@@ -721,6 +721,12 @@ void DbaseTable::Prefetch(uint32_t n) const
         __builtin_prefetch(m_bytes.data + at + line);
 }
 
+void DbaseTable::PrefetchLookup(uint32_t n) const
+{
+    if (m_anyDeleted && n < m_liveScanned)
+        __builtin_prefetch(&(*m_live)[n]);
+}
+
 uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.data); }
 
 bool DbaseTable::NullFlag(const uint8_t* record, int bit) const

@@ -647,6 +647,12 @@ void ParadoxReader::Prefetch(uint32_t n) const
         __builtin_prefetch(m_files.table.Data() + at + line);
 }
 
+void ParadoxReader::PrefetchLookup(uint32_t n) const
+{
+    if (m_uniform && m_uniformRecords > 0 && n < m_recordCount)
+        __builtin_prefetch(&m_blocks[n / m_uniformRecords]);
+}
+
 bool ParadoxReader::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes,
                              std::string &out)
 {

@@ -48,6 +48,7 @@ public:
     bool HasRecord(uint32_t n) override;
     const uint8_t *Record(uint32_t n) override;
     void Prefetch(uint32_t n) const override;
+    void PrefetchLookup(uint32_t n) const override;
     void Read(const uint8_t *record, int field, Value &out) override;
     void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                     std::string &out) override;
