@@ -50,7 +50,7 @@ run: build
 	./$(BUILD)/tabwell --samples "$(CURDIR)/samples"
 
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTABWELL_BENCH=ON -DTABWELL_GUI=OFF -DTABWELL_TESTS=OFF
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTABWELL_BENCH=ON -DTABWELL_GUI=ON -DTABWELL_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run.sh $(BENCH_BUILD)
 
