@@ -253,9 +253,20 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
         {"master's key", {}, -1, 0, "BYGRP", false, true},
         {"master's key with bounds", {{1, "10", "30"}}, -1, 0, "BYGRP", false, true},
     };
+    struct Layout
+    {
+        const char *name;
+        ExportLayout layout;
+        MigrationFormat format;
+    };
+    const Layout layouts[] = {{"", ExportLayout::Columns, MigrationFormat::Csv},
+                              {" lines", ExportLayout::Lines, MigrationFormat::Csv},
+                              {" csv", ExportLayout::Migration, MigrationFormat::Csv},
+                              {" sql", ExportLayout::Migration, MigrationFormat::Sql}};
     for (const Case &c : cases) {
-        for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
-            const std::string what = std::string(c.name) + (layout == ExportLayout::Lines ? " lines" : "");
+        for (const Layout &l : layouts) {
+            const ExportLayout layout = l.layout;
+            const std::string what = std::string(c.name) + l.name;
             auto source = NumberedRecords(40);
             if (c.failRecord >= 0)
                 source->FailRecord(static_cast<uint32_t>(c.failRecord), "Lesefehler");
@@ -282,6 +293,7 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
             }
             ExportSetup setup;
             setup.options.layout = layout;
+            setup.options.migration.format = l.format;
             setup.cancelAt = c.cancelAt;
             if (c.range) {
                 setup.applyRange = [](data::Table &t) {
@@ -300,8 +312,13 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
             ExpectSame(sequential, parallel, what);
             EXPECT_EQ(sequential.status, c.status) << what;
             EXPECT_EQ(sequential.fromWorkers, 0) << what;
-            // The workers serve every record the writer writes, up to the one that fails.
-            EXPECT_EQ(parallel.fromWorkers, parallel.written) << what;
+            // The workers serve every record the writer writes, up to the one that fails; a migration
+            // format only where the test passes every record.
+            if (layout == ExportLayout::Migration && !c.bounds.empty()) {
+                EXPECT_EQ(parallel.fromWorkers, 0) << what;
+            } else {
+                EXPECT_EQ(parallel.fromWorkers, parallel.written) << what;
+            }
             if (c.range) {
                 EXPECT_EQ(sequential.read, 20) << what;
             }

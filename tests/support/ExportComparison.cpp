@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tabwell::test {
 
 namespace {
@@ -51,7 +53,9 @@ ExportOutcome RunExport(data::Table& table, const exporting::FieldGrid& grid, co
     run.applyExportRange = setup.applyRange;
     run.cancelExportRange = setup.cancelRange;
     const exporting::ExportResult result = run.Run(options);
-    out.bytes = ReadFileBytes(options.destination);
+    // A migration run that fails leaves no file at all.
+    std::error_code ec;
+    out.bytes = std::filesystem::exists(options.destination, ec) ? ReadFileBytes(options.destination) : "(no file)";
     out.status = result.status;
     out.messages = result.messages;
     out.errorText = result.errorText;
