@@ -76,7 +76,9 @@ add_indexes() {
     local dir=$1 n=$2
     [ -f "$dir/ORD.DB" ] || "$bin/gen_px" "$n" "$dir/ORD.DB" >/dev/null
     [ -f "$dir/ORD.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$n" "$dir/ORD.DBF" >/dev/null
-    if [ ! -f "$dir/ORD.X02" ]; then
+    # The production index is written last, so a folder without it is made again.
+    if [ ! -f "$dir/ORD.MDX" ]; then
+        rm -f "$dir/ORD.X02" "$dir/ORD.X04"
         "$bin/gen_px_index" "$dir/ORD.X02" NAME A 20 2 && /usr/bin/python3 "$repo/bench/tools/make_bench_indexes.py" paradox "$dir/ORD.X02" 2
         "$bin/gen_px_index" "$dir/ORD.X04" QTY S 2 4 && /usr/bin/python3 "$repo/bench/tools/make_bench_indexes.py" paradox "$dir/ORD.X04" 4
         /usr/bin/python3 "$repo/bench/tools/make_bench_indexes.py" dbase "$dir/ORD.DBF"
