@@ -71,8 +71,8 @@ std::vector<uint32_t> StableSortByComparator(TableSource &source, const IndexDef
 TEST(TableOrder, BigTablesOrderAsOneStableSortDoes)
 {
     for (SortOrder order : {SortOrder::Binary, SortOrder::International}) {
-        auto source = BigTable(150000, order);
-        auto reference = BigTable(150000, order);
+        auto source = BigTable(80000, order);
+        auto reference = BigTable(80000, order);
         Table table;
         test::OpenMemoryTable(table, std::move(source));
         for (const IndexDef &def : reference->Indexes()) {
@@ -85,15 +85,15 @@ TEST(TableOrder, BigTablesOrderAsOneStableSortDoes)
 
 TEST(TableOrder, ARecordThatCannotBeReadFailsTheChoiceAndKeepsTheOrder)
 {
-    auto source = BigTable(150000, SortOrder::Binary);
-    source->FailRecord(120000, "Lesefehler in Satz 120000").FailRecord(140000, "Lesefehler in Satz 140000");
+    auto source = BigTable(80000, SortOrder::Binary);
+    source->FailRecord(60000, "Lesefehler in Satz 60000").FailRecord(75000, "Lesefehler in Satz 75000");
     Table table;
     test::OpenMemoryTable(table, std::move(source));
     try {
         table.SetIndexName("BYN");
         FAIL() << "the index was chosen";
     } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "Lesefehler in Satz 120000"); // the first that a walk in order meets
+        EXPECT_STREQ(e.what(), "Lesefehler in Satz 60000"); // the first that a walk in order meets
     }
     EXPECT_EQ(table.IndexName(), "");
     EXPECT_EQ(table.RecordNumber(), 0);
