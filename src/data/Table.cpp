@@ -593,6 +593,95 @@ void Table::ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::
     });
 }
 
+bool Table::OrderByNumbers(const IndexDef &def, const KeyComparator &comparator, uint32_t count)
+{
+    // A key of one number field: each record's place is its key's bits and its record number, so the keys
+    // themselves need not be kept. A field of texts, or one that mixes whole and fractional numbers (where
+    // whole values compare as doubles), takes the general way.
+    const FieldKind kind = def.computedKey ? def.computedKey->ResultKind()
+                                           : m_source->Fields()[static_cast<size_t>(def.fields[0])].kind;
+    if (kind == FieldKind::String || IsBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes ||
+        kind == FieldKind::Unknown)
+        return false;
+    int threads = OrderThreads(count);
+    std::vector<std::unique_ptr<TableSource>> copies;
+    for (int i = 1; i < threads; ++i) {
+        std::unique_ptr<TableSource> copy = m_source->Clone();
+        if (!copy) {
+            copies.clear();
+            threads = 1;
+            break;
+        }
+        copies.push_back(std::move(copy));
+    }
+    std::vector<SortEntry> entries(count);
+    std::vector<uint8_t> seen(static_cast<size_t>(threads), 0); // 1 whole, 2 real, 4 anything else
+    RunPieces(threads, [&](int i) {
+        TableSource &source = i == 0 ? *m_source : *copies[static_cast<size_t>(i) - 1];
+        const auto from = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / threads);
+        const auto to = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / threads);
+        Value value;
+        KeyPart key;
+        std::vector<Value> computedFrom(def.fields.size());
+        uint8_t &kinds = seen[static_cast<size_t>(i)];
+        for (uint32_t r = from; r < to && !(kinds & 4); ++r) {
+            const uint8_t *rec = source.Record(r);
+            if (def.computedKey) {
+                for (size_t p = 0; p < def.fields.size(); ++p)
+                    source.Read(rec, def.fields[p], computedFrom[p]);
+                def.computedKey->Compute(computedFrom.data(), value);
+            } else {
+                source.Read(rec, def.fields[0], value);
+            }
+            comparator.Prepare(value, key);
+            SortEntry &e = entries[r];
+            e.record = r;
+            e.prefix2 = 0;
+            e.exact = true;
+            e.prefix = 0;
+            switch (key.kind) {
+            case KeyPart::Class::Blank:
+                e.rank = 1;
+                break;
+            case KeyPart::Class::Whole:
+                e.rank = 2;
+                e.prefix = static_cast<uint64_t>(key.integer) ^ (uint64_t{1} << 63);
+                kinds |= 1;
+                break;
+            case KeyPart::Class::Real:
+                e.rank = 2;
+                e.prefix = OrderedBits(key.real);
+                kinds |= 2;
+                break;
+            default:
+                kinds |= 4;
+                break;
+            }
+        }
+    });
+    uint8_t all = 0;
+    for (uint8_t kinds : seen)
+        all |= kinds;
+    if ((all & 4) || all == 3)
+        return false;
+    const bool descending = comparator.Descending();
+    // Every key is its entry: equal entries are equal keys, and the record number breaks the tie.
+    ParallelSort(
+        entries,
+        [descending](const SortEntry &a, const SortEntry &b) {
+            if (a.rank != b.rank)
+                return descending ? a.rank > b.rank : a.rank < b.rank;
+            if (a.prefix != b.prefix)
+                return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+            return a.record < b.record;
+        },
+        threads);
+    m_order->resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        (*m_order)[i] = entries[i].record;
+    return true;
+}
+
 void Table::BuildOrder()
 {
     m_order = std::make_shared<std::vector<uint32_t>>();
@@ -633,7 +722,7 @@ void Table::BuildOrder()
     const size_t parts = def->computedKey ? 1 : def->fields.size();
     if (DonorOrderFits(*def, count)) {
         m_order = m_orderDonor->m_order; // orders are never changed once built, so the two may share it
-    } else {
+    } else if (!(parts == 1 && OrderByNumbers(*def, comparator, count))) {
         std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
         ReadKeys(*def, comparator, keys, parts, count);
         SortKeys(comparator, keys, parts, count);

@@ -351,6 +351,9 @@ private:
     // The visible window of the order: the master's restriction, then the range.
     void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
                   uint32_t count);
+    // The order of a key of one number field, straight from the records' keys; false (nothing done) for a
+    // key of another kind, which SortKeys orders.
+    bool OrderByNumbers(const IndexDef &def, const KeyComparator &comparator, uint32_t count);
     // The prepared keys of records 0 .. count-1 under def, on several threads for a big table.
     void ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys, size_t parts,
                   uint32_t count);
