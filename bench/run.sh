@@ -28,7 +28,7 @@ if [ ! -d "$shared/gen" ] || [ ! -d "$shared/baseline" ]; then
 fi
 shared=$(cd "$shared" && pwd)
 exe="$build/src/tabwell-export"
-for f in "$exe" "$build/bench/bench_open" "$build/bench/bench_scan" "$build/bench/bench_sets"; do
+for f in "$exe" "$build/bench/bench_open" "$build/bench/bench_scan" "$build/bench/bench_sets" "$build/bench/bench_order"; do
     [ -x "$f" ] || { echo "bench/run.sh: $f is missing; configure $build with -DTABWELL_BENCH=ON and build it" >&2; exit 1; }
 done
 for tool in cc hyperfine /usr/bin/time /usr/bin/python3; do
@@ -55,6 +55,7 @@ cc -O2 -o "$bin/gen_px" "$shared/gen/gen_px.c" -lpx -lm
 cc -O2 -o "$bin/px_dump" "$shared/baseline/px_dump.c" -lpx
 cc -O2 -o "$bin/dbf_dump" "$shared/baseline/dbf_dump.c"
 cc -O2 -o "$bin/fwrite_limit" "$shared/limits/fwrite_limit.c"
+cc -O2 -o "$bin/gen_px_index" "$repo/bench/tools/gen_px_index.c" -lpx
 
 echo "== making the tables ($records records, and 10000 and 100000 for the scaling figures)"
 sizes="10000 100000 $records"
@@ -64,6 +65,27 @@ for n in $sizes; do
 done
 [ -f "$tables/MEM$records.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$records" "$tables/MEM$records.DBF" --memo >/dev/null
 PX="$tables/ORD$records.DB" DBF="$tables/ORD$records.DBF" MEM="$tables/MEM$records.DBF"
+half=$((records / 2))
+[ -f "$tables/HALF$half.DB" ] || "$bin/gen_px" "$half" "$tables/HALF$half.DB" >/dev/null
+# The same tables with secondary indexes on QTY (integer) and NAME (string), each in a folder of its own so
+# that the plain figures above read tables without them.
+idx="$scratch/indexed" big="$scratch/big" win="$scratch/window"
+mkdir -p "$idx" "$big" "$win"
+# add_indexes DIR N: ORD.DB and ORD.DBF of N records in DIR, with the index files.
+add_indexes() {
+    local dir=$1 n=$2
+    [ -f "$dir/ORD.DB" ] || "$bin/gen_px" "$n" "$dir/ORD.DB" >/dev/null
+    [ -f "$dir/ORD.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$n" "$dir/ORD.DBF" >/dev/null
+    # The production index is written last, so a folder without it is made again.
+    if [ ! -f "$dir/ORD.MDX" ]; then
+        rm -f "$dir/ORD.X02" "$dir/ORD.X04"
+        "$bin/gen_px_index" "$dir/ORD.X02" NAME A 20 2 && /usr/bin/python3 "$repo/bench/tools/make_bench_indexes.py" paradox "$dir/ORD.X02" 2
+        "$bin/gen_px_index" "$dir/ORD.X04" QTY S 2 4 && /usr/bin/python3 "$repo/bench/tools/make_bench_indexes.py" paradox "$dir/ORD.X04" 4
+        /usr/bin/python3 "$repo/bench/tools/make_bench_indexes.py" dbase "$dir/ORD.DBF"
+    fi
+}
+add_indexes "$idx" "$records"
+[ -f "$win/ORD.DB" ] || ln -sf "$PX" "$win/ORD.DB"
 
 echo "== Google Benchmark"
 export TABWELL_BENCH_PX="$PX" TABWELL_BENCH_DBF="$DBF" TABWELL_BENCH_DBF_MEMO="$MEM"
@@ -77,6 +99,9 @@ $pin "$build/bench/bench_scan" --benchmark_min_time=1 --benchmark_repetitions=5 
 if [ -x "$build/bench/bench_search" ]; then
     QT_QPA_PLATFORM=offscreen "$build/bench/bench_search" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 fi
+# Choosing an index computes its order over every record (goals: integer key < 0.25 s, string key < 0.4 s).
+TABWELL_BENCH_PX="$idx/ORD.DB" TABWELL_BENCH_DBF="$idx/ORD.DBF" "$build/bench/bench_order" \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # median LABEL COMMAND: times the command with hyperfine and prints its median in seconds.
 median() {
@@ -107,6 +132,33 @@ t_dbf_limit=$(median fwrite_dbf "$bin/fwrite_limit $(stat -c %s "$out/ours-dbf.t
 t_pgdbf=""
 if command -v pgdbf >/dev/null; then
     t_pgdbf=$(median pgdbf "pgdbf $DBF > $out/pgdbf.sql")
+fi
+# The restricted exports, each paired with the plain one it is measured against.
+t_px_test=$(median ours_px_test "$exe $PX --from QTY=-100000 --to QTY=100000 -o $out/ours-px-test.txt")
+t_dbf_test=$(median ours_dbf_test "$exe $DBF --from QTY=-100000 --to QTY=100000 -o $out/ours-dbf-test.txt")
+t_px_plain_idx=$(median ours_px_plain_idx "$exe $idx/ORD.DB -o $out/ours-px-i.txt")
+t_px_idx_int=$(median ours_px_idx_int "$exe $idx/ORD.DB --index QTY -o $out/ours-px-i.txt")
+t_px_idx_str=$(median ours_px_idx_str "$exe $idx/ORD.DB --index NAME -o $out/ours-px-i.txt")
+t_dbf_plain_idx=$(median ours_dbf_plain_idx "$exe $idx/ORD.DBF -o $out/ours-dbf-i.txt")
+t_dbf_idx_int=$(median ours_dbf_idx_int "$exe $idx/ORD.DBF --index QTY -o $out/ours-dbf-i.txt")
+t_dbf_idx_str=$(median ours_dbf_idx_str "$exe $idx/ORD.DBF --index NAME -o $out/ours-dbf-i.txt")
+t_px_range=$(median ours_px_range "$exe $PX --range-from 1 --range-to $half -o $out/ours-px-r.txt")
+t_px_half=$(median ours_px_half "$exe $tables/HALF$half.DB -o $out/ours-px-h.txt")
+t_px_2core=$(median ours_px_2core "taskset -c 0,1 $exe $PX -o $out/ours-px.txt")
+t_px_limit_2core=$(median fwrite_px_2core "taskset -c 0,1 $bin/fwrite_limit $(stat -c %s "$out/ours-px.txt") $out/fwrite.txt")
+t_window="" t_window_cli=""
+if [ -x "$build/bench/bench_window" ]; then
+    # The click's own time in the window against the whole command-line process, paired round by round.
+    wt=() ct=()
+    for _ in $(seq "$runs"); do
+        wt+=("$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" "$win/ORD.DB" "$out/WINDOW.TXT" 1 2>/dev/null | cut -d' ' -f1)")
+        ct+=("$(/usr/bin/python3 -c 'import subprocess, sys, time
+s = time.perf_counter(); subprocess.run(sys.argv[1:], check=True); print("%.4f" % (time.perf_counter() - s))' \
+            "$exe" "$win/ORD.DB" -o "$out/ours-px-w.txt")")
+    done
+    t_window=$(printf '%s\n' "${wt[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
+    t_window_cli=$(printf '%s\n' "${ct[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
+    cmp -s "$out/WINDOW.TXT" "$out/ours-px-w.txt" || echo "bench/run.sh: the window wrote other bytes than the command line" >&2
 fi
 t_px_100k=$(median ours_px_100k "$exe $tables/ORD100000.DB -o $out/ours-px-100k.txt")
 t_dbf_100k=$(median ours_dbf_100k "$exe $tables/ORD100000.DBF -o $out/ours-dbf-100k.txt")
@@ -139,6 +191,15 @@ printf '  %-44s %8s\n' "tabwell-export Paradox, CSV" "$t_px_csv" "tabwell-export
     "tabwell-export dBASE, CSV" "$t_dbf_csv" "tabwell-export dBASE, JSON Lines" "$t_dbf_jsonl" \
     "tabwell-export --all Paradox to SQLite" "$t_px_sqlite" "tabwell-export --all dBASE to SQLite" "$t_dbf_sqlite" \
     "tabwell-export --all 100 tables x 100 to SQLite" "$t_100_sqlite"
+printf '  %-44s %8s\n' "Paradox, record test passing every record" "$t_px_test" \
+    "dBASE, record test passing every record" "$t_dbf_test" \
+    "Paradox with indexes, natural order" "$t_px_plain_idx" "Paradox, index QTY (integer)" "$t_px_idx_int" \
+    "Paradox, index NAME (string)" "$t_px_idx_str" "dBASE with indexes, natural order" "$t_dbf_plain_idx" \
+    "dBASE, index QTY" "$t_dbf_idx_int" "dBASE, index NAME" "$t_dbf_idx_str" \
+    "Paradox, key range of half the records" "$t_px_range" "Paradox, a table of those records" "$t_px_half" \
+    "Paradox on two cores" "$t_px_2core" "fwrite limit on two cores" "$t_px_limit_2core"
+[ -n "$t_window" ] && printf '  %-44s %8s\n' "main window, Start Export (click to end)" "$t_window" \
+    "command line, the same export" "$t_window_cli"
 
 echo
 echo "== peak memory (max RSS, KiB; the mapped table counts where its pages were touched)"
@@ -163,6 +224,27 @@ for n in 100000 $records; do
 done
 
 echo
+echo "== peak memory of the restricted exports (max RSS, KiB; the goal counts what lies beyond the mapped table)"
+# mem_row LABEL TABLE ARGS: the peak and the table's size.
+mem_row() {
+    printf '  %-44s %8s   (table %s KiB)\n' "$1" "$(peak_kb "$exe $2 $3 -o $out/rss.txt")" "$(( $(stat -c %s "$2") / 1024 ))"
+}
+mem_row "Paradox, record test" "$PX" "--from QTY=-100000 --to QTY=100000"
+mem_row "Paradox, index QTY" "$idx/ORD.DB" "--index QTY"
+mem_row "Paradox, index NAME" "$idx/ORD.DB" "--index NAME"
+mem_row "dBASE, index NAME" "$idx/ORD.DBF" "--index NAME"
+mem_row "Paradox, key range" "$PX" "--range-from 1 --range-to $half"
+bigrecords=${BENCH_BIG_RECORDS:-5000000}
+if [ "$bigrecords" -gt 0 ]; then
+    add_indexes "$big" "$bigrecords"
+    mem_row "Paradox $bigrecords, plain" "$big/ORD.DB" ""
+    mem_row "Paradox $bigrecords, record test" "$big/ORD.DB" "--from QTY=-100000 --to QTY=100000"
+    mem_row "Paradox $bigrecords, index QTY" "$big/ORD.DB" "--index QTY"
+    mem_row "Paradox $bigrecords, index NAME" "$big/ORD.DB" "--index NAME"
+    mem_row "dBASE $bigrecords, index NAME" "$big/ORD.DBF" "--index NAME"
+fi
+
+echo
 echo "== ratios"
 printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: CSV / Columns" "$(ratio "$t_px_csv" "$t_px")"
 printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: CSV / Columns" "$(ratio "$t_dbf_csv" "$t_dbf")"
@@ -183,6 +265,17 @@ printf '  %-58s %6s  (goal <= 5)\n' "dBASE: tabwell-export / fwrite limit" "$(ra
 printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: Lines / Columns" "$(ratio "$t_px_lines" "$t_px")"
 printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: Lines / Columns" "$(ratio "$t_dbf_lines" "$t_dbf")"
 printf '  %-58s %6s  (goal <= 1.3)\n' "dBASE: with memos / without" "$(ratio "$t_mem" "$t_dbf")"
+printf '  %-58s %6s  (goal <= 1.15)\n' "Paradox: record test passing every record / plain" "$(ratio "$t_px_test" "$t_px")"
+printf '  %-58s %6s  (goal <= 1.15)\n' "dBASE: record test passing every record / plain" "$(ratio "$t_dbf_test" "$t_dbf")"
+printf '  %-58s %6s  (goal <= 1.3)\n' "Paradox: index QTY / plain" "$(ratio "$t_px_idx_int" "$t_px_plain_idx")"
+printf '  %-58s %6s  (goal <= 1.3)\n' "Paradox: index NAME / plain" "$(ratio "$t_px_idx_str" "$t_px_plain_idx")"
+printf '  %-58s %6s  (goal <= 1.3)\n' "dBASE: index QTY / plain" "$(ratio "$t_dbf_idx_int" "$t_dbf_plain_idx")"
+printf '  %-58s %6s  (goal <= 1.3)\n' "dBASE: index NAME / plain" "$(ratio "$t_dbf_idx_str" "$t_dbf_plain_idx")"
+printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: key range of half / plain export of those records" "$(ratio "$t_px_range" "$t_px_half")"
+printf '  %-58s %6s  (goal <= 3.5)\n' "Paradox on two cores / fwrite limit on two cores" "$(ratio "$t_px_2core" "$t_px_limit_2core")"
+printf '  %-58s %6s  (goal <= 1.8)\n' "Paradox: plain / fwrite limit" "$(ratio "$t_px" "$t_px_limit")"
+printf '  %-58s %6s  (goal <= 1.8)\n' "dBASE: plain / fwrite limit" "$(ratio "$t_dbf" "$t_dbf_limit")"
+[ -n "$t_window" ] && printf '  %-58s %6s  (goal <= 1.10)\n' "main window / command line" "$(ratio "$t_window" "$t_window_cli")"
 per_1m_px=$(/usr/bin/python3 -c "print($t_px / $records)")
 per_100k_px=$(/usr/bin/python3 -c "print($t_px_100k / 100000)")
 per_1m_dbf=$(/usr/bin/python3 -c "print($t_dbf / $records)")

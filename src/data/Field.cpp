@@ -84,9 +84,8 @@ std::string Field::AsString() const
     return out;
 }
 
-double Field::AsFloat() const
+double ValueAsFloat(const Value &v, const platform::FormatSettings &format)
 {
-    const Value &v = AsValue();
     switch (v.type) {
     case ValueType::Null:
         return 0.0;
@@ -101,10 +100,12 @@ double Field::AsFloat() const
         return v.dateTime.day + v.dateTime.ms / 86400000.0;
     case ValueType::String:
     case ValueType::Bytes:
-        return platform::TextToFloat(v.text, m_table.Format());
+        return platform::TextToFloat(v.text, format);
     }
     return 0.0;
 }
+
+double Field::AsFloat() const { return ValueAsFloat(AsValue(), m_table.Format()); }
 
 int64_t Field::AsInteger() const
 {
@@ -144,16 +145,15 @@ bool Field::AsBoolean() const
     }
 }
 
-platform::DateTime Field::AsDateTime() const
+platform::DateTime ValueAsDateTime(const Value &v, const platform::FormatSettings &format)
 {
-    const Value &v = AsValue();
     switch (v.type) {
     case ValueType::Date:
     case ValueType::Time:
     case ValueType::DateTime:
         return v.dateTime;
     case ValueType::String:
-        return platform::TextToDateTime(v.text, m_table.Format());
+        return platform::TextToDateTime(v.text, format);
     case ValueType::Float: {
         platform::DateTime dt;
         dt.day = static_cast<int32_t>(std::floor(v.real));
@@ -164,6 +164,8 @@ platform::DateTime Field::AsDateTime() const
         return {};
     }
 }
+
+platform::DateTime Field::AsDateTime() const { return ValueAsDateTime(AsValue(), m_table.Format()); }
 
 std::string Field::DisplayText() const
 {

@@ -11,6 +11,11 @@ namespace tabwell::data {
 
 class Table;
 
+// A decoded value as a field gives it: AsFloat and AsDateTime of a field holding it. Texts are read under
+// the settings and raise the platform's conversion messages.
+double ValueAsFloat(const Value &v, const platform::FormatSettings &format);
+platform::DateTime ValueAsDateTime(const Value &v, const platform::FormatSettings &format);
+
 // An open end of a key range: the lowest or the highest value of a key field's kind.
 enum class KeyBound
 {

@@ -125,6 +125,9 @@ int KeyComparator::ComparePart(const KeyPart &a, const KeyPart &b) const
             return Compare3(a.integer, b.integer);
         return Compare3(a.real, b.real);
     case KeyPart::Class::Text:
+        // Equal texts are equal keys in either order; many keys repeat, and this spares them the collation.
+        if (a.text == b.text)
+            return 0;
         if (m_international)
             return Sign(platform::CompareInternational(a.text, b.text, m_caseInsensitive));
         return Sign(platform::CompareBinary(a.text, b.text));

@@ -143,6 +143,17 @@ public:
     // elsewhere. The current record reads as its fields do (a record being edited shows its edits). False,
     // with `texts` empty, when there is no record at that position.
     bool ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields, std::vector<std::string> &texts);
+    // The records First and Next walk, in that order: `count` record numbers of the natural order, taken
+    // from `order` from `first` on, or the numbers first, first + 1, ... while the natural order is used.
+    // The order stays valid for its holder even when the table builds a new one.
+    struct VisibleRecords
+    {
+        std::shared_ptr<const std::vector<uint32_t>> order;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        uint32_t At(uint32_t position) const { return order ? (*order)[first + position] : first + position; }
+    };
+    VisibleRecords Visible() const;
 
     // Ends key entry (committing the key buffer) or editing (posting a modified record, cancelling an
     // unmodified one) before an operation that leaves the current state.
@@ -341,6 +352,12 @@ private:
     // The visible window of the order: the master's restriction, then the range.
     void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
                   uint32_t count);
+    // The order of a key of one number field, straight from the records' keys; false (nothing done) for a
+    // key of another kind, which SortKeys orders.
+    bool OrderByNumbers(const IndexDef &def, const KeyComparator &comparator, uint32_t count);
+    // The prepared keys of records 0 .. count-1 under def, on several threads for a big table.
+    void ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys, size_t parts,
+                  uint32_t count);
     void BuildView();
     void BuildViewUnguarded();
     uint32_t RecordAt(int64_t absolute) const;
@@ -408,7 +425,8 @@ private:
     std::vector<Value> m_keyValues; // scratch: the values a computed key is made of
     Value m_keyFieldValue;
     // The active order: record numbers of the source in index order; empty while the natural order is used.
-    std::vector<uint32_t> m_order;
+    // Shared with the export's workers, which read it while the table may build a new one.
+    std::shared_ptr<std::vector<uint32_t>> m_order = std::make_shared<std::vector<uint32_t>>();
     bool m_useOrder = false;
     // Counted on first need while m_countKnown is false (the natural order of a reader whose count costs a
     // pass over the file); until then the window is the whole natural order and the reader tells which

@@ -87,6 +87,13 @@ public:
     // The raw bytes of record n (0-based, natural order). Valid until the next call of Record.
     virtual const uint8_t* Record(uint32_t n) = 0;
 
+    // Asks the memory of record n to be fetched, ahead of a Record(n) soon: the scans of an index order
+    // reach the records all over the file. Changes nothing; this default does nothing.
+    virtual void Prefetch(uint32_t n) const { (void)n; }
+    // The same for what the reader looks up to find record n (its map of blocks or of live records), not
+    // the record itself.
+    virtual void PrefetchLookup(uint32_t n) const { (void)n; }
+
     // Decodes one field of a record. Blob and memo fields read their file here and may raise.
     virtual void Read(const uint8_t* record, int field, Value& out) = 0;
     // Appends the text form (at most 255 characters) of one field of a record; nothing for an empty value.

@@ -1,6 +1,7 @@
 #include "export/BlockFormatter.h"
 
 #include "data/TableSource.h"
+#include "platform/Cores.h"
 #include "platform/Strings.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@ namespace tabwell::exporting {
 
 namespace {
 
-// A Columns line, counted with the CR LF in front of it and its separators, stays below this many bytes.
-constexpr size_t kLineLimit = 2048;
 // Blocks in flight per worker: enough that a worker rarely waits for the writer to free a slot.
 constexpr int kSlotsPerWorker = 3;
 constexpr int kMaxThreads = 8;
@@ -35,10 +34,7 @@ void BlockFormatter::CutValue(std::string &out, size_t start, int64_t size)
 
 int BlockFormatter::DefaultThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores <= 1)
-        return 1;
-    return static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+    return std::min(platform::UsableCores(), kMaxThreads);
 }
 
 BlockFormatter::BlockFormatter(PiecePlan plan) : m_plan(std::move(plan))
@@ -117,12 +113,22 @@ void BlockFormatter::Work(data::TableSource &source)
     }
 }
 
+namespace {
+
+// A slot's mark of one position: the verdict in the low byte, the formatted flag above it, the steps
+// above that.
+constexpr uint32_t kFormatted = 0x100;
+constexpr int kStepsShift = 9;
+
+} // namespace
+
 void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter)
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
     // anew for every block; `used` is how much of it this block holds, and the ends mark the pieces.
     std::string &text = slot.text;
     slot.ends.clear();
+    slot.marks.clear();
     size_t used = 0;
     const auto room = [&](size_t more) {
         if (text.size() - used < more)
@@ -132,65 +138,87 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
     const uint32_t first = static_cast<uint32_t>(block) * m_plan.blockRecords;
     const uint32_t end = std::min(m_plan.records, first + m_plan.blockRecords);
     const std::vector<PieceColumn> &columns = m_plan.columns;
+    const uint32_t *order = m_plan.order ? m_plan.order->data() + m_plan.first : nullptr;
+    const bool columnsLayout = m_plan.layout == PieceLayout::Columns;
+    const bool tests = !m_plan.conditions.Empty();
     if (m_plan.layout == PieceLayout::Custom) {
-        // A worker without a formatter formats nothing: the writer then formats every record itself.
+        // A worker without a formatter formats nothing: the writer then formats every record itself. The
+        // record test passes every record here (ExportRun gives no other to this layout).
         text.resize(0);
         try {
             for (uint32_t n = first; formatter && n < end; ++n) {
-                const uint8_t *record = source.Record(n);
+                const uint8_t *record = source.Record(order ? order[n] : m_plan.first + n);
                 if (!record || !formatter->Format(source, record, n, text) || text.size() > UINT32_MAX)
                     break;
                 slot.ends.push_back(static_cast<uint32_t>(text.size()));
+                slot.marks.push_back(static_cast<uint32_t>(WorkerVerdict::Pass) | kFormatted);
             }
         } catch (...) {
             // The writer formats this record itself and meets the error there.
         }
         return;
     }
+    std::string scratchText;
+    data::Value scratchValue;
+    // An index order reaches the records all over the file: their bytes are asked for a few records ahead.
+    constexpr uint32_t kPrefetchAhead = 8;
+    if (order) {
+        for (uint32_t n = first; n < end && n < first + kPrefetchAhead; ++n)
+            source.Prefetch(order[n]);
+    }
     try {
         for (uint32_t n = first; n < end; ++n) {
-            const uint8_t *record = source.Record(n);
+            if (order && n + kPrefetchAhead < end)
+                source.Prefetch(order[n + kPrefetchAhead]);
+            const uint8_t *record = source.Record(order ? order[n] : m_plan.first + n);
             if (!record)
                 break;
-            const size_t start = used;
-            const bool columnsLayout = m_plan.layout == PieceLayout::Columns;
-            if (columnsLayout && (m_plan.headerWritten || n > 0)) {
-                std::memcpy(room(2), "\r\n", 2);
-                used += 2;
-            }
-            for (size_t i = 0; i < columns.size(); ++i) {
-                // Room for the line break or separator in front of the value, and the value.
-                char *p = room(2 + data::kTextRoom);
+            uint32_t steps = 0;
+            const WorkerVerdict verdict =
+                tests ? m_plan.conditions.Test(source, record, steps, scratchText, scratchValue) : WorkerVerdict::Pass;
+            uint32_t mark = static_cast<uint32_t>(verdict) | steps << kStepsShift;
+            if (verdict != WorkerVerdict::Skip) {
                 if (columnsLayout) {
-                    if (i > 0)
-                        *p++ = m_plan.separator;
-                } else if (n > 0 || i > 0) {
-                    *p++ = '\r';
-                    *p++ = '\n';
+                    std::memcpy(room(2), "\r\n", 2);
+                    used += 2;
                 }
-                char *const value = p;
-                p = source.PutText(record, columns[i].column, m_plan.format, p);
-                if (columns[i].cut)
-                    p = value + CutLength(value, static_cast<size_t>(p - value), columns[i].size);
-                used = static_cast<size_t>(p - text.data());
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    // Room for the line break or separator in front of the value, and the value.
+                    char *p = room(2 + data::kTextRoom);
+                    if (!columnsLayout) {
+                        *p++ = '\r';
+                        *p++ = '\n';
+                    } else if (i > 0) {
+                        *p++ = m_plan.separator;
+                    }
+                    char *const value = p;
+                    p = source.PutText(record, columns[i].column, m_plan.format, p);
+                    if (columns[i].cut)
+                        p = value + CutLength(value, static_cast<size_t>(p - value), columns[i].size);
+                    used = static_cast<size_t>(p - text.data());
+                }
+                mark |= kFormatted;
             }
-            // A line only grows value by value, so the limit is passed at its end if anywhere.
-            if (columnsLayout && used - start >= kLineLimit)
-                break;
             slot.ends.push_back(static_cast<uint32_t>(used));
+            slot.marks.push_back(mark);
         }
     } catch (...) {
-        // The writer formats this record itself and meets the error there.
+        // The writer tests and formats this record itself and meets the error there.
     }
 }
 
-bool BlockFormatter::Piece(uint32_t n, std::string_view &piece)
+void BlockFormatter::Stop()
+{
+    m_failed = true;
+    StopWorkers();
+}
+
+bool BlockFormatter::Take(uint32_t n, Piece &piece)
 {
     if (m_failed)
         return false;
     if (n >= m_plan.records) {
-        m_failed = true;
-        StopWorkers();
+        Stop();
         return false;
     }
     const int64_t block = n / m_plan.blockRecords;
@@ -208,12 +236,15 @@ bool BlockFormatter::Piece(uint32_t n, std::string_view &piece)
     const size_t index = n - static_cast<uint32_t>(block) * m_plan.blockRecords;
     const std::vector<uint32_t> &ends = m_current->ends;
     if (index >= ends.size()) {
-        m_failed = true;
-        StopWorkers();
+        Stop();
         return false;
     }
     const uint32_t begin = index == 0 ? 0 : ends[index - 1];
-    piece = std::string_view(m_current->text.data() + begin, ends[index] - begin);
+    const uint32_t mark = m_current->marks[index];
+    piece.bytes = std::string_view(m_current->text.data() + begin, ends[index] - begin);
+    piece.verdict = static_cast<WorkerVerdict>(mark & 0xFF);
+    piece.formatted = (mark & kFormatted) != 0;
+    piece.steps = mark >> kStepsShift;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/WorkerConditions.h"
 #include "platform/FormatSettings.h"
 
 #include <condition_variable>
@@ -21,8 +22,8 @@ namespace tabwell::exporting {
 // The layout a piece is formatted for.
 enum class PieceLayout
 {
-    Columns, // CR LF (unless it is the file's first line), the values joined by the separator
-    Lines,   // each value with CR LF in front of it, except the very first value of the file
+    Columns, // CR LF, then the values joined by the separator
+    Lines,   // each value with CR LF in front of it
     Custom,  // what the plan's record formatter writes (the migration formats)
 };
 
@@ -31,8 +32,8 @@ class PieceFormatter
 {
 public:
     virtual ~PieceFormatter() = default;
-    // Appends the bytes of record n of the natural order; false (nothing appended) when the writer must
-    // format it itself.
+    // Appends the bytes of the record at position n of the walk; false (nothing appended) when the writer
+    // must format it itself.
     virtual bool Format(data::TableSource &source, const uint8_t *record, uint32_t n, std::string &out) = 0;
 };
 
@@ -48,22 +49,37 @@ struct PiecePlan
 {
     PieceLayout layout = PieceLayout::Columns;
     char separator = ' ';
-    bool headerWritten = false; // Columns: a field-name line stands before the first record's line
     std::vector<PieceColumn> columns;
     platform::FormatSettings format;
-    uint32_t records = 0; // records 0 .. records-1 of the reader's natural order
+    // The records in the order the writer walks them: positions 0 .. records-1 are the record numbers
+    // order[first + n] of the reader's natural order, or first + n without an order.
+    std::shared_ptr<const std::vector<uint32_t>> order;
+    uint32_t first = 0;
+    uint32_t records = 0;
+    // The record test; records it rejects are not formatted.
+    WorkerConditions conditions;
     uint32_t blockRecords = 4096;
     int threads = 2;
     // Custom layout: makes the formatter of one worker.
     std::function<std::unique_ptr<PieceFormatter>()> makeFormatter;
 };
 
-// Formats the bytes that the export writers give each record, ahead of them, on worker threads: each worker
-// takes the next block of consecutive records and formats it through its own copy of the reader into a
-// buffer of its own; the writer takes the pieces in record order. Only records that every row passes
-// unchanged can be handed out this way, which is the caller's concern. A record the workers cannot format
-// (a reader error, a Columns line reaching the limit) is not handed out: the writer formats it, and every
-// later one, itself, so errors arise exactly where they would without the workers.
+// The piece of one position: its bytes (a CR LF in front of every line or value, even the file's first,
+// which the writer leaves out) and the workers' answer of the record test.
+struct Piece
+{
+    std::string_view bytes;
+    WorkerVerdict verdict = WorkerVerdict::Pass;
+    uint32_t steps = 0;       // the test's steps the record reached
+    bool formatted = false;   // false for a record the workers found rejected
+};
+
+// Tests and formats the records of an export ahead of the writer, on worker threads: each worker takes the
+// next block of consecutive positions of the order and tests and formats its records through its own copy
+// of the reader into a buffer of its own; the writer takes the pieces in order. Whether the writer may use
+// a worker's answer of the record test is its own concern (see WorkerConditions). A record the workers
+// cannot format (a reader error) is not handed out: the writer tests and formats it, and every later one,
+// itself, so errors arise exactly where they would without the workers.
 class BlockFormatter
 {
 public:
@@ -73,23 +89,26 @@ public:
     BlockFormatter(const BlockFormatter &) = delete;
     BlockFormatter &operator=(const BlockFormatter &) = delete;
 
-    // The piece of record n. Records are asked for in order, from 0, each once. False when the workers did
-    // not format it; they are then stopped and no later piece is handed out either.
-    bool Piece(uint32_t n, std::string_view &piece);
+    // The piece of position n. Positions are asked for in order, from 0, each once. False when the workers
+    // did not get through it; they are then stopped and no later piece is handed out either.
+    bool Take(uint32_t n, Piece &piece);
+    // Stops the workers; no later piece is handed out.
+    void Stop();
 
     // Keeps the first `size` characters of the text appended since `start` (at most its bytes; nothing for
     // a size of 0 or less): the cut of a string field's value, shared with the sequential writers.
     static void CutValue(std::string &out, size_t start, int64_t size);
     // The bytes of the first `size` characters of a value of `bytes` bytes.
     static size_t CutLength(const char *value, size_t bytes, int64_t size);
-    // Worker threads for this machine: its cores, at most 8; 1 on a single core.
+    // Worker threads for this machine: the cores the process may use, at most 8; 1 on a single core.
     static int DefaultThreads();
 
 private:
     struct Slot
     {
         std::string text;
-        std::vector<uint32_t> ends; // end of each formatted record's piece in text
+        std::vector<uint32_t> ends;  // end of each position's piece in text
+        std::vector<uint32_t> marks; // each position's verdict, formatted flag and steps (see FormatBlock)
         int64_t block = -1;
         bool ready = false;
     };

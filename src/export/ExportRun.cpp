@@ -345,22 +345,30 @@ void ExportRun::AppendValue(Column& column, std::string& out)
         BlockFormatter::CutValue(out, start, column.size);
 }
 
-std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(PieceLayout layout, char separator, bool headerWritten,
+std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(PieceLayout layout, char separator,
                                                         const RecordConditions& conditions, int32_t total,
                                                         std::function<std::unique_ptr<PieceFormatter>()> makeFormatter)
 {
-    // The workers read the reader's natural order from record 0: the table must walk exactly that (no
-    // index order, range or master restriction) in browse state, where the fields read the records.
-    if (m_workerThreads <= 1 || !conditions.TestsNothing() || total <= 0 ||
-        static_cast<uint32_t>(total) <= m_blockRecords || m_table.State() != data::DataSetState::Browse ||
-        !m_table.IndexName().empty() || m_table.RangeActive() || m_table.MasterSource() != nullptr ||
-        m_table.Source().RecordCount() != static_cast<uint32_t>(total) || !OnNaturalRecord(1))
+    // The workers walk the records the table walks (its index order, range and master restriction), in
+    // browse state, where the fields read the records. A migration format's piece depends on how many
+    // records were written before it, which only a test that passes every record tells.
+    if (m_workerThreads <= 1 || total <= 0 || static_cast<uint32_t>(total) <= m_blockRecords ||
+        m_table.State() != data::DataSetState::Browse ||
+        (layout == PieceLayout::Custom && !conditions.TestsNothing()))
         return nullptr;
-    // Every record passes, so the first one resolves every row; a row that fails to resolve fails there,
-    // which the writer alone does.
+    m_visible = m_table.Visible();
+    if (m_visible.count != static_cast<uint32_t>(total) || !OnPosition(1))
+        return nullptr;
+    // A row's field and Size are looked up at the first passing record; the lookups show nothing, so they
+    // may as well come first. A row that fails to resolve fails there, which the writer alone does.
+    const size_t readerFields = m_table.Source().Fields().size();
     try {
-        for (Column& column : m_columns)
+        for (Column& column : m_columns) {
             Resolve(column);
+            // The key field of a computed index is no column of the reader.
+            if (column.field->Column() < 0 || static_cast<size_t>(column.field->Column()) >= readerFields)
+                throw Abort();
+        }
     } catch (...) {
         for (Column& column : m_columns)
             column = Column{column.row};
@@ -370,20 +378,50 @@ std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(PieceLayout layout, char
     plan.layout = layout;
     plan.makeFormatter = std::move(makeFormatter);
     plan.separator = separator;
-    plan.headerWritten = headerWritten;
     for (const Column& column : m_columns)
         plan.columns.push_back(PieceColumn{column.field->Column(), column.cut, column.size});
     plan.format = m_table.Format();
-    plan.records = static_cast<uint32_t>(total);
+    plan.order = m_visible.order;
+    plan.first = m_visible.first;
+    plan.records = m_visible.count;
+    plan.conditions = conditions.ForWorkers();
     plan.blockRecords = m_blockRecords;
     plan.threads = m_workerThreads;
     return BlockFormatter::Start(m_table.Source(), std::move(plan));
 }
 
-bool ExportRun::OnNaturalRecord(int32_t count) const
+bool ExportRun::OnPosition(int32_t count) const
 {
-    return m_table.RecordNumber() == static_cast<int64_t>(count) - 1 &&
+    return count >= 1 && static_cast<uint32_t>(count) <= m_visible.count &&
+           m_table.RecordNumber() == static_cast<int64_t>(m_visible.At(static_cast<uint32_t>(count - 1))) &&
            m_table.State() == data::DataSetState::Browse;
+}
+
+bool ExportRun::TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_t count,
+                                RecordConditions& conditions, uint32_t& settled, Piece& piece, RecordTest& answer,
+                                bool& tested)
+{
+    tested = false;
+    if (!workers)
+        return false;
+    if (!OnPosition(count) || !workers->Take(static_cast<uint32_t>(count - 1), piece)) {
+        workers.reset(); // from here on the writer tests and formats every record itself
+        return false;
+    }
+    if (piece.verdict != WorkerVerdict::Writer && piece.steps <= settled) {
+        answer = piece.verdict == WorkerVerdict::Pass ? RecordTest::Pass : RecordTest::Skip;
+    } else {
+        // A step no record has met yet writes its defaults and converts its bounds, and an error shows its
+        // box: the writer's own test does that at this record.
+        answer = conditions.TestRecordConditions();
+        settled = conditions.SettledSteps();
+    }
+    tested = true;
+    if (answer == RecordTest::Pass && !piece.formatted) {
+        workers.reset();
+        return false; // the record's bytes are the writer's to make
+    }
+    return true;
 }
 
 ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& options)
@@ -413,8 +451,9 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
-        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Columns, separator, lines > 0, conditions, total);
-        std::string_view piece;
+        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Columns, separator, conditions, total);
+        uint32_t settled = conditions.SettledSteps();
+        Piece piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
             if (m_progress.Canceled()) {
@@ -425,19 +464,30 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
             m_progress.StepProgress(count);
             m_result.recordsRead = count;
             m_line.clear();
-            if (conditions.TestRecordConditions() == RecordTest::Pass) {
-                if (workers) {
-                    if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
-                        ++lines;
-                        m_table.CheckFaults();
-                        file.Write(piece);
-                        ++m_result.recordsWritten;
-                        ++m_result.recordsFromWorkers;
-                        m_table.Next();
-                        continue;
-                    }
-                    workers.reset(); // from here on the writer formats every record itself
+            RecordTest answer = RecordTest::Pass;
+            bool tested = false;
+            if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
+                if (answer == RecordTest::Skip) {
+                    m_table.Next();
+                    continue;
                 }
+                // The piece begins with CR LF, which the file's first line goes without; the line limit
+                // counts the line as it is written.
+                const std::string_view line = lines > 0 ? piece.bytes : piece.bytes.substr(2);
+                if (line.size() < kLineLimit) {
+                    ++lines;
+                    m_table.CheckFaults();
+                    file.Write(line);
+                    ++m_result.recordsWritten;
+                    ++m_result.recordsFromWorkers;
+                    m_table.Next();
+                    continue;
+                }
+                workers.reset(); // the writer's own formatting stops at the value that reaches the limit
+            }
+            if (!tested)
+                answer = conditions.TestRecordConditions();
+            if (answer == RecordTest::Pass) {
                 if (lines > 0)
                     m_line += "\r\n";
                 ++lines;
@@ -475,8 +525,9 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
         const int32_t total = m_table.RecordCount();
         int32_t count = 0;
         m_progress.StartProgress(total);
-        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Lines, ' ', false, conditions, total);
-        std::string_view piece;
+        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Lines, ' ', conditions, total);
+        uint32_t settled = conditions.SettledSteps();
+        Piece piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
             if (m_progress.Canceled()) {
@@ -486,22 +537,25 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
             ++count;
             m_progress.StepProgress(count);
             m_result.recordsRead = count;
-            if (conditions.TestRecordConditions() == RecordTest::Pass) {
-                if (workers) {
-                    // The piece holds the record's values with their CR LFs; the first value of the file
-                    // has none.
-                    if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
-                        if (!m_columns.empty())
-                            first = false;
-                        m_table.CheckFaults();
-                        file.Write(piece);
-                        ++m_result.recordsWritten;
-                        ++m_result.recordsFromWorkers;
-                        m_table.Next();
-                        continue;
-                    }
-                    workers.reset();
+            RecordTest answer = RecordTest::Pass;
+            bool tested = false;
+            if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
+                if (answer == RecordTest::Pass) {
+                    // The piece holds the record's values, each with CR LF in front; the file's first value
+                    // goes without.
+                    m_table.CheckFaults();
+                    file.Write(first && !m_columns.empty() ? piece.bytes.substr(2) : piece.bytes);
+                    if (!m_columns.empty())
+                        first = false;
+                    ++m_result.recordsWritten;
+                    ++m_result.recordsFromWorkers;
                 }
+                m_table.Next();
+                continue;
+            }
+            if (!tested)
+                answer = conditions.TestRecordConditions();
+            if (answer == RecordTest::Pass) {
                 for (Column& column : m_columns) {
                     m_line.clear();
                     if (!first)
@@ -591,8 +645,8 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
         m_progress.StartProgress(total);
         std::unique_ptr<BlockFormatter> workers;
         if (!writer.WritesSideFiles())
-            workers = StartWorkers(PieceLayout::Custom, ' ', false, conditions, total, makeFormatter);
-        std::string_view piece;
+            workers = StartWorkers(PieceLayout::Custom, ' ', conditions, total, makeFormatter);
+        Piece piece;
         while (!m_table.Eof()) {
             m_progress.ProcessMessages();
             if (m_progress.Canceled()) {
@@ -605,8 +659,8 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
             m_result.recordsRead = count;
             if (conditions.TestRecordConditions() == RecordTest::Pass) {
                 if (workers) {
-                    if (OnNaturalRecord(count) && workers->Piece(static_cast<uint32_t>(count - 1), piece)) {
-                        writer.TookRecord(piece);
+                    if (OnPosition(count) && workers->Take(static_cast<uint32_t>(count - 1), piece)) {
+                        writer.TookRecord(piece.bytes);
                         ++m_result.recordsWritten;
                         ++m_result.recordsFromWorkers;
                         m_table.Next();

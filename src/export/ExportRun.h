@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Table.h"
 #include "export/BlockFormatter.h"
 #include "export/ExportOptions.h"
 
@@ -10,10 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace tabwell::data {
-class Field;
-class Table;
-} // namespace tabwell::data
 
 namespace tabwell::platform {
 class MessageService;
@@ -27,6 +24,7 @@ class FieldGrid;
 class OutputFile;
 class ProgressSink;
 class RecordConditions;
+enum class RecordTest : int16_t;
 
 inline constexpr const char* kCanNotOpen = "Can not open ";
 inline constexpr const char* kRangeFailed = "Error on apply range or invalid range values.";
@@ -114,10 +112,11 @@ public:
     // The last run's outcome (for the writers called on their own).
     const ExportResult& Result() const { return m_result; }
 
-    // Worker threads that format records ahead of the writer (1: the writer formats every record itself).
-    // They are used only where they cannot change what the run does: every record passes the record test
-    // unchanged and is read in the reader's natural order; the bytes, the progress, Cancel and the errors
-    // are those of the writer alone. The default is DefaultThreads of the machine.
+    // Worker threads that test and format records ahead of the writer (1: the writer does every record
+    // itself), in the order the table walks, within its range or its master's key. They cannot change what
+    // the run does: the bytes, the progress, Cancel, the defaults the record test writes into the grid and
+    // every error are the writer's alone, at the records where it meets them. The default is
+    // DefaultThreads of the machine.
     int WorkerThreads() const { return m_workerThreads; }
     void SetWorkerThreads(int threads) { m_workerThreads = threads; }
     // Records per block a worker formats at a time.
@@ -145,12 +144,18 @@ private:
     // Counts the records first; false (the run failed, reported) when the table raised meanwhile.
     bool CountBeforeWriting();
     // The workers for this run, or nullptr where the writer formats every record itself.
-    std::unique_ptr<BlockFormatter> StartWorkers(PieceLayout layout, char separator, bool headerWritten,
-                                                 const RecordConditions& conditions, int32_t total,
+    std::unique_ptr<BlockFormatter> StartWorkers(PieceLayout layout, char separator, const RecordConditions& conditions,
+                                                 int32_t total,
                                                  std::function<std::unique_ptr<PieceFormatter>()> makeFormatter = {});
-    // True when the table's current record is record `count - 1` of the reader's natural order, the one
-    // the workers formatted for it.
-    bool OnNaturalRecord(int32_t count) const;
+    // True when the table's current record is the one at position `count - 1` of the walk the workers
+    // were given.
+    bool OnPosition(int32_t count) const;
+    // The record test of the current record (the count-th) with the workers' piece: true with `answer` and
+    // `piece` when the piece serves (a passing record's bytes are in it); false when the writer must format
+    // the record itself, as it then does every later one, and test it too unless `tested` says the answer
+    // is known. `settled` is the test's settled steps.
+    bool TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_t count, RecordConditions& conditions,
+                         uint32_t& settled, Piece& piece, RecordTest& answer, bool& tested);
     // The run failed; `file` is the destination when the failure may have been its write.
     ExportStatus Fail(const char* errorText, const OutputFile* file = nullptr);
     // Reports a destination that is a file that must be kept; the run has failed.
@@ -167,6 +172,7 @@ private:
     ExportResult m_result;
     int m_workerThreads;
     uint32_t m_blockRecords = 4096;
+    data::Table::VisibleRecords m_visible; // what the workers walk
 };
 
 } // namespace tabwell::exporting

@@ -55,6 +55,11 @@ RecordTest RecordConditions::TestRecordConditions()
     return RecordTest::Pass;
 }
 
+const char* RecordConditions::DefaultBound(Comparison comparison)
+{
+    return comparison == Comparison::Number ? "0" : comparison == Comparison::Date ? "01.01.1900" : "00:00";
+}
+
 double RecordConditions::ConvertBound(Comparison comparison, const std::string& text) const
 {
     switch (comparison) {
@@ -84,9 +89,7 @@ RecordTest RecordConditions::TestRow(Row& row)
     }
 
     // The defaults go into the grid when a record first reaches the row, and stay there after the run.
-    const char* defaultBound = row.comparison == Comparison::Number ? "0"
-                               : row.comparison == Comparison::Date ? "01.01.1900"
-                                                                    : "00:00";
+    const char* defaultBound = DefaultBound(row.comparison);
     if (m_grid.Cell(GridColumn::From, row.row).empty())
         m_grid.SetCell(GridColumn::From, row.row, defaultBound);
     if (m_grid.Cell(GridColumn::To, row.row).empty())
@@ -115,6 +118,63 @@ RecordTest RecordConditions::TestRow(Row& row)
     if (value > row.high)
         return RecordTest::Skip;
     return RecordTest::Pass;
+}
+
+WorkerConditions RecordConditions::ForWorkers() const
+{
+    std::vector<WorkerConditions::Row> rows;
+    const size_t readerFields = m_table.Active() ? m_table.Source().Fields().size() : 0;
+    for (const Row& row : m_rows) {
+        WorkerConditions::Row out;
+        out.comparison = static_cast<WorkerConditions::Comparison>(row.comparison);
+        try {
+            const data::Field& field = row.field ? *row.field : m_grid.FieldOfRow(m_table, row.row);
+            // The key field of a computed index is no column of the reader.
+            if (field.Column() >= 0 && static_cast<size_t>(field.Column()) < readerFields)
+                out.column = field.Column();
+        } catch (...) {
+            // The writer meets the error at the first record that reaches the row.
+        }
+        out.from = m_grid.Cell(GridColumn::From, row.row);
+        out.to = m_grid.Cell(GridColumn::To, row.row);
+        if (row.comparison != Comparison::Text) {
+            const char* defaultBound = DefaultBound(row.comparison);
+            if (out.from.empty())
+                out.from = defaultBound;
+            if (out.to.empty())
+                out.to = defaultBound;
+            try {
+                out.low = row.lowConverted ? row.low : ConvertBound(row.comparison, out.from);
+                out.lowKnown = true;
+                out.high = row.highConverted ? row.high : ConvertBound(row.comparison, out.to);
+                out.highKnown = true;
+            } catch (...) {
+                // As above, for the record that reaches the bound.
+            }
+        }
+        rows.push_back(std::move(out));
+    }
+    return WorkerConditions(std::move(rows), m_format);
+}
+
+uint32_t RecordConditions::SettledSteps() const
+{
+    uint32_t steps = 0;
+    for (const Row& row : m_rows) {
+        if (!row.field)
+            return steps;
+        if (row.comparison == Comparison::Text) {
+            steps += 2;
+            continue;
+        }
+        if (!row.lowConverted)
+            return steps;
+        ++steps;
+        if (!row.highConverted)
+            return steps;
+        ++steps;
+    }
+    return steps;
 }
 
 RecordTest TestRecordConditions(FieldGrid& grid, data::Table& table, platform::MessageService& messages,

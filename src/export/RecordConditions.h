@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/WorkerConditions.h"
 #include "platform/Convert.h"
 #include "platform/FormatSettings.h"
 
@@ -50,6 +51,13 @@ public:
     // True when no row takes part: every record passes, and the test reads no field and writes no bound.
     bool TestsNothing() const { return m_rows.empty(); }
 
+    // The same test for worker threads, as it stands once every default is written (see WorkerConditions).
+    // Looks the fields up and converts the bounds without a box and without writing into the grid.
+    WorkerConditions ForWorkers() const;
+    // How many of the test's steps (WorkerConditions) records have met here so far, counted from the first:
+    // a record reaching no further than these leaves the grid and the messages as they are.
+    uint32_t SettledSteps() const;
+
 private:
     enum class Comparison
     {
@@ -71,6 +79,7 @@ private:
 
     RecordTest TestRow(Row& row);
     double ConvertBound(Comparison comparison, const std::string& text) const;
+    static const char* DefaultBound(Comparison comparison);
 
     FieldGrid& m_grid;
     data::Table& m_table;

@@ -168,6 +168,32 @@ int CompareLevel(std::string_view a, std::string_view b, Weight weight)
 
 } // namespace
 
+void InternationalPrefix(std::string_view utf8, uint64_t& hi, uint64_t& lo)
+{
+    // Base characters as bytes in their order: 0 for a text that ran out, then the punctuation and symbol
+    // code points, the digits, the Latin letters; a character of another script ends the prefix with the
+    // highest byte, its place decided by the full comparison.
+    hi = 0;
+    lo = 0;
+    Cursor cursor(utf8);
+    Element e;
+    for (int i = 0; i < 16 && cursor.Next(e); ++i) {
+        const uint32_t cls = e.primary >> 24;
+        const uint32_t value = e.primary & 0xFFFFFF;
+        uint32_t code = 0xFF;
+        if (cls == kClassPunctuation)
+            code = value < 0xC0 ? 1 + value : value == 0xD7 ? 0xC1 : 0xC2; // × and ÷ come after the rest
+        else if (cls == kClassDigit)
+            code = 0xC3 + value;
+        else if (cls == kClassLatin)
+            code = 0xCD + value;
+        uint64_t& word = i < 8 ? hi : lo;
+        word |= static_cast<uint64_t>(code) << (8 * (7 - i % 8));
+        if (code == 0xFF)
+            return;
+    }
+}
+
 int CompareBinary(std::string_view a, std::string_view b)
 {
     const size_t common = a.size() < b.size() ? a.size() : b.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tabwell::platform {
@@ -17,5 +18,10 @@ int CompareBinary(std::string_view a, std::string_view b);
 //      in case are equal.
 // At every level a text that runs out first is the smaller. Returns <0, 0 or >0.
 int CompareInternational(std::string_view aUtf8, std::string_view bUtf8, bool caseInsensitive);
+
+// The base characters (level 1 above) of the first 16 collation elements of a text, one byte each, the
+// first in the highest byte of hi: where the prefixes of two texts differ, CompareInternational orders the
+// texts as the prefixes order (hi, then lo, unsigned). Equal prefixes tell nothing.
+void InternationalPrefix(std::string_view utf8, uint64_t& hi, uint64_t& lo);
 
 } // namespace tabwell::platform

@@ -1,9 +1,11 @@
-// The export with worker threads formatting records ahead of the writer gives the writer's bytes, progress,
-// Cancel and errors exactly.
+// The export with worker threads testing and formatting records ahead of the writer gives the writer's
+// bytes, progress, Cancel, errors and grid defaults exactly, in every order the table can walk.
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
+#include "support/ExportComparison.h"
 #include "support/LongParadoxChain.h"
 #include "support/MemoryTable.h"
 #include "support/MessageRecorder.h"
@@ -19,86 +21,49 @@
 namespace tabwell::exporting {
 namespace {
 
-// Records every step and cancels when the count reaches cancelAt (0: never).
-class StepSink : public ProgressSink
-{
-public:
-    int32_t cancelAt = 0;
-    int32_t total = -1;
-    std::vector<int32_t> steps;
-    bool canceled = false;
-    void StartProgress(int32_t t) override { total = t; }
-    void ProcessMessages() override
-    {
-        if (cancelAt > 0 && static_cast<int32_t>(steps.size()) + 1 == cancelAt)
-            canceled = true;
-    }
-    bool Canceled() const override { return canceled; }
-    void StepProgress(int32_t count) override { steps.push_back(count); }
-};
+using test::ExportOutcome;
+using test::ExportSetup;
+using test::MarkAll;
 
-struct Outcome
+ExportOutcome RunExport(data::Table &table, const FieldGrid &grid, const ExportOptions &options, int threads,
+                        uint32_t block, int32_t cancelAt = 0)
 {
-    std::string bytes;
-    ExportStatus status = ExportStatus::Finished;
-    std::vector<std::string> messages;
-    std::string errorText;
-    int32_t read = 0;
-    int32_t written = 0;
-    int32_t fromWorkers = 0;
-    std::vector<int32_t> steps;
-    int32_t total = 0;
-};
-
-// One run over an open table and a grid, with the given worker threads and block size.
-Outcome RunExport(data::Table &table, FieldGrid &grid, const ExportOptions &base, int threads, uint32_t block,
-                  int32_t cancelAt = 0)
-{
-    test::TempDir dir;
-    test::MessageRecorder messages;
-    StepSink sink;
-    sink.cancelAt = cancelAt;
-    ExportOptions options = base;
-    options.destination = (dir / "OUT.TXT").string();
-    ExportRun run(grid, table, messages, sink);
-    run.SetWorkerThreads(threads);
-    run.SetBlockRecords(block);
-    const ExportResult result = run.Run(options);
-    Outcome out;
-    out.bytes = test::ReadFileBytes(options.destination);
-    out.status = result.status;
-    out.messages = result.messages;
-    out.errorText = result.errorText;
-    out.read = result.recordsRead;
-    out.written = result.recordsWritten;
-    out.fromWorkers = result.recordsFromWorkers;
-    out.steps = sink.steps;
-    out.total = sink.total;
-    return out;
+    ExportSetup setup;
+    setup.options = options;
+    setup.threads = threads;
+    setup.block = block;
+    setup.cancelAt = cancelAt;
+    return test::RunExport(table, grid, setup);
 }
 
-void ExpectSame(const Outcome &sequential, const Outcome &parallel, const std::string &what)
+void ExpectSame(const ExportOutcome &sequential, const ExportOutcome &parallel, const std::string &what)
 {
-    EXPECT_EQ(parallel.bytes, sequential.bytes) << what;
-    EXPECT_EQ(parallel.status, sequential.status) << what;
-    EXPECT_EQ(parallel.messages, sequential.messages) << what;
-    EXPECT_EQ(parallel.errorText, sequential.errorText) << what;
-    EXPECT_EQ(parallel.read, sequential.read) << what;
-    EXPECT_EQ(parallel.written, sequential.written) << what;
-    EXPECT_EQ(parallel.steps, sequential.steps) << what;
-    EXPECT_EQ(parallel.total, sequential.total) << what;
+    test::ExpectSameOutcome(sequential, parallel, what);
 }
 
-void MarkAll(FieldGrid &grid)
+// Bounds on the first row of a type: a To of "M" on a text row, of 100 on a number row, of 31.12.1995 on a
+// date row, each with an empty From that takes the default; rows of other types are left alone.
+void BoundFirstRows(FieldGrid &grid)
 {
+    bool text = false, number = false, date = false;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        if (!grid.Cell(GridColumn::Fieldname, r).empty())
-            grid.SetCell(GridColumn::Export, r, "YES");
+        const std::string &type = grid.Cell(GridColumn::Type, r);
+        if (type == "A" && !text) {
+            grid.SetCell(GridColumn::To, r, "M");
+            text = true;
+        } else if ((type == "S" || type == "I" || type == "N") && !number) {
+            grid.SetCell(GridColumn::To, r, "100");
+            number = true;
+        } else if (type == "D" && !date) {
+            grid.SetCell(GridColumn::To, r, "31.12.1995");
+            date = true;
+        }
     }
 }
 
 // Compares the sequential writer with workers over blocks of 1, 2 and 3 records in both layouts, with
-// and without field names, with the grid's own sizes and with every string cut to 3 characters.
+// and without field names, with the grid's own sizes and with every string cut to 3 characters; then in
+// every index order the table offers, with and without bounds.
 void CompareOnTable(data::Table &table, const std::string &name)
 {
     for (bool cut : {false, true}) {
@@ -117,13 +82,13 @@ void CompareOnTable(data::Table &table, const std::string &name)
                 options.layout = layout;
                 options.fieldNames = header;
                 options.separator = ";";
-                const Outcome sequential = RunExport(table, grid, options, 1, 4096);
+                const ExportOutcome sequential = RunExport(table, grid, options, 1, 4096);
                 EXPECT_EQ(sequential.status, ExportStatus::Finished) << name;
                 for (uint32_t block : {1u, 2u, 3u}) {
                     const std::string what = name + (layout == ExportLayout::Lines ? " lines" : " columns") +
                                              (header ? " header" : "") + (cut ? " cut" : "") + " block " +
                                              std::to_string(block);
-                    const Outcome parallel = RunExport(table, grid, options, 4, block);
+                    const ExportOutcome parallel = RunExport(table, grid, options, 4, block);
                     ExpectSame(sequential, parallel, what);
                     EXPECT_EQ(parallel.fromWorkers,
                               table.RecordCount() > static_cast<int32_t>(block) ? table.RecordCount() : 0)
@@ -132,6 +97,39 @@ void CompareOnTable(data::Table &table, const std::string &name)
             }
         }
     }
+    std::vector<std::string> orders{""};
+    table.GetIndexNames(orders);
+    for (const std::string &index : orders) {
+        try {
+            table.SetIndexName(index);
+        } catch (const std::exception &) {
+            continue; // an index the engine cannot order by has tests of its own
+        }
+        for (bool bounds : {false, true}) {
+            FieldGrid grid;
+            grid.LoadFromTable(table);
+            MarkAll(grid);
+            if (bounds)
+                BoundFirstRows(grid);
+            for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
+                ExportOptions options;
+                options.layout = layout;
+                options.fieldNames = true;
+                const std::string what = name + " index '" + index + "'" + (bounds ? " bounds" : "") +
+                                         (layout == ExportLayout::Lines ? " lines" : " columns");
+                const ExportOutcome sequential = RunExport(table, grid, options, 1, 4096);
+                for (uint32_t block : {1u, 3u}) {
+                    const ExportOutcome parallel = RunExport(table, grid, options, 4, block);
+                    ExpectSame(sequential, parallel, what + " block " + std::to_string(block));
+                    if (table.RecordCount() > static_cast<int32_t>(block) &&
+                        parallel.status == ExportStatus::Finished) {
+                        EXPECT_EQ(parallel.fromWorkers, parallel.written) << what;
+                    }
+                }
+            }
+        }
+    }
+    table.SetIndexName("");
 }
 
 TEST(ParallelExport, FixtureTablesGiveTheWritersBytes)
@@ -172,7 +170,7 @@ TEST(ParallelExport, TableShortOfItsHeadersCountFailsBeforeWritingOnEveryPath)
         options.destination = (dir / "OUT.TXT").string();
         test::WriteFileBytes(options.destination, "the earlier export");
         test::MessageRecorder messages;
-        StepSink sink;
+        NullProgressSink sink;
         ExportRun run(grid, table, messages, sink);
         run.SetWorkerThreads(threads);
         run.SetBlockRecords(64);
@@ -194,67 +192,138 @@ public:
     }
 };
 
+// NR i, NAME "Satz i", QTY 1.5 i, GRP i % 3, DAY the i-th of January 1995 on.
 std::unique_ptr<CloningSource> NumberedRecords(int count)
 {
     auto source = std::make_unique<CloningSource>();
-    source->AddField("NR", data::FieldKind::Integer).AddField("NAME", data::FieldKind::String, 255);
+    source->AddField("NR", data::FieldKind::Integer)
+        .AddField("NAME", data::FieldKind::String, 255)
+        .AddField("QTY", data::FieldKind::Float)
+        .AddField("GRP", data::FieldKind::Integer)
+        .AddField("DAY", data::FieldKind::Date);
     for (int i = 0; i < count; ++i)
-        source->AddRecord({test::Int(i), test::Text("Satz " + std::to_string(i))});
+        source->AddRecord({test::Int(i), test::Text("Satz " + std::to_string(i)), test::Real(1.5 * i),
+                           test::Int(i % 3), test::Date(1995, 1 + i / 28, 1 + i % 28)});
     return source;
 }
 
-TEST(ParallelExport, ErrorsCancelAndSkipsMatchTheWriter)
+TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
 {
+    struct Bound
+    {
+        int row; // 1 NR, 2 NAME, 3 QTY, 4 GRP, 5 DAY
+        const char *from;
+        const char *to;
+    };
     struct Case
     {
         const char *name;
-        int failRecord;   // reading this record raises (-1: none)
-        int32_t cancelAt; // Cancel seen at this record (0: never)
-        bool bound;       // a From bound on NR makes the record test take part
-        bool index;       // an index order instead of the natural order
+        std::vector<Bound> bounds;
+        int failRecord = -1;  // reading this record raises
+        int32_t cancelAt = 0; // Cancel seen at this record
+        const char *index = ""; // BYNAME (descending), BYNR, BYGRP
+        bool range = false;   // BYNR from 10 to 29
+        bool master = false;  // BYGRP restricted to a master's GRP 1
+        ExportStatus status = ExportStatus::Finished;
     };
     const Case cases[] = {
-        {"plain", -1, 0, false, false},
-        {"read error in the first block", 1, 0, false, false},
-        {"read error later", 13, 0, false, false},
-        {"cancel", -1, 11, false, false},
-        {"cancel at the first record", -1, 1, false, false},
-        {"bounds", -1, 0, true, false},
-        {"index order", -1, 0, false, true},
+        {"plain", {}},
+        {"read error in the first block", {}, 1, 0, "", false, false, ExportStatus::Failed},
+        {"read error later", {}, 13, 0, "", false, false, ExportStatus::Failed},
+        {"cancel", {}, -1, 11, "", false, false, ExportStatus::Canceled},
+        {"cancel at the first record", {}, -1, 1, "", false, false, ExportStatus::Canceled},
+        {"From alone rejects every record", {{1, "5", ""}}},
+        {"number bounds", {{1, "5", "30"}}},
+        {"To alone, From defaults", {{3, "", "20,5"}}},
+        {"text bounds", {{2, "", "Satz 2"}}},
+        {"date bounds", {{5, "", "10.01.1995"}}},
+        {"a time is no date", {{5, "08:00", ""}}, -1, 0, "", false, false, ExportStatus::Failed},
+        {"bad To met at record 6", {{1, "5", "abc"}}, -1, 0, "", false, false, ExportStatus::Failed},
+        {"bad From met at the first record", {{1, "abc", ""}}, -1, 0, "", false, false, ExportStatus::Failed},
+        // The second row's defaults and its error come only at the records that pass the first.
+        {"second row met late", {{1, "30", "35"}, {3, "", "abc"}}, -1, 0, "", false, false, ExportStatus::Failed},
+        {"second row defaults late", {{1, "30", "35"}, {4, "", "1"}}},
+        {"read error in a tested record", {{1, "5", "30"}}, 13, 0, "", false, false, ExportStatus::Failed},
+        {"read error in a skipped one", {{1, "20", "30"}}, 13, 0, "", false, false, ExportStatus::Failed},
+        {"index order", {}, -1, 0, "BYNAME"},
+        {"index order with bounds", {{1, "5", "30"}, {2, "Satz 1", ""}}, -1, 0, "BYNAME"},
+        {"index order, cancel", {}, -1, 17, "BYNAME", false, false, ExportStatus::Canceled},
+        {"key range", {}, -1, 0, "BYNR", true},
+        {"key range with bounds", {{3, "20", "40"}}, -1, 0, "BYNR", true},
+        {"master's key", {}, -1, 0, "BYGRP", false, true},
+        {"master's key with bounds", {{1, "10", "30"}}, -1, 0, "BYGRP", false, true},
     };
+    struct Layout
+    {
+        const char *name;
+        ExportLayout layout;
+        MigrationFormat format;
+    };
+    const Layout layouts[] = {{"", ExportLayout::Columns, MigrationFormat::Csv},
+                              {" lines", ExportLayout::Lines, MigrationFormat::Csv},
+                              {" csv", ExportLayout::Migration, MigrationFormat::Csv},
+                              {" sql", ExportLayout::Migration, MigrationFormat::Sql}};
     for (const Case &c : cases) {
-        for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
+        for (const Layout &l : layouts) {
+            const ExportLayout layout = l.layout;
+            const std::string what = std::string(c.name) + l.name;
             auto source = NumberedRecords(40);
             if (c.failRecord >= 0)
                 source->FailRecord(static_cast<uint32_t>(c.failRecord), "Lesefehler");
-            if (c.index)
-                source->AddIndex("BYNAME", "NAME", true);
+            source->AddIndex("BYNAME", "NAME", true).AddIndex("BYNR", "NR").AddIndex("BYGRP", "GRP");
+            data::Table master;
+            data::DataSource masterSource;
+            auto masterRecords = std::make_unique<test::MemoryTableSource>();
+            masterRecords->AddField("GRP", data::FieldKind::Integer).AddRecord({test::Int(1)});
+            test::OpenMemoryTable(master, std::move(masterRecords));
+            masterSource.SetDataSet(&master);
             data::Table table;
+            table.SetIndexName(c.index);
+            if (c.master) {
+                table.SetMasterSource(&masterSource);
+                table.SetMasterFields("GRP");
+            }
             test::OpenMemoryTable(table, std::move(source));
-            if (c.index)
-                table.SetIndexName("BYNAME");
             FieldGrid grid;
             grid.LoadFromTable(table);
             MarkAll(grid);
-            if (c.bound)
-                grid.SetCell(GridColumn::From, 1, "5");
-            ExportOptions options;
-            options.layout = layout;
-            const Outcome sequential = RunExport(table, grid, options, 1, 4096, c.cancelAt);
-            const Outcome parallel = RunExport(table, grid, options, 4, 2, c.cancelAt);
-            ExpectSame(sequential, parallel,
-                       std::string(c.name) + (layout == ExportLayout::Lines ? " lines" : ""));
-            EXPECT_EQ(sequential.fromWorkers, 0);
-            // The workers serve every record the writer would write, up to the one that fails.
-            const int32_t served = c.bound || c.index  ? 0
-                                   : c.failRecord >= 0 ? c.failRecord
-                                                       : sequential.written;
-            EXPECT_EQ(parallel.fromWorkers, served) << c.name;
-            if (c.failRecord >= 0) {
-                EXPECT_EQ(sequential.status, ExportStatus::Failed) << c.name;
+            for (const Bound &b : c.bounds) {
+                grid.SetCell(GridColumn::From, b.row, b.from);
+                grid.SetCell(GridColumn::To, b.row, b.to);
             }
-            if (c.cancelAt > 0) {
-                EXPECT_EQ(sequential.status, ExportStatus::Canceled) << c.name;
+            ExportSetup setup;
+            setup.options.layout = layout;
+            setup.options.migration.format = l.format;
+            setup.cancelAt = c.cancelAt;
+            if (c.range) {
+                setup.applyRange = [](data::Table &t) {
+                    t.SetRangeStart();
+                    t.FieldByName("NR").SetAsInteger(10);
+                    t.SetRangeEnd();
+                    t.FieldByName("NR").SetAsInteger(29);
+                    t.ApplyRange();
+                };
+                setup.cancelRange = [](data::Table &t) { t.CancelRange(); };
+            }
+            const ExportOutcome sequential = test::RunExport(table, grid, setup);
+            setup.threads = 4;
+            setup.block = 2;
+            const ExportOutcome parallel = test::RunExport(table, grid, setup);
+            ExpectSame(sequential, parallel, what);
+            EXPECT_EQ(sequential.status, c.status) << what;
+            EXPECT_EQ(sequential.fromWorkers, 0) << what;
+            // The workers serve every record the writer writes, up to the one that fails; a migration
+            // format only where the test passes every record.
+            if (layout == ExportLayout::Migration && !c.bounds.empty()) {
+                EXPECT_EQ(parallel.fromWorkers, 0) << what;
+            } else {
+                EXPECT_EQ(parallel.fromWorkers, parallel.written) << what;
+            }
+            if (c.range) {
+                EXPECT_EQ(sequential.read, 20) << what;
+            }
+            if (c.master) {
+                EXPECT_EQ(sequential.read, 13) << what;
             }
         }
     }
@@ -280,10 +349,10 @@ TEST(ParallelExport, LineLimitAtOneRecordStopsWhereTheWriterStops)
     MarkAll(grid);
     ExportOptions options;
     options.layout = ExportLayout::Columns;
-    const Outcome sequential = RunExport(table, grid, options, 1, 4096);
+    const ExportOutcome sequential = RunExport(table, grid, options, 1, 4096);
     EXPECT_EQ(sequential.status, ExportStatus::Failed);
     EXPECT_EQ(sequential.read, 18);
-    const Outcome parallel = RunExport(table, grid, options, 4, 2);
+    const ExportOutcome parallel = RunExport(table, grid, options, 4, 2);
     ExpectSame(sequential, parallel, "line limit");
     EXPECT_EQ(parallel.fromWorkers, 17);
     ExpectSame(sequential, RunExport(table, grid, options, 3, 17), "line limit, block of 17");
@@ -331,10 +400,10 @@ TEST(ParallelExport, GeneratedTablesGiveTheWritersBytes)
             options.layout = layout;
             options.separator = "<TAB>";
             options.fieldNames = true;
-            const Outcome sequential = RunExport(table, grid, options, 1, 4096);
+            const ExportOutcome sequential = RunExport(table, grid, options, 1, 4096);
             EXPECT_EQ(sequential.status, ExportStatus::Finished) << path;
             EXPECT_EQ(sequential.read, table.RecordCount()) << path;
-            const Outcome parallel = RunExport(table, grid, options, 8, 4096);
+            const ExportOutcome parallel = RunExport(table, grid, options, 8, 4096);
             ExpectSame(sequential, parallel, path);
             EXPECT_EQ(parallel.fromWorkers, parallel.written) << path;
             ExpectSame(RunExport(table, grid, options, 1, 4096, 54321),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace tabwell::platform;
 
@@ -60,4 +61,33 @@ TEST(Collation, CaseInsensitiveTiesOnlyOnCase)
     EXPECT_LT(CompareInternational("MULLER", "müller", true), 0);
     EXPECT_LT(CompareInternational("Apfel", "apfelbaum", true), 0);
     EXPECT_NE(CompareInternational("a", "A", false), 0);
+}
+
+// Wherever the prefixes of two texts differ, they order the texts as the full comparison does: checked on
+// every pair of a set that holds the kinds of character each level sees, texts longer than the prefix and
+// texts that differ only after it.
+TEST(Collation, InternationalPrefixAgreesWithTheOrder)
+{
+    const std::vector<std::string> texts = {
+        "", " ", "-", "0", "9", "A", "a", "ä", "Ä", "ab", "abc", "Äpfel", "Apfelz", "Mueller", "Müller",
+        "Mullerei", "ss", "ß", "st", "×", "÷", "z", "Ω", "а", "Б", "zΩ", "zΩa", "zz",
+        "Müller, Hans-Jürgen", "Müller, Hans-Jürgen Z", "Müller, Hans-Jürgeo", "Müller, Hans-Jürgen \xff",
+        "Schmidt, Anna", "Schmidt, Anna-Lena", "1234567890123456", "12345678901234567", "0,5", "0.5",
+        "\xC3", "a\xC3", "Æther", "Aether", "Œuvre",
+    };
+    int decided = 0;
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            uint64_t ah = 0, al = 0, bh = 0, bl = 0;
+            InternationalPrefix(a, ah, al);
+            InternationalPrefix(b, bh, bl);
+            if (ah == bh && al == bl)
+                continue;
+            const int byPrefix = (ah != bh ? ah < bh : al < bl) ? -1 : 1;
+            EXPECT_EQ(byPrefix, CompareInternational(a, b, false) < 0 ? -1 : 1) << a << " / " << b;
+            EXPECT_EQ(byPrefix, CompareInternational(a, b, true) < 0 ? -1 : 1) << a << " / " << b;
+            ++decided;
+        }
+    }
+    EXPECT_GT(decided, static_cast<int>(texts.size() * texts.size() / 2));
 }

@@ -25,6 +25,16 @@ public:
     // An index over the named fields (which must have been added), ";"-separated as the table gives them.
     MemoryTableSource &AddIndex(const std::string &name, const std::string &fieldNames,
                                 bool descending = false, bool caseInsensitive = false);
+    // Clone makes copies, so that the engine reads the table on several threads.
+    MemoryTableSource &SetCloneable(bool cloneable = true)
+    {
+        m_cloneable = cloneable;
+        return *this;
+    }
+    std::unique_ptr<data::TableSource> Clone() const override
+    {
+        return m_cloneable ? std::make_unique<MemoryTableSource>(*this) : nullptr;
+    }
     // How string keys compare; the code page is the one texts are converted to for the binary order.
     MemoryTableSource &SetSortOrder(data::SortOrder order, int codePage = 1252);
 
@@ -45,6 +55,7 @@ private:
     std::vector<data::FieldDef> m_fields;
     std::vector<data::IndexDef> m_indexes;
     std::vector<StoredRecord> m_records;
+    bool m_cloneable = false;
 };
 
 // Values for AddRecord.

@@ -712,6 +712,21 @@ const uint8_t* DbaseTable::Record(uint32_t n)
     return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;
 }
 
+void DbaseTable::Prefetch(uint32_t n) const
+{
+    if (n >= m_liveScanned)
+        return; // the deletion flags are not read that far yet, and this changes nothing
+    const uint64_t at = m_headerLength + uint64_t{m_anyDeleted ? (*m_live)[n] : n} * m_recordLength;
+    for (uint64_t line = 0; line < m_recordLength + 64 && at + line < m_bytes.size; line += 64)
+        __builtin_prefetch(m_bytes.data + at + line);
+}
+
+void DbaseTable::PrefetchLookup(uint32_t n) const
+{
+    if (m_anyDeleted && n < m_liveScanned)
+        __builtin_prefetch(&(*m_live)[n]);
+}
+
 uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.data); }
 
 bool DbaseTable::NullFlag(const uint8_t* record, int bit) const

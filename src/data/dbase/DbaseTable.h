@@ -33,6 +33,8 @@ public:
     bool RecordCountPending() const override { return m_scanned < m_physicalCount; }
     bool HasRecord(uint32_t n) override;
     const uint8_t* Record(uint32_t n) override;
+    void Prefetch(uint32_t n) const override;
+    void PrefetchLookup(uint32_t n) const override;
     void Read(const uint8_t* record, int field, Value& out) override;
     void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
                     std::string& out) override;

@@ -451,6 +451,10 @@ void ParadoxReader::WalkChain(uint64_t records, size_t blocks) const
             block.firstRecord = m_recordCount;
             block.records = static_cast<uint32_t>(held);
             block.number = number;
+            if (m_blocks.empty())
+                m_uniformRecords = block.records;
+            else if (m_blocks.back().records != m_uniformRecords)
+                m_uniform = false;
             m_blocks.push_back(block);
             m_recordCount += static_cast<uint32_t>(held);
         }
@@ -572,6 +576,11 @@ void ParadoxReader::ReadSecondaryIndex(const ByteView &file, IndexDef &index) co
 
 size_t ParadoxReader::FindBlock(uint32_t n)
 {
+    if (m_uniform && m_uniformRecords > 0) {
+        const size_t block = n / m_uniformRecords;
+        if (block < m_blocks.size())
+            return m_currentBlock = block;
+    }
     const Block &current = m_blocks[m_currentBlock];
     if (n >= current.firstRecord && n - current.firstRecord < current.records)
         return m_currentBlock;
@@ -614,14 +623,34 @@ const uint8_t *ParadoxReader::Record(uint32_t n)
     }
     const size_t block = FindBlock(n);
     const size_t at = static_cast<size_t>(n - m_blocks[block].firstRecord) * m_header.recordSize;
-    // Scans read the records in order: the bytes a few records on are fetched while this one is read.
+    // Scans read the records in order: the bytes a few records on are fetched while this one is read. An
+    // index order jumps about the file, where that would only fetch what no one reads.
     constexpr size_t kPrefetchRecords = 4;
+    const bool scanning = n == m_lastRecord + 1;
+    m_lastRecord = n;
     const uint64_t ahead = m_blocks[block].offset + kBlockHeaderSize + at + kPrefetchRecords * m_header.recordSize;
-    if (!m_scrambler && ahead + 64 < m_files.table.Size()) {
+    if (scanning && !m_scrambler && ahead + 64 < m_files.table.Size()) {
         __builtin_prefetch(m_files.table.Data() + ahead);
         __builtin_prefetch(m_files.table.Data() + ahead + 64);
     }
     return BlockRecords(block) + at;
+}
+
+void ParadoxReader::Prefetch(uint32_t n) const
+{
+    // Only where the record's block is known without a search and its bytes are the file's own.
+    if (m_scrambler || !m_uniform || m_uniformRecords == 0 || n >= m_recordCount)
+        return;
+    const Block &b = m_blocks[n / m_uniformRecords];
+    const uint64_t at = b.offset + kBlockHeaderSize + static_cast<uint64_t>(n - b.firstRecord) * m_header.recordSize;
+    for (uint64_t line = 0; line < uint64_t{m_header.recordSize} + 64 && at + line < m_files.table.Size(); line += 64)
+        __builtin_prefetch(m_files.table.Data() + at + line);
+}
+
+void ParadoxReader::PrefetchLookup(uint32_t n) const
+{
+    if (m_uniform && m_uniformRecords > 0 && n < m_recordCount)
+        __builtin_prefetch(&m_blocks[n / m_uniformRecords]);
 }
 
 bool ParadoxReader::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes,

@@ -47,6 +47,8 @@ public:
     void VerifyRecordCount() const override;
     bool HasRecord(uint32_t n) override;
     const uint8_t *Record(uint32_t n) override;
+    void Prefetch(uint32_t n) const override;
+    void PrefetchLookup(uint32_t n) const override;
     void Read(const uint8_t *record, int field, Value &out) override;
     void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
                     std::string &out) override;
@@ -102,6 +104,10 @@ private:
     // walked, against loops.
     uint64_t m_physicalBlocks = 0;
     mutable std::vector<Block> m_blocks;
+    // While every block of the map but the last holds this many records, record n is in block n / it, so
+    // a record of an index order is found without a search.
+    mutable uint32_t m_uniformRecords = 0;
+    mutable bool m_uniform = true;
     mutable uint32_t m_recordCount = 0;
     mutable uint16_t m_nextBlock = 0;
     mutable uint16_t m_previousBlock = 0;
@@ -110,6 +116,7 @@ private:
     std::optional<Scrambler> m_scrambler;
     std::optional<BlobFile> m_blob;
     size_t m_currentBlock = 0;
+    uint32_t m_lastRecord = UINT32_MAX - 1; // the record Record was last asked for
     std::vector<uint8_t> m_decoded; // the unscrambled current block of a protected table
     size_t m_decodedBlock = static_cast<size_t>(-1);
     std::string m_blobBytes; // reused for blob reads

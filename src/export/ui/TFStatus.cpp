@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tabwell::exporting {
 
 TFStatus::TFStatus(platform::MessageService& messages, QWidget* parent)
@@ -106,15 +108,37 @@ void TFStatus::StartProgress(int32_t total)
     LInfo2->repaint();
     m_repaintDue = false;
     m_sinceRepaint.invalidate();
+    m_clockStride = 1;
+    m_callsSinceClock = 0;
+    m_fastClocks = 0;
 }
 
 void TFStatus::ProcessMessages()
 {
     // The event loop runs at the first record and then once per repaint interval; a run of a million
-    // records would spend most of its time in the loop otherwise.
-    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintIntervalMs)
-        return;
+    // records would spend most of its time in the loop otherwise. Reading the clock costs more than a
+    // record of a fast export takes, so while records come quickly it is read only every few of them (at
+    // most kMaxClockStride, so the rhythm stays within a fraction of the interval); as soon as they come
+    // slowly, at every one again.
+    if (m_sinceRepaint.isValid()) {
+        if (++m_callsSinceClock < m_clockStride)
+            return;
+        m_callsSinceClock = 0;
+        const qint64 now = m_sinceRepaint.nsecsElapsed();
+        const qint64 gap = now - m_lastClock;
+        m_lastClock = now;
+        if (gap >= kSlowGapNs) {
+            m_clockStride = 1;
+            m_fastClocks = 0;
+        } else if (gap < kFastGapNs && ++m_fastClocks >= kFastClocksToWiden) {
+            m_clockStride = std::min(2 * m_clockStride, kMaxClockStride);
+            m_fastClocks = 0;
+        }
+        if (now < qint64{kRepaintIntervalMs} * 1000000)
+            return;
+    }
     m_sinceRepaint.start();
+    m_lastClock = 0;
     QApplication::processEvents();
     m_repaintDue = true;
 }

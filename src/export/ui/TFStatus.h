@@ -67,6 +67,15 @@ private:
     QPointer<QWidget> m_runWindow;
     QList<QPointer<QWidget>> m_focusBefore;
     QElapsedTimer m_sinceRepaint;
+    // How often ProcessMessages reads the clock (see there).
+    static constexpr int kMaxClockStride = 64;
+    static constexpr qint64 kFastGapNs = 100000;  // records this close together come quickly
+    static constexpr qint64 kSlowGapNs = 1000000; // and this far apart slowly
+    static constexpr int kFastClocksToWiden = 8;
+    int m_clockStride = 1;
+    int m_callsSinceClock = 0;
+    int m_fastClocks = 0;
+    qint64 m_lastClock = 0;
     bool m_canceled = false;
     bool m_running = false;
     bool m_repaintDue = false;

@@ -105,6 +105,32 @@ private slots:
         m_status->RunEnded();
     }
 
+    // A fast export reads the clock only every few records; when the interval has passed, the loop still
+    // runs within that many records, and at once again once the records come slowly.
+    void aFastRunStillRunsTheLoopOncePerInterval()
+    {
+        int delivered = 0;
+        m_status->RunStarted();
+        m_status->StartProgress(1000000);
+        m_status->ProcessMessages();
+        for (int i = 0; i < 100000; ++i)
+            m_status->ProcessMessages();
+        QTimer::singleShot(0, m_status.get(), [&] { ++delivered; });
+        QThread::msleep(TFStatus::kRepaintIntervalMs + 5);
+        int calls = 0;
+        while (delivered == 0 && calls < 1000) {
+            m_status->ProcessMessages();
+            ++calls;
+        }
+        QCOMPARE(delivered, 1);
+        QVERIFY2(calls <= 64, qPrintable(QString::number(calls)));
+        QTimer::singleShot(0, m_status.get(), [&] { ++delivered; });
+        QThread::msleep(TFStatus::kRepaintIntervalMs + 5);
+        m_status->ProcessMessages();
+        QCOMPARE(delivered, 2);
+        m_status->RunEnded();
+    }
+
     void cancelShowsTheBoxThenSetsTheFlag()
     {
         m_status->RunStarted();
