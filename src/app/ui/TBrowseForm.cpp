@@ -6,7 +6,9 @@
 #include "data/Table.h"
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDataSource.h"
+#include "data/ui/TablePasswordPrompt.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/QtMessageService.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -63,6 +65,9 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
 
     QVTBrowse->SetIndexName(source.IndexName());
     QVTBrowse->SetOrderDonor(&source);
+    // The copy opens the file itself, so a protected table asks for its password here too; Abbrechen lets
+    // the open fail, and the window is not shown.
+    data::ui::PromptForPasswords(*QVTBrowse, this, platform::QtMessageService::Instance());
     QVTBrowse->Open();
     // The order is the browse table's own from here on: the source may close or open another table.
     QVTBrowse->SetOrderDonor(nullptr);

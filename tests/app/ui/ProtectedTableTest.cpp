@@ -3,11 +3,13 @@
 // memory while the table is open.
 
 #include "app/ui/DirectoryListBox.h"
+#include "app/ui/TBrowseForm.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
 #include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
+#include "data/Table.h"
 #include "data/ui/PasswordDialog.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -157,6 +160,17 @@ private:
 
     std::string SecretPath() const { return (Tables() + "/secret.db").toStdString(); }
 
+    // File, then Browse..., with the mouse.
+    void ClickBrowse()
+    {
+        m_form->File1->popup(m_form->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form->File1));
+        QVERIFY(m_form->Browse1->isEnabled());
+        QTest::mouseClick(m_form->File1, Qt::LeftButton, {}, m_form->File1->actionGeometry(m_form->Browse1).center());
+        m_form->File1->close();
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
 
@@ -270,6 +284,39 @@ private slots:
         Choose("secret.db");
         QCOMPARE(driver.asked.size(), 2);
         QVERIFY(m_form->TExport.Active());
+    }
+
+    // The browse window reads the table through a table object of its own: it asks as the main window does,
+    // and Abbrechen leaves no window behind.
+    void theBrowseWindowAsksForThePasswordOfItsOwnTable()
+    {
+        DialogDriver driver;
+        driver.answers = {{"geheim", true}, {"falsch", true}, {"geheim", true}};
+        Choose("secret.db");
+        QVERIFY(m_form->TExport.Active());
+        ClickBrowse();
+        QCOMPARE(driver.asked.size(), 3);
+        QCOMPARE(driver.asked.last().prompt, QString("Kennwort für secret.db"));
+        QVERIFY(driver.asked.last().masked);
+        QCOMPARE(Messages(), QStringList{QString::fromStdString(platform::messages::WrongPassword(SecretPath()))});
+        auto browses = m_form->findChildren<app::TBrowseForm*>();
+        QCOMPARE(browses.size(), 1);
+        QVERIFY(browses.first()->QVTBrowse->Active());
+        QCOMPARE(browses.first()->QVTBrowse->RecordCount(), m_form->TExport.RecordCount());
+        QVERIFY(browses.first()->QVTBrowse->RecordCount() > 0);
+        browses.first()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_form->findChildren<app::TBrowseForm*>().isEmpty());
+
+        // Abbrechen: the open fails with the engine's message (as the general error box shows it), and no
+        // window stays.
+        ClickBrowse();
+        QCOMPARE(driver.asked.size(), 4);
+        QCOMPARE(Messages(),
+                 QStringList{QString::fromStdString(platform::messages::PasswordRequired(SecretPath()) + ".")});
+        QVERIFY(m_form->findChildren<app::TBrowseForm*>().isEmpty());
+        QVERIFY(m_form->TExport.Active());
+        QVERIFY(!FolderHolds(m_dir->path(), "geheim"));
     }
 
     void thePasswordIsWrittenNeitherToTheSettingsNorToASet()
