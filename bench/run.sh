@@ -282,3 +282,22 @@ per_1m_dbf=$(/usr/bin/python3 -c "print($t_dbf / $records)")
 per_100k_dbf=$(/usr/bin/python3 -c "print($t_dbf_100k / 100000)")
 printf '  %-58s %6s  (goal <= 1.2)\n' "Paradox: time per record at $records / at 100000" "$(ratio "$per_1m_px" "$per_100k_px")"
 printf '  %-58s %6s  (goal <= 1.2)\n' "dBASE: time per record at $records / at 100000" "$(ratio "$per_1m_dbf" "$per_100k_dbf")"
+
+# List printing: a list of every page ("Alles") to PDF with the desktop program's --print-list, offscreen.
+# The generated tables of 10,000 and 100,000 records stand for 10,000 and 100,000 records of the large one
+# (the same generator); the peak memory of both shows what grows with the pages.
+if [ -x "$build/src/tabwell" ]; then
+    gui="$build/src/tabwell"
+    export XDG_RUNTIME_DIR="$scratch/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    echo
+    echo "== list printing to PDF (hyperfine medians of $runs runs)"
+    t_print_10k=$(median print_10k "$gui --print-list $tables/ORD10000.DB --pdf $out/list10k.pdf --all-pages")
+    t_print_100k=$(median print_100k "$gui --print-list $tables/ORD100000.DB --pdf $out/list100k.pdf --all-pages")
+    printf '  %-58s %6s\n' "10000 records, records a second" "$(/usr/bin/python3 -c "print(int(10000 / $t_print_10k))")"
+    printf '  %-58s %6s\n' "100000 records, records a second" "$(/usr/bin/python3 -c "print(int(100000 / $t_print_100k))")"
+    printf '  %-58s %6s\n' "10000 records, peak memory KiB" "$(peak_kb "$gui --print-list $tables/ORD10000.DB --pdf $out/list10k.pdf --all-pages")"
+    printf '  %-58s %6s\n' "100000 records, peak memory KiB" "$(peak_kb "$gui --print-list $tables/ORD100000.DB --pdf $out/list100k.pdf --all-pages")"
+    printf '  %-58s %6s\n' "PDF of 10000 records, KiB" "$(( $(stat -c %s "$out/list10k.pdf") / 1024 ))"
+    printf '  %-58s %6s\n' "PDF of 100000 records, KiB" "$(( $(stat -c %s "$out/list100k.pdf") / 1024 ))"
+fi

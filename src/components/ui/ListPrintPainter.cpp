@@ -126,14 +126,17 @@ void ListPrintPainter::SetBold(bool bold)
 
 void ListPrintPainter::ApplyFont()
 {
-    m_ascent = QFontMetrics(m_font, &m_printer).ascent();
+    m_metrics = std::make_unique<QFontMetrics>(m_font, &m_printer);
+    m_ascent = m_metrics->ascent();
     if (m_painter.isActive())
         m_painter.setFont(m_font);
 }
 
 int ListPrintPainter::TextWidth(const std::string &text)
 {
-    return QFontMetrics(m_font, &m_printer).horizontalAdvance(QString::fromStdString(text));
+    if (!m_metrics)
+        ApplyFont();
+    return m_metrics->horizontalAdvance(QString::fromStdString(text));
 }
 
 void ListPrintPainter::TextOut(int x, int y, const std::string &text)

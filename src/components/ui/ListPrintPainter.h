@@ -3,6 +3,7 @@
 #include "components/PrintSurface.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <memory>
@@ -60,6 +61,8 @@ private:
     QPrinter &m_printer;
     QPainter m_painter;
     QFont m_font;
+    // The metrics of m_font on the printer, made once per font change rather than per text.
+    std::unique_ptr<QFontMetrics> m_metrics;
     int m_height = 0;
     int m_ascent = 0;
     int m_page = 0;

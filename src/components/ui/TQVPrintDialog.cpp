@@ -100,9 +100,9 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     RadioDruckAb = new QGroupBox("Druck ab", this);
     RadioDruckAb->setObjectName("RadioDruckAb");
     RadioDruckAb->setGeometry(12, 40, 129, 63);
-    RadioDruckAbStart = MakeRadio(RadioDruckAb, "RadioDruckAbStart", "Tabellenanfang", 8, 16, 117, 17);
+    RadioDruckAbStart = MakeRadio(RadioDruckAb, "RadioDruckAbStart", "Tabellenanfang", 8, 18, 117, 17);
     RadioDruckAbCurrent =
-        MakeRadio(RadioDruckAb, "RadioDruckAbCurrent", "aktueller Position", 8, 36, 117, 17);
+        MakeRadio(RadioDruckAb, "RadioDruckAbCurrent", "aktueller Position", 8, 38, 117, 17);
     auto *start = new QButtonGroup(this);
     start->addButton(RadioDruckAbStart);
     start->addButton(RadioDruckAbCurrent);
@@ -111,9 +111,9 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     RadioOrientation->setObjectName("RadioOrientation");
     RadioOrientation->setGeometry(12, 108, 129, 63);
     RadioOrientationPortrait =
-        MakeRadio(RadioOrientation, "RadioOrientationPortrait", "Hoch", 8, 16, 117, 17);
+        MakeRadio(RadioOrientation, "RadioOrientationPortrait", "Hoch", 8, 18, 117, 17);
     RadioOrientationLandscape =
-        MakeRadio(RadioOrientation, "RadioOrientationLandscape", "Quer", 8, 36, 117, 17);
+        MakeRadio(RadioOrientation, "RadioOrientationLandscape", "Quer", 8, 38, 117, 17);
     auto *orientation = new QButtonGroup(this);
     orientation->addButton(RadioOrientationPortrait);
     orientation->addButton(RadioOrientationLandscape);
