@@ -13,12 +13,24 @@ namespace tabwell::components {
 namespace {
 
 int g_running = 0;
+const data::Table *g_table = nullptr;
+bool g_cancelRequested = false;
 
 class RunningMark
 {
 public:
-    RunningMark() { ++g_running; }
-    ~RunningMark() { --g_running; }
+    explicit RunningMark(const data::Table *table)
+    {
+        ++g_running;
+        g_table = table;
+        g_cancelRequested = false;
+    }
+    ~RunningMark()
+    {
+        --g_running;
+        g_table = nullptr;
+        g_cancelRequested = false;
+    }
     RunningMark(const RunningMark &) = delete;
     RunningMark &operator=(const RunningMark &) = delete;
 };
@@ -242,6 +254,14 @@ int ListPrintGauge(int32_t count, int32_t total)
 
 bool ListPrintRunning() { return g_running > 0; }
 
+const data::Table *ListPrintTable() { return g_table; }
+
+void CancelListPrint()
+{
+    if (g_running > 0)
+        g_cancelRequested = true;
+}
+
 ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListPrintHost &host,
                            const ListPrintMargins &margins, const PrintFont &font, ListPrintSettings defaults)
 {
@@ -249,7 +269,7 @@ ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListP
         return ListPrintOutcome::NoTable;
     if (ListPrintRunning())
         return ListPrintOutcome::Busy;
-    RunningMark running;
+    RunningMark running(table);
 
     data::Bookmark bookmark = table->GetBookmark();
     table->DisableControls();
@@ -295,7 +315,7 @@ ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListP
                 }
                 progress.ProcessMessages();
                 progress.StepProgress(count, ListPrintGauge(count, table->RecordCount()));
-                if (progress.Cancelled()) {
+                if (progress.Cancelled() || g_cancelRequested) {
                     surface->AbortDoc();
                     outcome = ListPrintOutcome::Cancelled;
                     break;

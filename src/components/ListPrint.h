@@ -90,6 +90,11 @@ std::string PadLeft(const std::string &text, int width, char ch);
 int ListPrintGauge(int32_t count, int32_t total);
 // A print runs (from its dialog to its clean-up); a grid starts no second one meanwhile.
 bool ListPrintRunning();
+// The table the running print walks; nullptr when none runs.
+const data::Table *ListPrintTable();
+// Stops the running print after the record being printed, as its Cancel button does (a window that goes
+// away while its table is printed).
+void CancelListPrint();
 
 // Prints the records of the table as a list of the given columns. The table leaves on the record it stood
 // on, with its bound controls following it again, and the document is ended, whatever the end: finished,

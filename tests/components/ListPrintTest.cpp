@@ -338,6 +338,26 @@ TEST(ListPrint, CancelAbortsAndLeavesTheTableOnItsRecord)
     EXPECT_TRUE(host.progress.hidden);
 }
 
+TEST(ListPrint, CancelFromElsewhereStopsTheRunningPrintOnly)
+{
+    auto table = MakeTable(500);
+    FakeHost host;
+    host.progress.onRecord = [&] {
+        EXPECT_EQ(ListPrintTable(), table.get());
+        if (host.progress.lastCount == 3)
+            CancelListPrint();
+    };
+    EXPECT_EQ(Print(*table, host, Range(1, 30000)), ListPrintOutcome::Cancelled);
+    EXPECT_EQ(host.progress.lastCount, 4);
+    EXPECT_EQ(host.printer.calls.back(), "abort");
+    EXPECT_EQ(ListPrintTable(), nullptr);
+
+    // A request while nothing prints is forgotten: the next print runs to its end.
+    CancelListPrint();
+    FakeHost next;
+    EXPECT_EQ(Print(*table, next, Range(1, 1)), ListPrintOutcome::Printed);
+}
+
 TEST(ListPrint, FailureEndsTheDocumentAndRestoresTheTable)
 {
     auto source = std::make_unique<test::MemoryTableSource>();

@@ -1,6 +1,7 @@
 #include "app/ui/TBrowseForm.h"
 
 #include "components/GridLayout.h"
+#include "components/ListPrint.h"
 #include "components/ui/PrintList.h"
 #include "components/ui/QVDBGRID.h"
 #include "data/Table.h"
@@ -10,8 +11,10 @@
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/QtMessageService.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tabwell::app {
@@ -87,5 +90,16 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
 }
 
 TBrowseForm::~TBrowseForm() = default;
+
+void TBrowseForm::closeEvent(QCloseEvent* event)
+{
+    if (components::ListPrintRunning() && components::ListPrintTable() == QVTBrowse) {
+        components::CancelListPrint();
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
 
 } // namespace tabwell::app

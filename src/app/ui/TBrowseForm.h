@@ -42,6 +42,10 @@ public:
     QWidget* SearchBarRow = nullptr;
     QMenu* MenuPreview = nullptr;
     QMenu* MenuPrint = nullptr;
+
+protected:
+    // A list being printed from this window is cancelled first; the window closes once the print has ended.
+    void closeEvent(QCloseEvent* event) override;
 };
 
 } // namespace tabwell::app
