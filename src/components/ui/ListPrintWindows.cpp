@@ -41,6 +41,7 @@ public:
     bool Choose(ListPrintSettings &settings) override
     {
         TQVPrintDialog dialog(m_printer, platform::QtMessageService::Instance(), m_grid);
+        dialog.SetAsksForFile(m_surface == &m_painter);
         dialog.SetFromTableStart(settings.fromTableStart);
         dialog.MinPage = kMinPage;
         dialog.MaxPage = kMaxPage;

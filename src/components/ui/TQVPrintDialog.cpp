@@ -373,7 +373,7 @@ void TQVPrintDialog::BtnOKClick()
             EditBis->setFocus();
         }
     }
-    if (m_okResult && PrintsToFile() && !ChoosePdfFile())
+    if (m_okResult && m_asksForFile && PrintsToFile() && !ChoosePdfFile())
         m_okResult = false;
 }
 

@@ -65,6 +65,8 @@ public:
 
     // Whether the printer writes a PDF file (no printer on this machine, or chosen so in the set-up).
     bool PrintsToFile() const;
+    // Off for a preview: OK then asks for no PDF file (the preview's own print button does).
+    void SetAsksForFile(bool on) { m_asksForFile = on; }
 
 public slots:
     void FormCreate();
@@ -87,6 +89,7 @@ private:
     platform::MessageService &m_messages;
     bool m_okResult = false;
     bool m_proposedFile = false;
+    bool m_asksForFile = true;
 };
 
 } // namespace tabwell::components::ui

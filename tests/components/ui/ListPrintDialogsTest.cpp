@@ -389,7 +389,6 @@ private slots:
         WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
             ClickRadio(dialog->RadioAlles);
             ClickRadio(dialog->RadioDruckAbStart);
-            AnswerPdfFile(Pdf("preview.pdf"));
             WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *preview) {
                 auto *widget = preview->findChild<QPrintPreviewWidget *>();
                 QVERIFY(widget);
@@ -411,8 +410,8 @@ private slots:
             components::ComputeListPrintMetrics(h, int(printer.pageRect(QPrinter::DevicePixel).height()), {});
         const int perPage = metrics.linesPerPage - 5;
         QCOMPARE(pages, (300 + perPage - 1) / perPage);
-        // A preview writes no file, and the table is back where it was.
-        QVERIFY(!QFile::exists(Pdf("preview.pdf")));
+        // A preview asks for no file and writes none, and the table is back where it was.
+        QVERIFY(QDir(m_dir.path()).entryList({"*preview*"}, QDir::Files | QDir::Hidden).isEmpty());
         QCOMPARE(table->RecNo(), int64_t(1));
     }
 
