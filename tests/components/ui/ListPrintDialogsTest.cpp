@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -232,6 +233,26 @@ private slots:
 
         ClickRadio(dialog.RadioDruckAbStart);
         QVERIFY(dialog.FromTableStart);
+    }
+
+    void printerButtonRunsTheSetUpAndShowsThePrinterAfter()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        TQVPrintDialog dialog(printer, QtMessageService::Instance());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        bool setUpShown = false;
+        WhenModal<QPrintDialog>([&](QPrintDialog *setUp) {
+            setUpShown = true;
+            // The user turns the page in the set-up; the dialog follows whatever the set-up left.
+            setUp->printer()->setPageOrientation(QPageLayout::Landscape);
+            setUp->reject();
+        });
+        Click(dialog.BtnDrucker);
+        QVERIFY(setUpShown);
+        QVERIFY(dialog.Landscape);
+        QVERIFY(dialog.RadioOrientationLandscape->isChecked());
+        QVERIFY(dialog.LDrucker->text().startsWith("PDF-Datei: "));
     }
 
     void okChecksThePageEdits_data()
