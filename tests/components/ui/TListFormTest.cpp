@@ -109,6 +109,15 @@ private slots:
             QVERIFY(!list.isVisible());
         });
         QCOMPARE(form.table->RecNo(), int64_t{1});
+
+        // Enter in the grid presses the default button, OK.
+        Run(form, [&](TListForm &list) {
+            QTest::mouseClick(list.QVDBListGRID->viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+            QTest::keyClick(list.QVDBListGRID, Qt::Key_Down);
+            QTest::keyClick(list.QVDBListGRID, Qt::Key_Return);
+            QVERIFY(!list.isVisible());
+        });
+        QCOMPARE(form.table->RecNo(), int64_t{2});
     }
 
     void cancelCloseAndEscLeaveTheSourceTable()
