@@ -106,6 +106,22 @@ void KeyMove(benchmark::State &state, const char *variable, int key, Qt::Keyboar
     }
 }
 
+// Painting the grid where it stands, without a move: what every move's figure contains besides the move.
+void PaintOnly(benchmark::State &state, const char *variable)
+{
+    const std::string path = tabwell::bench::TablePath(state, variable);
+    if (path.empty())
+        return;
+    Source source(path);
+    TBrowseForm browse(source.table, ScratchIni(), nullptr);
+    browse.resize(900, 600);
+    browse.show();
+    for (auto _ : state) {
+        browse.QVDBBrowseGRID->viewport()->update();
+        benchmark::DoNotOptimize(browse.QVDBBrowseGRID->grab());
+    }
+}
+
 void ModelHeap(benchmark::State &state, const char *variable)
 {
     const std::string path = tabwell::bench::TablePath(state, variable);
@@ -150,6 +166,7 @@ void BM_PageDownDbase(benchmark::State &s)
 {
     KeyMove(s, "TABWELL_BENCH_DBF", Qt::Key_PageDown, Qt::NoModifier, Qt::Key_Home, Qt::ControlModifier);
 }
+void BM_PaintOnlyParadox(benchmark::State &s) { PaintOnly(s, "TABWELL_BENCH_PX"); }
 void BM_ModelHeapSmallParadox(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_PX_SMALL"); }
 void BM_ModelHeapParadox(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_PX"); }
 void BM_ModelHeapSmallDbase(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_DBF_SMALL"); }
@@ -165,6 +182,7 @@ BENCHMARK(BM_JumpToEndParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JumpToEndDbase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDownParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDownDbase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOnlyParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelHeapSmallParadox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ModelHeapParadox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ModelHeapSmallDbase)->Unit(benchmark::kMillisecond)->Iterations(3);
