@@ -4,6 +4,7 @@
 #include "BenchTables.h"
 #include "app/ui/TBrowseForm.h"
 #include "components/ui/QVDBGRID.h"
+#include "components/ui/TDBSearchBar.h"
 #include "components/ui/TListForm.h"
 #include "data/DataSource.h"
 #include "data/ui/QVTTable.h"
@@ -73,13 +74,19 @@ void ListOpen(benchmark::State &state, const char *variable)
         return;
     Source source(path);
     source.table.MoveBy(500000);
+    // The list button of a bar on the source's form, as the browse window has one.
+    tabwell::components::ui::TDBSearchBar bar(&source.form);
+    bar.SetRequireModify(false);
+    bar.SetDataSource(&source.source);
+    tabwell::components::ui::TDBSearchBar::SetListIniDirectory(
+        QString::fromStdString(std::filesystem::temp_directory_path().string()));
     TListForm::SetModalRunner([](TListForm &list) {
         list.show();
         benchmark::DoNotOptimize(list.QVDBListGRID->grab());
         return 0;
     });
     for (auto _ : state)
-        tabwell::components::ui::RunListForm(&source.form, source.table, &source.source, true, ScratchIni());
+        bar.RunButton(tabwell::components::TSearchBtn::nbList);
     TListForm::SetModalRunner({});
 }
 

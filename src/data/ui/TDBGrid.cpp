@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char *kDeleteQuestion = "Datensatz löschen?";
 // The cell's text margin on each side; a column takes both and its line beyond its characters.
-constexpr int kTextMargin = 4;
+constexpr int kTextMargin = 3;
 constexpr int kColumnPadding = 2 * kTextMargin + 1;
 
 Qt::Alignment ToQt(Alignment alignment)
