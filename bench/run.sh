@@ -102,6 +102,10 @@ fi
 # Choosing an index computes its order over every record (goals: integer key < 0.25 s, string key < 0.4 s).
 TABWELL_BENCH_PX="$idx/ORD.DB" TABWELL_BENCH_DBF="$idx/ORD.DBF" "$build/bench/bench_order" \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+if [ -x "$build/bench/bench_grid" ]; then
+    TABWELL_BENCH_PX_SMALL="$tables/ORD10000.DB" TABWELL_BENCH_DBF_SMALL="$tables/ORD10000.DBF" \
+        QT_QPA_PLATFORM=offscreen "$build/bench/bench_grid" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+fi
 
 # median LABEL COMMAND: times the command with hyperfine and prints its median in seconds.
 median() {

@@ -4,6 +4,7 @@
 #include "components/ListPrint.h"
 #include "components/ui/PrintList.h"
 #include "components/ui/QVDBGRID.h"
+#include "components/ui/TDBSearchBar.h"
 #include "data/Table.h"
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDataSource.h"
@@ -37,6 +38,9 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
     QVTBrowse->SetDatabaseName(source.DatabaseName());
     QVTBrowse->SetTableName(source.TableName());
     QVTBrowse->SetOptions(source.Options());
+    // Opened the way the source was (a code page found from the texts of an unmarked table included).
+    if (source.Opener())
+        QVTBrowse->SetSourceOpener(source.Opener());
     QVTBrowse->SetFormat(source.Format());
     SBrowse = new data::ui::TDataSource(this, QVTBrowse);
     SBrowse->SetName("SBrowse");
@@ -49,15 +53,23 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
     SearchBarRow->setObjectName("SearchBarRow");
     auto* barLayout = new QHBoxLayout(SearchBarRow);
     barLayout->setContentsMargins(1, 1, 1, 1);
-    barLayout->addStretch();
     layout->addWidget(SearchBarRow);
 
+    // The preview and print buttons each run the one item of their menu, which prints the grid's list.
     MenuPreview = new QMenu(this);
     MenuPreview->setObjectName("MenuPreview");
     QAction* preview = MenuPreview->addAction("Preview list");
     MenuPrint = new QMenu(this);
     MenuPrint->setObjectName("MenuPrint");
     QAction* print = MenuPrint->addAction("Print list");
+    // The copy is read only, so the bar must not ask for a table it may modify.
+    BrowseSearchBar = new components::ui::TDBSearchBar(SearchBarRow);
+    BrowseSearchBar->setObjectName("BrowseSearchBar");
+    BrowseSearchBar->SetRequireModify(false);
+    BrowseSearchBar->SetMenuPreview(MenuPreview);
+    BrowseSearchBar->SetMenuPrint(MenuPrint);
+    barLayout->addWidget(BrowseSearchBar);
+    barLayout->addStretch();
 
     QVDBBrowseGRID = new components::ui::QVDBGRID(this);
     QVDBBrowseGRID->setObjectName("QVDBBrowseGRID");
@@ -75,6 +87,7 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
     // The order is the browse table's own from here on: the source may close or open another table.
     QVTBrowse->SetOrderDonor(nullptr);
     QVDBBrowseGRID->SetDataSource(SBrowse);
+    BrowseSearchBar->SetDataSource(SBrowse);
     setFocusProxy(QVDBBrowseGRID);
     connect(preview, &QAction::triggered, this, [this] {
         platform::GuardedSlot([this] { components::ui::PreviewList(*QVDBBrowseGRID, 2, 2, 8); });

@@ -18,7 +18,8 @@ class TDataSource;
 
 namespace tabwell::components::ui {
 class QVDBGRID;
-}
+class TDBSearchBar;
+} // namespace tabwell::components::ui
 
 namespace tabwell::app {
 
@@ -37,9 +38,10 @@ public:
     data::ui::QVTTable* QVTBrowse = nullptr;
     data::ui::TDataSource* SBrowse = nullptr;
     components::ui::QVDBGRID* QVDBBrowseGRID = nullptr;
-    // The search bar's row above the grid. The bar shows all four buttons and acts on SBrowse; its preview
-    // and print buttons run the one item of these menus, which print the grid's list.
+    // The row above the grid with the search bar: all four buttons, on SBrowse; its preview and print
+    // buttons run the one item of these menus, which print the grid's list.
     QWidget* SearchBarRow = nullptr;
+    components::ui::TDBSearchBar* BrowseSearchBar = nullptr;
     QMenu* MenuPreview = nullptr;
     QMenu* MenuPrint = nullptr;
 

@@ -6,6 +6,7 @@
 #include "app/ui/MainFormPersistence.h"
 #include "app/ui/TBrowseForm.h"
 #include "app/ui/TFInfo.h"
+#include "components/ui/TDBSearchBar.h"
 #include "data/ui/TablePasswordPrompt.h"
 #include "migrate/CodePageDetection.h"
 #include "export/ExportRun.h"
@@ -25,9 +26,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +99,8 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     data::ui::PromptForPasswords(TExport, this, m_messages);
     // A table whose header names no code page is read in the one its text tells, as on the command line.
     TExport.SetSourceOpener(migrate::DecidingOpener(TExport.Opener()));
+    // The list form's grid, and the browse window's, keep their layouts in the data directory.
+    components::ui::TDBSearchBar::SetListIniDirectory(m_userDirs.dataDir);
     resize(760, 448);
     QFont font("Arial");
     font.setPixelSize(11);
@@ -423,13 +424,8 @@ void TMainForm::Browse1Click()
 {
     if (!TExport.Active())
         return;
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    // The layout file is named after the program up to its first "." (the whole name when it starts with one).
-    const qsizetype dot = program.indexOf('.');
-    const QString iniName = (dot > 0 ? program.left(dot) : program) + ".INI";
     QDir().mkpath(m_userDirs.dataDir);
-    const std::string ini = QDir(m_userDirs.dataDir).filePath(iniName).toStdString();
-    auto* browse = new TBrowseForm(TExport, ini, this);
+    auto* browse = new TBrowseForm(TExport, components::ui::TDBSearchBar::ListIniFileName().toStdString(), this);
     browse->show();
 }
 

@@ -12,6 +12,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <filesystem>
+#include <system_error>
+
 namespace tabwell::components::ui {
 
 namespace {
@@ -88,6 +91,9 @@ void QVDBGRID::SaveLayout()
     data::Table *table = GridModel()->DataSet();
     if (!table || !table->Active())
         return;
+    // Writing creates the file, also where its folder (the per-user data directory) is not there yet.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(m_iniFile).parent_path(), ignored);
     platform::IniFile ini(m_iniFile);
     SaveGridLayout(ini, m_iniFileSection, *table);
 }

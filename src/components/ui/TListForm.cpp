@@ -2,6 +2,7 @@
 
 #include "components/GridLayout.h"
 #include "components/ui/QVDBGRID.h"
+#include "components/ui/TDBSearchBar.h"
 #include "data/Field.h"
 #include "data/FieldKind.h"
 #include "data/Table.h"
@@ -120,10 +121,16 @@ TListForm::TListForm(QWidget *owner) : QDialog(owner)
     buttons->addWidget(CancelBtn);
     Panel3->setMinimumWidth(137);
     Panel4->setMinimumWidth(176);
-    // The list's search bar (nbSearch only, SaveListToIni on, hints shown) sits at the bottom of Panel4.
+    // The list's own search bar: its search button and the index chooser only, on SList.
+    DBSearchBar2 = new TDBSearchBar(Panel4);
+    DBSearchBar2->setObjectName("DBSearchBar2");
+    DBSearchBar2->SetVisibleButtons(TButtonSet{TSearchBtn::nbSearch});
+    DBSearchBar2->SetSaveListToIni(true);
+    DBSearchBar2->SetDataSource(SList);
     auto *bar = new QVBoxLayout(Panel4);
     bar->setContentsMargins(1, 2, 1, 0);
     bar->addStretch();
+    bar->addWidget(DBSearchBar2);
     auto *grid = new QVBoxLayout(Panel2);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->addWidget(QVDBListGRID);
@@ -186,6 +193,9 @@ void RunListForm(QWidget *owner, data::Table &source, const data::DataSource *da
         list.SetMasterSource(source.MasterSource());
         list.SetMasterFields(source.MasterFields());
         list.SetOptions(source.Options());
+        // Opened the way the source was (a code page found from the texts of an unmarked table included).
+        if (source.Opener())
+            list.SetSourceOpener(source.Opener());
         list.SetFormat(source.Format());
         // On the same file and index the source's order holds: it is taken over, not computed again.
         list.SetOrderDonor(&source);

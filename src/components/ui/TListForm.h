@@ -21,6 +21,7 @@ class TDataSource;
 namespace tabwell::components::ui {
 
 class QVDBGRID;
+class TDBSearchBar;
 
 // The modal screen list of the search bar's list button: a grid over a second copy of the bar's table,
 // opened on the same index and master link and standing on the bar's record. OK or a double click moves the
@@ -54,8 +55,9 @@ public:
     data::ui::QVTTable *QVTList = nullptr;
     data::ui::TDataSource *SList = nullptr;
     QFrame *Panel3 = nullptr;
-    // Holds the list's own search bar (only its search button and the index chooser, on SList).
     QFrame *Panel4 = nullptr;
+    // The list's own search bar: only its search button and the index chooser, on SList.
+    TDBSearchBar *DBSearchBar2 = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 

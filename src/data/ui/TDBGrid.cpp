@@ -24,8 +24,9 @@ namespace tabwell::data::ui {
 namespace {
 
 constexpr const char *kDeleteQuestion = "Datensatz löschen?";
-// Pixels a column takes beyond its characters: the cell's text margins on both sides and its line.
-constexpr int kColumnPadding = 12;
+// The cell's text margin on each side; a column takes both and its line beyond its characters.
+constexpr int kTextMargin = 3;
+constexpr int kColumnPadding = 2 * kTextMargin + 1;
 
 Qt::Alignment ToQt(Alignment alignment)
 {
@@ -48,12 +49,25 @@ public:
     bool colLines = true;
     bool rowLines = true;
 
+    // A cell is one line of text, cut with an ellipsis where it does not fit: drawn straight, without the
+    // style's text layout, so a screen of a wide table paints in a fraction of the time.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+        const bool selected = opt.state & QStyle::State_Selected;
         painter->save();
-        painter->setPen(option.palette.color(QPalette::Mid));
-        const QRect r = option.rect;
+        if (selected)
+            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text = opt.rect.adjusted(kTextMargin, 0, -kTextMargin - 1, 0);
+        painter->drawText(text, static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine,
+                          opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, text.width()));
+        painter->setPen(opt.palette.color(QPalette::Mid));
+        const QRect r = opt.rect;
         if (colLines)
             painter->drawLine(r.topRight(), r.bottomRight());
         if (rowLines)
@@ -389,13 +403,16 @@ void TDBGrid::SetReadOnly(bool readOnly)
 
 int TDBGrid::ColumnPixels(int characters) const
 {
-    return std::max(0, characters) * fontMetrics().horizontalAdvance(QLatin1Char('0')) + kColumnPadding;
+    // A character is a digit wide; capitals are wider, so one more digit's room keeps a short code such as
+    // "MO" whole.
+    const int unit = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    return (std::max(0, characters) + 1) * unit + kColumnPadding;
 }
 
 int TDBGrid::ColumnCharacters(int pixels) const
 {
     const int unit = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    return std::max(1, (pixels - kColumnPadding + unit / 2) / unit);
+    return std::max(1, (pixels - kColumnPadding + unit / 2) / unit - 1);
 }
 
 void TDBGrid::ApplyColumns()

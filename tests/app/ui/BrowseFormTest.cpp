@@ -9,7 +9,12 @@
 #include "app/ui/TFInfo.h"
 #include "app/ui/TMainForm.h"
 #include "components/ui/QVDBGRID.h"
+#include "components/ui/TDBSearchBar.h"
+#include "components/ui/TListForm.h"
+#include "components/ui/TSrchButton.h"
+#include "data/DataSource.h"
 #include "data/ui/QVTTable.h"
+#include "data/ui/TDataSource.h"
 #include "export/ui/TFStatus.h"
 #include "platform/IniFile.h"
 #include "platform/ui/QtMessageService.h"
@@ -170,6 +175,33 @@ private slots:
         QCOMPARE(grid->model()->data(grid->model()->index(0, 4)).toString(), QString("(Memo)"));
         QVERIFY(browse->MenuPreview->actions().size() == 1 && browse->MenuPreview->actions()[0]->isEnabled());
         QVERIFY(browse->MenuPrint->actions().size() == 1 && browse->MenuPrint->actions()[0]->isEnabled());
+
+        // Its search bar shows all four buttons on the browse table and works on the read-only copy.
+        components::ui::TDBSearchBar* bar = browse->BrowseSearchBar;
+        QCOMPARE(bar->VisibleButtons(), components::TButtonSet::All());
+        QVERIFY(!bar->RequireModify());
+        QCOMPARE(bar->MenuPreview(), browse->MenuPreview);
+        QCOMPARE(bar->MenuPrint(), browse->MenuPrint);
+        QVERIFY(bar->DataSource() == static_cast<data::DataSource*>(browse->SBrowse));
+
+        // The list picked from there moves the browse table, never the export's.
+        QVERIFY(QTest::qWaitForWindowExposed(browse));
+        const int64_t exportAt = m_form->TExport.RecNo();
+        components::ui::TListForm::SetModalRunner([](components::ui::TListForm& list) {
+            list.show();
+            if (!QTest::qWaitForWindowExposed(&list))
+                return 0;
+            auto* listGrid = list.QVDBListGRID;
+            const QPoint at = listGrid->visualRect(listGrid->model()->index(1, 0)).center();
+            QTest::mouseClick(listGrid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(listGrid->viewport(), Qt::LeftButton, {}, at);
+            return list.result();
+        });
+        QTest::mouseClick(bar->Button(components::TSearchBtn::nbList), Qt::LeftButton);
+        components::ui::TListForm::SetModalRunner({});
+        QCOMPARE(browse->QVTBrowse->RecNo(), int64_t{1});
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(m_form->TExport.RecNo(), exportAt);
     }
 };
 

@@ -215,6 +215,14 @@ private slots:
         }
         platform::IniFile ini(m_ini);
         QCOMPARE(QString::fromStdString(ini.ReadString("SlcList-K:Fields", "0", "")), QString("ORT;18"));
+        // A folder that is not there yet is made for the file.
+        {
+            const std::string nested = m_dir.filePath("new/folder/tabwell.INI").toStdString();
+            Form f(5, nested, "L");
+            f.Show();
+            f.widget.reset();
+            QVERIFY(QFile::exists(QString::fromStdString(nested)));
+        }
         QCOMPARE(QString::fromStdString(ini.ReadString("SlcList-K:Fields", "1", "")), QString("NR;11"));
         QCOMPARE(QString::fromStdString(ini.ReadString("SlcList-K:Fields", "2", "")), QString("NAME;20"));
 

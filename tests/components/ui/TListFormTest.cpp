@@ -1,10 +1,12 @@
-// The list form as the search bar's list button opens it, over Paradox tables copied to a temporary folder:
+// The list form opened with a click on a search bar's list button, over Paradox tables copied to a temporary folder:
 // double click and OK move the source table, Cancel, the window's close and Esc leave it, a detail table's
 // list holds the master's records only, and a reopened list shows the columns as they were left.
 
 #include "components/ui/TListForm.h"
 
 #include "components/ui/QVDBGRID.h"
+#include "components/ui/TDBSearchBar.h"
+#include "components/ui/TSrchButton.h"
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDataSource.h"
 #include "platform/IniFile.h"
@@ -28,12 +30,13 @@ namespace {
 
 QString Fixture(const QString &relative) { return QStringLiteral(TABWELL_FIXTURES_DIR "/") + relative; }
 
-// A form holding a table and its data source, as the search bar's form does.
+// A form holding a table, its data source and a search bar on it.
 struct SourceForm
 {
     std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
     QVTTable *table = new QVTTable(widget.get());
     TDataSource *source = new TDataSource(widget.get(), table);
+    TDBSearchBar *bar = new TDBSearchBar(widget.get());
 
     SourceForm(const QString &path, const std::string &index)
     {
@@ -41,6 +44,7 @@ struct SourceForm
         table->SetTableName(path.toStdString());
         table->SetIndexName(index);
         table->Open();
+        bar->SetDataSource(source);
     }
 };
 
@@ -67,7 +71,10 @@ class TListFormTest : public QObject
             drive(list);
             return list.result();
         });
-        RunListForm(form.widget.get(), *form.table, form.source, true, m_ini);
+        form.widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.widget.get()));
+        QVERIFY(form.bar->Button(components::TSearchBtn::nbList)->isEnabled());
+        QTest::mouseClick(form.bar->Button(components::TSearchBtn::nbList), Qt::LeftButton);
         TListForm::SetModalRunner({});
         QVERIFY(ran);
     }
@@ -82,9 +89,12 @@ private slots:
     void initTestCase()
     {
         platform::QtMessageService::Instance().SetAnswerInAdvance(true);
-        for (const QString name : {"keyed.db", "keyed.X02", "keyed.XG0"})
+        for (const QString name : {"keyed.db", "keyed.X02", "keyed.XG0"}) {
             QVERIFY(QFile::copy(Fixture("paradox/" + name), Table(name)));
-        m_ini = m_dir.filePath("tabwell.INI").toStdString();
+            QFile::setPermissions(Table(name), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        TDBSearchBar::SetListIniDirectory(m_dir.path());
+        m_ini = TDBSearchBar::ListIniFileName().toStdString();
     }
 
     void doubleClickAndOkMoveTheSourceTable()
@@ -93,7 +103,8 @@ private slots:
         form.table->MoveBy(2);
         Run(form, [&](TListForm &list) {
             QCOMPARE(list.windowTitle(), QString("Liste - keyed"));
-            QCOMPARE(list.geometry().topLeft(), form.widget->geometry().topLeft() + QPoint(10, 10));
+            QCOMPARE(list.DBSearchBar2->VisibleButtons(), components::TButtonSet{components::TSearchBtn::nbSearch});
+            QCOMPARE(list.geometry().topLeft(), form.widget->pos() + QPoint(10, 10));
             QCOMPARE(list.QVTList->RecNo(), int64_t{2}); // standing on the source's record
             QCOMPARE(list.QVDBListGRID->currentIndex().row(), 2);
             // A double click arrives as a click followed by the double-click event.
@@ -109,6 +120,15 @@ private slots:
             QVERIFY(!list.isVisible());
         });
         QCOMPARE(form.table->RecNo(), int64_t{1});
+
+        // Enter in the grid presses the default button, OK.
+        Run(form, [&](TListForm &list) {
+            QTest::mouseClick(list.QVDBListGRID->viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+            QTest::keyClick(list.QVDBListGRID, Qt::Key_Down);
+            QTest::keyClick(list.QVDBListGRID, Qt::Key_Return);
+            QVERIFY(!list.isVisible());
+        });
+        QCOMPARE(form.table->RecNo(), int64_t{2});
     }
 
     void cancelCloseAndEscLeaveTheSourceTable()
