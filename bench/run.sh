@@ -71,11 +71,11 @@ half=$((records / 2))
 # that the plain figures above read tables without them.
 idx="$scratch/indexed" big="$scratch/big" win="$scratch/window"
 mkdir -p "$idx" "$big" "$win"
-# add_indexes DIR N: ORD.DB and ORD.DBF of N records in DIR, with the index files.
+# add_indexes DIR N [NDBF]: ORD.DB of N records and ORD.DBF of NDBF (default N) in DIR, with the index files.
 add_indexes() {
-    local dir=$1 n=$2
+    local dir=$1 n=$2 ndbf=${3:-$2}
     [ -f "$dir/ORD.DB" ] || "$bin/gen_px" "$n" "$dir/ORD.DB" >/dev/null
-    [ -f "$dir/ORD.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$n" "$dir/ORD.DBF" >/dev/null
+    [ -f "$dir/ORD.DBF" ] || /usr/bin/python3 "$shared/gen/gen_dbf.py" "$ndbf" "$dir/ORD.DBF" >/dev/null
     # The production index is written last, so a folder without it is made again.
     if [ ! -f "$dir/ORD.MDX" ]; then
         rm -f "$dir/ORD.X02" "$dir/ORD.X04"
@@ -240,11 +240,16 @@ mem_row "dBASE, index NAME" "$idx/ORD.DBF" "--index NAME"
 mem_row "Paradox, key range" "$PX" "--range-from 1 --range-to $half"
 bigrecords=${BENCH_BIG_RECORDS:-5000000}
 if [ "$bigrecords" -gt 0 ]; then
-    add_indexes "$big" "$bigrecords"
-    mem_row "Paradox $bigrecords, plain" "$big/ORD.DB" ""
-    mem_row "Paradox $bigrecords, record test" "$big/ORD.DB" "--from QTY=-100000 --to QTY=100000"
-    mem_row "Paradox $bigrecords, index QTY" "$big/ORD.DB" "--index QTY"
-    mem_row "Paradox $bigrecords, index NAME" "$big/ORD.DB" "--index NAME"
+    # The Paradox generator writes at most 2,000,000 records.
+    bigpx=$(( bigrecords < 2000000 ? bigrecords : 2000000 ))
+    add_indexes "$big" "$bigpx" "$bigrecords"
+    mem_row "Paradox $bigpx, plain" "$big/ORD.DB" ""
+    mem_row "Paradox $bigpx, record test" "$big/ORD.DB" "--from QTY=-100000 --to QTY=100000"
+    mem_row "Paradox $bigpx, index QTY" "$big/ORD.DB" "--index QTY"
+    mem_row "Paradox $bigpx, index NAME" "$big/ORD.DB" "--index NAME"
+    mem_row "dBASE $bigrecords, plain" "$big/ORD.DBF" ""
+    mem_row "dBASE $bigrecords, record test" "$big/ORD.DBF" "--from QTY=-100000 --to QTY=100000"
+    mem_row "dBASE $bigrecords, index QTY" "$big/ORD.DBF" "--index QTY"
     mem_row "dBASE $bigrecords, index NAME" "$big/ORD.DBF" "--index NAME"
 fi
 
