@@ -102,16 +102,18 @@ struct Bench
     }
 };
 
+// Made at the first benchmark that needs it, taken down in main() while the application still stands.
+std::unique_ptr<Bench> sharedBench;
+
 Bench *Shared(benchmark::State &state)
 {
-    static std::unique_ptr<Bench> bench;
-    if (!bench) {
+    if (!sharedBench) {
         const std::string path = bench::TablePath(state, "TABWELL_BENCH_PX");
         if (path.empty())
             return nullptr;
-        bench = std::make_unique<Bench>(path);
+        sharedBench = std::make_unique<Bench>(path);
     }
-    return bench.get();
+    return sharedBench.get();
 }
 
 void SelectEntry(components::ui::TIndexCombo &chooser, const QString &name)
@@ -219,5 +221,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sharedBench.reset();
     return 0;
 }
