@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/CodePageImpl.h"
+#include "platform/Strings.h"
 
 #include <algorithm>
 #include <bit>
@@ -34,43 +35,6 @@ const std::vector<CodePage>& AllPages()
     return pages;
 }
 
-bool IsContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at p (at most `available` bytes), 0 when there is none: the
-// lead byte, a second byte in the range the lead allows (no overlong form, no surrogate, nothing above
-// U+10FFFF), then continuation bytes.
-size_t SequenceLength(const uint8_t* p, size_t available)
-{
-    const uint8_t lead = p[0];
-    size_t length = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length || p[1] < low || p[1] > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k) {
-        if (!IsContinuation(p[k]))
-            return 0;
-    }
-    return length;
-}
-
 // A UTF-8 text copied at p, every byte that starts no well-formed sequence written as U+FFFD, so a broken
 // text shows where it is broken and never passes on bytes that are not UTF-8. At most three bytes a byte.
 char* PutCheckedUtf8(const uint8_t* data, size_t size, char* p)
@@ -96,7 +60,7 @@ char* PutCheckedUtf8(const uint8_t* data, size_t size, char* p)
             *p++ = static_cast<char>(data[i++]);
             continue;
         }
-        const size_t length = SequenceLength(data + i, size - i);
+        const size_t length = Utf8SequenceLength(data + i, size - i);
         if (length == 0) {
             std::memcpy(p, kReplacementUtf8, 3);
             p += 3;
@@ -310,7 +274,7 @@ std::string CodePage::FromUtf8(std::string_view utf8) const
         // UTF-8 to UTF-8: well-formed sequences stay, a broken byte becomes '?' as a missing character does.
         const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
         while (pos < utf8.size()) {
-            const size_t length = bytes[pos] < 0x80 ? 1 : SequenceLength(bytes + pos, utf8.size() - pos);
+            const size_t length = bytes[pos] < 0x80 ? 1 : Utf8SequenceLength(bytes + pos, utf8.size() - pos);
             if (length == 0) {
                 out += '?';
                 ++pos;

@@ -23,5 +23,8 @@ size_t Utf8Length(std::string_view text);
 std::string_view Utf8Left(std::string_view text, size_t characters);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence at p (a lead byte of 0x80 or more; at most `available` bytes),
+// 0 when there is none: no overlong form, no surrogate, nothing above U+10FFFF.
+size_t Utf8SequenceLength(const unsigned char* p, size_t available);
 
 } // namespace tabwell::platform
