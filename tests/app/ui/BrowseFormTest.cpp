@@ -2,6 +2,7 @@
 // of the table on the same file and index, a grid that never moves the export's table, the layout kept per
 // table, and the window going with the main window.
 
+#include "app/ui/AppWindows.h"
 #include "app/ui/ListClicks.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TBrowseForm.h"
@@ -44,10 +45,12 @@ class BrowseFormTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<app::TFFileSelect> m_fileSelect;
-    std::unique_ptr<exporting::TFStatus> m_status;
-    std::unique_ptr<app::TFInfo> m_info;
-    std::unique_ptr<app::TMainForm> m_form;
+    // The windows as the program makes them at start-up.
+    std::unique_ptr<app::AppWindows> m_windows;
+    app::TFFileSelect* m_fileSelect = nullptr;
+    exporting::TFStatus* m_status = nullptr;
+    app::TFInfo* m_info = nullptr;
+    app::TMainForm* m_form = nullptr;
 
     QString SourceDir() const { return m_dir->filePath("tables"); }
 
@@ -86,22 +89,19 @@ private slots:
         options.userDirs.configDir = m_dir->filePath("config");
         options.userDirs.dataDir = m_dir->filePath("data");
         options.sourceDir = SourceDir();
-        platform::MessageService& messages = QtMessageService::Instance();
-        m_fileSelect = std::make_unique<app::TFFileSelect>();
-        m_status = std::make_unique<exporting::TFStatus>(messages);
-        m_info = std::make_unique<app::TFInfo>();
-        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
+        m_windows = std::make_unique<app::AppWindows>(options);
+        m_fileSelect = &m_windows->FFileSelect();
+        m_status = &m_windows->FStatus();
+        m_info = &m_windows->FInfo();
+        m_form = &m_windows->MainForm();
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         QtMessageService::Instance().TakeShown();
     }
 
     void cleanup()
     {
-        m_form.reset();
-        m_info.reset();
-        m_status.reset();
-        m_fileSelect.reset();
+        m_windows.reset();
         m_dir.reset();
         QtMessageService::Instance().TakeShown();
     }

@@ -1,6 +1,7 @@
 // The main window's keys that belong to the whole window: the buttons' accelerators from either page, and
 // Ctrl+Tab and Ctrl+Shift+Tab to turn the pages from any control.
 
+#include "app/ui/AppWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
@@ -34,10 +35,12 @@ class MainFormKeysTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<app::TFFileSelect> m_fileSelect;
-    std::unique_ptr<exporting::TFStatus> m_status;
-    std::unique_ptr<app::TFInfo> m_info;
-    std::unique_ptr<app::TMainForm> m_form;
+    // The windows as the program makes them at start-up.
+    std::unique_ptr<app::AppWindows> m_windows;
+    app::TFFileSelect* m_fileSelect = nullptr;
+    exporting::TFStatus* m_status = nullptr;
+    app::TFInfo* m_info = nullptr;
+    app::TMainForm* m_form = nullptr;
 
     QString Tables() const { return m_dir->filePath("tables"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
@@ -66,24 +69,20 @@ private slots:
         options.userDirs.configDir = m_dir->filePath("config");
         options.userDirs.dataDir = m_dir->filePath("data");
         options.sourceDir = Tables();
-        platform::MessageService& messages = QtMessageService::Instance();
-        m_fileSelect = std::make_unique<app::TFFileSelect>();
-        m_status = std::make_unique<exporting::TFStatus>(messages);
-        m_info = std::make_unique<app::TFInfo>();
-        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
-        m_status->SetRunWindow(m_form.get());
+        m_windows = std::make_unique<app::AppWindows>(options);
+        m_fileSelect = &m_windows->FFileSelect();
+        m_status = &m_windows->FStatus();
+        m_info = &m_windows->FInfo();
+        m_form = &m_windows->MainForm();
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
         QtMessageService::Instance().TakeShown();
     }
 
     void cleanup()
     {
         filter::TFFilterDlg::SetModalRunner({});
-        m_form.reset();
-        m_info.reset();
-        m_status.reset();
-        m_fileSelect.reset();
+        m_windows.reset();
         m_dir.reset();
         QtMessageService::Instance().TakeShown();
     }
@@ -114,7 +113,7 @@ private slots:
         Accelerator('s');
         QVERIFY(QFile::exists(out));
         // The window comes back with the focus where it was.
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
         QVERIFY(m_form->FieldList->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == m_form->FieldList);
         QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);

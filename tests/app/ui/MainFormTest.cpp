@@ -1,6 +1,7 @@
 // Drives the real main window by objectName, offscreen; every message box is answered through the seam.
 
 #include "app/ExportRange.h"
+#include "app/ui/AppWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
@@ -72,10 +73,12 @@ class MainFormTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<app::TFFileSelect> m_fileSelect;
-    std::unique_ptr<exporting::TFStatus> m_status;
-    std::unique_ptr<app::TFInfo> m_info;
-    std::unique_ptr<app::TMainForm> m_form;
+    // The windows as the program makes them at start-up.
+    std::unique_ptr<app::AppWindows> m_windows;
+    app::TFFileSelect* m_fileSelect = nullptr;
+    exporting::TFStatus* m_status = nullptr;
+    app::TFInfo* m_info = nullptr;
+    app::TMainForm* m_form = nullptr;
 
     QString SourceDir() const { return m_dir->filePath("tables"); }
     QString OutDir() const { return m_dir->filePath("out"); }
@@ -100,7 +103,7 @@ private:
     void FocusByTab(QWidget* widget)
     {
         m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
         widget->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), widget);
     }
@@ -167,22 +170,18 @@ private slots:
         options.userDirs.configDir = m_dir->filePath("config");
         options.userDirs.dataDir = m_dir->filePath("data");
         options.sourceDir = SourceDir();
-        platform::MessageService& messages = QtMessageService::Instance();
-        m_fileSelect = std::make_unique<app::TFFileSelect>();
-        m_status = std::make_unique<exporting::TFStatus>(messages);
-        m_info = std::make_unique<app::TFInfo>();
-        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
-        m_status->SetRunWindow(m_form.get());
+        m_windows = std::make_unique<app::AppWindows>(options);
+        m_fileSelect = &m_windows->FFileSelect();
+        m_status = &m_windows->FStatus();
+        m_info = &m_windows->FInfo();
+        m_form = &m_windows->MainForm();
         m_form->show();
         Messages();
     }
 
     void cleanup()
     {
-        m_form.reset();
-        m_info.reset();
-        m_status.reset();
-        m_fileSelect.reset();
+        m_windows.reset();
         m_dir.reset();
         Messages();
     }
@@ -649,7 +648,7 @@ private slots:
         m_form->EditDestination->setText(destination);
         // The click waits in the event queue; the run lets the loop run at its first record.
         bool disabledDuringRun = false;
-        QTimer::singleShot(0, m_status.get(), [&] {
+        QTimer::singleShot(0, m_status, [&] {
             disabledDuringRun = !m_form->isEnabled() && m_status->isVisible();
             m_status->BtnCancel->click();
         });
@@ -768,7 +767,7 @@ private slots:
         QCOMPARE(m_info->Memo1->toPlainText(),
                  QString("\nTabwell\n\n\nThe export utility for paradox and dbase tables."));
         QCOMPARE(m_info->Button1->text(), QString("&OK"));
-        QTimer::singleShot(0, m_info.get(), [this] { QTest::keyClick(m_info.get(), Qt::Key_Escape); });
+        QTimer::singleShot(0, m_info, [this] { QTest::keyClick(m_info, Qt::Key_Escape); });
         m_form->Info1->trigger();
         QCOMPARE(m_info->result(), int(QDialog::Accepted));
         QVERIFY(!m_info->isVisible());

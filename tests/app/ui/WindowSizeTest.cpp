@@ -2,6 +2,7 @@
 // runs on an offscreen screen of 1280 x 800 pixels, scaled 1.5 and with fonts at 144 dpi (1.5 more), so
 // 569 x 355 logical pixels are all there is.
 
+#include "app/ui/AppWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
@@ -61,10 +62,12 @@ class WindowSizeTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<app::TFFileSelect> m_fileSelect;
-    std::unique_ptr<exporting::TFStatus> m_status;
-    std::unique_ptr<app::TFInfo> m_info;
-    std::unique_ptr<app::TMainForm> m_form;
+    // The windows as the program makes them at start-up.
+    std::unique_ptr<app::AppWindows> m_windows;
+    app::TFFileSelect* m_fileSelect = nullptr;
+    exporting::TFStatus* m_status = nullptr;
+    app::TFInfo* m_info = nullptr;
+    app::TMainForm* m_form = nullptr;
     QString m_long;
 
     void MakeWindows(const QString& sourceDir)
@@ -73,12 +76,11 @@ private:
         options.userDirs.configDir = m_dir->filePath("config");
         options.userDirs.dataDir = m_dir->filePath("data");
         options.sourceDir = sourceDir;
-        platform::MessageService& messages = QtMessageService::Instance();
-        m_fileSelect = std::make_unique<app::TFFileSelect>();
-        m_status = std::make_unique<exporting::TFStatus>(messages);
-        m_info = std::make_unique<app::TFInfo>();
-        m_form = std::make_unique<app::TMainForm>(options, *m_fileSelect, *m_status, *m_info, messages);
-        m_status->SetRunWindow(m_form.get());
+        m_windows = std::make_unique<app::AppWindows>(options);
+        m_fileSelect = &m_windows->FFileSelect();
+        m_status = &m_windows->FStatus();
+        m_info = &m_windows->FInfo();
+        m_form = &m_windows->MainForm();
     }
 
     static void VerifyInside(QWidget& window)
@@ -120,10 +122,7 @@ private slots:
 
     void cleanup()
     {
-        m_form.reset();
-        m_info.reset();
-        m_status.reset();
-        m_fileSelect.reset();
+        m_windows.reset();
         m_dir.reset();
         QtMessageService::Instance().TakeShown();
     }
@@ -143,7 +142,7 @@ private slots:
         auto* scroller = m_form->findChild<QScrollArea*>("MainScroller");
         QVERIFY(scroller);
         scroller->ensureWidgetVisible(m_form->BtnStartExport);
-        const QRect button(m_form->BtnStartExport->mapTo(m_form.get(), QPoint(0, 0)),
+        const QRect button(m_form->BtnStartExport->mapTo(m_form, QPoint(0, 0)),
                            m_form->BtnStartExport->size());
         QVERIFY(m_form->rect().contains(button));
     }
@@ -168,12 +167,12 @@ private slots:
         VerifyInside(*m_status);
         m_status->RunEnded();
 
-        data::ui::PasswordDialog password("secret.db", m_form.get());
+        data::ui::PasswordDialog password("secret.db", m_form);
         password.show();
         VerifyInside(password);
         password.hide();
 
-        filter::TFFilterDlg filter(m_form.get());
+        filter::TFFilterDlg filter(m_form);
         filter.Von2->show();
         filter.Bis2->show();
         filter.show();
@@ -184,7 +183,7 @@ private slots:
     {
         MakeWindows(m_dir->path());
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         const QSize before = m_form->size();
         m_form->DirList->SetDirectory(m_long);
         QVERIFY(test::ClickEntry(m_form->FileList, "keyed.db"));
@@ -202,7 +201,7 @@ private slots:
         m_fileSelect->DirList->SetDirectory(m_long);
         m_fileSelect->PrepareOpen();
         m_fileSelect->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fileSelect.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_fileSelect));
         VerifyInside(*m_fileSelect);
         auto* folder = qobject_cast<ElidedLabel*>(m_fileSelect->Label1);
         QVERIFY(folder);
@@ -210,7 +209,7 @@ private slots:
         QVERIFY(folder->IsElided());
         QCOMPARE(ToolTipOf(folder), m_long);
         QVERIFY(m_fileSelect->BitBtn2->isVisible());
-        const QRect cancel(m_fileSelect->BitBtn2->mapTo(m_fileSelect.get(), QPoint(0, 0)),
+        const QRect cancel(m_fileSelect->BitBtn2->mapTo(m_fileSelect, QPoint(0, 0)),
                            m_fileSelect->BitBtn2->size());
         QVERIFY(m_fileSelect->rect().contains(cancel));
 
