@@ -66,9 +66,20 @@ inline std::string MemoLengthOutside(uint64_t length)
 }
 inline std::string BadMemoPointer() { return "ungültiger Verweis auf einen Memoblock"; }
 inline std::string IndexFileTooShort() { return "Indexdatei zu kurz für ihren Kopf"; }
+// The name of a tag as a damaged file may hold it: bytes that are not printable ASCII are shown as '?', so the
+// message stays readable text.
+inline std::string PrintableTagName(const std::string& tag)
+{
+    std::string shown = tag;
+    for (char& c : shown) {
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    }
+    return shown;
+}
 inline std::string IndexTagOutside(const std::string& tag)
 {
-    return "Kopf des Index " + tag + " liegt außerhalb der Datei";
+    return "Kopf des Index " + PrintableTagName(tag) + " liegt außerhalb der Datei";
 }
 inline std::string UnsupportedForCondition(const std::string& tag, const std::string& condition)
 {

@@ -3,6 +3,7 @@
 #include "data/Table.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
+#include "platform/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,7 @@ TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         size_t keep;
         std::string listedAs;
         const char* reason;
+        std::string firstTagName = {}; // written over the first tag's name, when given
     };
     const Case cases[] = {
         {"production .MDX cut inside its tag table", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 560,
@@ -275,13 +277,18 @@ TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         {"production .MDX whose tag headers are gone", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 1024,
          "db4blk.mdx", "liegt außerhalb der Datei"},
         {".NDX cut inside its header", {"NDXTAB.DBF"}, "ndxtab.ndx", 100, "ndxtab", "Indexdatei zu kurz"},
+        {"production .MDX whose first tag name is not text", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 1024,
+         "db4blk.mdx", "Kopf des Index N?(?? liegt", std::string("N\xC3\x28\xFF\x01", 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         for (const std::string& name : c.copied)
             fs::copy_file(FixturePath("dbase/" + name), dir / name);
-        WriteFileBytes(dir / c.index, ReadFileBytes(FixturePath("dbase/" + c.index)).substr(0, c.keep));
+        std::string indexBytes = ReadFileBytes(FixturePath("dbase/" + c.index)).substr(0, c.keep);
+        if (!c.firstTagName.empty())
+            indexBytes.replace(544 + 4, c.firstTagName.size(), c.firstTagName);
+        WriteFileBytes(dir / c.index, indexBytes);
         const std::string path = (dir / c.copied[0]).string();
         const std::string indexPath = (dir / c.index).string();
 
@@ -291,6 +298,7 @@ TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         EXPECT_EQ(bad->file, indexPath);
         EXPECT_NE(bad->unusable.find(indexPath), std::string::npos) << bad->unusable;
         EXPECT_NE(bad->unusable.find(c.reason), std::string::npos) << bad->unusable;
+        EXPECT_TRUE(platform::IsValidUtf8(bad->unusable)) << bad->unusable;
 
         data::Table table;
         table.SetTableName(path);
