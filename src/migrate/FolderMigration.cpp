@@ -312,7 +312,7 @@ bool BindNumber(sqlite3_stmt* stmt, int slot, MigrationKind kind, std::string_vi
 class Statement
 {
 public:
-    Statement(sqlite3* db, const std::string& sql) : m_db(db)
+    Statement(sqlite3* db, const std::string& sql)
     {
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw Error(sqlite3_errmsg(db));
@@ -321,7 +321,6 @@ public:
     sqlite3_stmt* Handle() const { return m_stmt; }
 
 private:
-    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
