@@ -6,6 +6,7 @@
 #include "platform/Collation.h"
 #include "support/MessageRecorder.h"
 #include "support/LongParadoxChain.h"
+#include "cli/CliRun.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -23,45 +24,9 @@
 namespace tabwell {
 namespace {
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-struct Outcome
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with the given arguments, standard input empty, and collects both outputs.
-Outcome RunCli(const std::vector<std::string>& args)
-{
-    test::TempDir dir;
-    std::string command = Quote(TABWELL_EXPORT_EXE);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " </dev/null >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = test::ReadFileBytes(dir / "out");
-    o.err = test::ReadFileBytes(dir / "err");
-    return o;
-}
-
-std::string Fixture(const std::string& name)
-{
-    return test::FixturePath(name).string();
-}
+using test::Fixture;
+using test::RunCli;
+using Outcome = test::CliOutcome;
 
 // keyed.db holds Nr = 10, 20 ... 2000 with Name "Satz " and the number.
 std::string KeyedExport(const char* separator, bool header)

@@ -1,5 +1,6 @@
 // tabwell-export --all over a folder of mixed fixtures, read back with Python's sqlite3 and json modules.
 #include "data/TableSource.h"
+#include "cli/CliRun.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 int RunShell(const std::string& command, const fs::path& out)
 {
-    const int raw = std::system((command + " </dev/null >" + Quote(out.string()) + " 2>&1").c_str());
+    const int raw = std::system((command + " </dev/null >" + test::ShellQuote(out.string()) + " 2>&1").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 int RunCli(const std::vector<std::string>& args, const fs::path& out)
 {
-    std::string command = Quote(TABWELL_EXPORT_EXE);
+    std::string command = test::ShellQuote(TABWELL_EXPORT_EXE);
     for (const std::string& a : args)
-        command += " " + Quote(a);
+        command += " " + test::ShellQuote(a);
     return RunShell(command, out);
 }
 
@@ -63,8 +56,8 @@ for t in report["tables"]:
     print("source." + t["file"], t["code_page_source"])
 )";
     test::WriteFileBytes(dir / "check.py", script);
-    RunShell("/usr/bin/python3 " + Quote((dir / "check.py").string()) + " " + Quote((dir / "out.db").string()) + " " +
-            Quote((dir / "report.json").string()),
+    RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "check.py").string()) + " " + test::ShellQuote((dir / "out.db").string()) + " " +
+            test::ShellQuote((dir / "report.json").string()),
         dir / "check.out");
     std::map<std::string, std::string> values;
     std::istringstream in(test::ReadFileBytes(dir / "check.out"));
@@ -159,8 +152,8 @@ print(len(rows), sum(1 for r in rows if r.get("_deleted")), report["records_writ
 )";
     test::WriteFileBytes(dir / "check.py", script);
     auto check = [&](const fs::path& folder) {
-        RunShell("/usr/bin/python3 " + Quote((dir / "check.py").string()) + " " + Quote((folder / "db3memo.jsonl").string()) +
-                " " + Quote((dir / "report.json").string()),
+        RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "check.py").string()) + " " + test::ShellQuote((folder / "db3memo.jsonl").string()) +
+                " " + test::ShellQuote((dir / "report.json").string()),
             dir / "check.out");
         return test::ReadFileBytes(dir / "check.out");
     };
@@ -296,8 +289,8 @@ run = names(sqlite3.connect(sys.argv[2]))
 print(sorted(set(names(built)) - set(run)), set(run) <= set(names(built)))
 )";
     test::WriteFileBytes(dir / "schema.py", script);
-    RunShell("/usr/bin/python3 " + Quote((dir / "schema.py").string()) + " " +
-                 Quote((dir / "schema-sqlite" / "schema.sql").string()) + " " + Quote((dir / "out.db").string()),
+    RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "schema.py").string()) + " " +
+                 test::ShellQuote((dir / "schema-sqlite" / "schema.sql").string()) + " " + test::ShellQuote((dir / "out.db").string()),
              dir / "schema.check");
     EXPECT_EQ(test::ReadFileBytes(dir / "schema.check"), "['nomemo'] True\n");
 

@@ -4,6 +4,7 @@
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
 #include "support/MessageRecorder.h"
+#include "cli/CliRun.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -15,40 +16,9 @@
 namespace tabwell {
 namespace {
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct Outcome
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args)
-{
-    test::TempDir dir;
-    std::string command = Quote(TABWELL_EXPORT_EXE);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " </dev/null >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = test::ReadFileBytes(dir / "out");
-    o.err = test::ReadFileBytes(dir / "err");
-    return o;
-}
-
-std::string Fixture(const std::string& name)
-{
-    return test::FixturePath(name).string();
-}
+using test::Fixture;
+using test::RunCli;
+using Outcome = test::CliOutcome;
 
 // The command line and the core give the same bytes for the same choices, in every format and dialect.
 TEST(MigrationCli, SameBytesAsTheExportRun)
