@@ -2,7 +2,7 @@
 // of the table on the same file and index, a grid that never moves the export's table, the layout kept per
 // table, and the window going with the main window.
 
-#include "app/ui/AppWindows.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/ListClicks.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TBrowseForm.h"
@@ -40,17 +40,11 @@ namespace {
 QString Fixture(const QString& relative) { return QString(TABWELL_FIXTURES_DIR) + "/" + relative; }
 } // namespace
 
-class BrowseFormTest : public QObject
+class BrowseFormTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    // The windows as the program makes them at start-up.
-    std::unique_ptr<app::AppWindows> m_windows;
-    app::TFFileSelect* m_fileSelect = nullptr;
-    exporting::TFStatus* m_status = nullptr;
-    app::TFInfo* m_info = nullptr;
-    app::TMainForm* m_form = nullptr;
 
     QString SourceDir() const { return m_dir->filePath("tables"); }
 
@@ -85,17 +79,7 @@ private slots:
         for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0", "dbase/db4blk.dbf",
                                    "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
             QVERIFY(QFile::copy(Fixture(copy), SourceDir() + "/" + QFileInfo(copy).fileName()));
-        app::StartOptions options;
-        options.userDirs.configDir = m_dir->filePath("config");
-        options.userDirs.dataDir = m_dir->filePath("data");
-        options.sourceDir = SourceDir();
-        m_windows = std::make_unique<app::AppWindows>(options);
-        m_fileSelect = &m_windows->FFileSelect();
-        m_status = &m_windows->FStatus();
-        m_info = &m_windows->FInfo();
-        m_form = &m_windows->MainForm();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        StartWindows(*m_dir, SourceDir());
         QtMessageService::Instance().TakeShown();
     }
 

@@ -1,7 +1,7 @@
 // The main window's keys that belong to the whole window: the buttons' accelerators from either page, and
 // Ctrl+Tab and Ctrl+Shift+Tab to turn the pages from any control.
 
-#include "app/ui/AppWindows.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
@@ -29,18 +29,12 @@ using namespace tabwell;
 using exporting::GridColumn;
 using platform::QtMessageService;
 
-class MainFormKeysTest : public QObject
+class MainFormKeysTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    // The windows as the program makes them at start-up.
-    std::unique_ptr<app::AppWindows> m_windows;
-    app::TFFileSelect* m_fileSelect = nullptr;
-    exporting::TFStatus* m_status = nullptr;
-    app::TFInfo* m_info = nullptr;
-    app::TMainForm* m_form = nullptr;
 
     QString Tables() const { return m_dir->filePath("tables"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
@@ -65,15 +59,7 @@ private slots:
         QDir(m_dir->path()).mkpath("tables");
         for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
             QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/paradox/" + name, Tables() + "/" + name));
-        app::StartOptions options;
-        options.userDirs.configDir = m_dir->filePath("config");
-        options.userDirs.dataDir = m_dir->filePath("data");
-        options.sourceDir = Tables();
-        m_windows = std::make_unique<app::AppWindows>(options);
-        m_fileSelect = &m_windows->FFileSelect();
-        m_status = &m_windows->FStatus();
-        m_info = &m_windows->FInfo();
-        m_form = &m_windows->MainForm();
+        MakeWindows(*m_dir, Tables());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form));
         QtMessageService::Instance().TakeShown();

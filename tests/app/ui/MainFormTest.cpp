@@ -1,7 +1,7 @@
 // Drives the real main window by objectName, offscreen; every message box is answered through the seam.
 
 #include "app/ExportRange.h"
-#include "app/ui/AppWindows.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
@@ -67,18 +67,12 @@ QByteArray ReadAll(const QString& path)
 
 } // namespace
 
-class MainFormTest : public QObject
+class MainFormTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    // The windows as the program makes them at start-up.
-    std::unique_ptr<app::AppWindows> m_windows;
-    app::TFFileSelect* m_fileSelect = nullptr;
-    exporting::TFStatus* m_status = nullptr;
-    app::TFInfo* m_info = nullptr;
-    app::TMainForm* m_form = nullptr;
 
     QString SourceDir() const { return m_dir->filePath("tables"); }
     QString OutDir() const { return m_dir->filePath("out"); }
@@ -166,15 +160,7 @@ private slots:
         broken.close();
         QDir(SourceDir()).mkdir("sub");
 
-        app::StartOptions options;
-        options.userDirs.configDir = m_dir->filePath("config");
-        options.userDirs.dataDir = m_dir->filePath("data");
-        options.sourceDir = SourceDir();
-        m_windows = std::make_unique<app::AppWindows>(options);
-        m_fileSelect = &m_windows->FFileSelect();
-        m_status = &m_windows->FStatus();
-        m_info = &m_windows->FInfo();
-        m_form = &m_windows->MainForm();
+        MakeWindows(*m_dir, SourceDir());
         m_form->show();
         Messages();
     }

@@ -1,6 +1,6 @@
 // The Migration choice of the main window's format group, driven with real mouse and key events, offscreen.
 
-#include "app/ui/AppWindows.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/ListClicks.h"
 #include "app/ui/TFFileSelect.h"
@@ -59,18 +59,12 @@ void Click(QRadioButton* button)
 
 } // namespace
 
-class MigrationFormTest : public QObject
+class MigrationFormTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    // The windows as the program makes them at start-up.
-    std::unique_ptr<app::AppWindows> m_windows;
-    app::TFFileSelect* m_fileSelect = nullptr;
-    exporting::TFStatus* m_status = nullptr;
-    app::TFInfo* m_info = nullptr;
-    app::TMainForm* m_form = nullptr;
 
     QString SourceDir() const { return m_dir->filePath("tables"); }
     QString OutDir() const { return m_dir->filePath("out"); }
@@ -115,17 +109,7 @@ private slots:
                                     "dbase/migrate.dbf", "dbase/migrate.dbt"})
             QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/" + copy,
                                 SourceDir() + "/" + QFileInfo(copy).fileName()));
-        app::StartOptions options;
-        options.userDirs.configDir = m_dir->filePath("config");
-        options.userDirs.dataDir = m_dir->filePath("data");
-        options.sourceDir = SourceDir();
-        m_windows = std::make_unique<app::AppWindows>(options);
-        m_fileSelect = &m_windows->FFileSelect();
-        m_status = &m_windows->FStatus();
-        m_info = &m_windows->FInfo();
-        m_form = &m_windows->MainForm();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        StartWindows(*m_dir, SourceDir());
         Messages();
     }
 

@@ -2,7 +2,7 @@
 // wrong password told and asked again, Abbrechen as a failed open, and the password kept nowhere but in
 // memory while the table is open.
 
-#include "app/ui/AppWindows.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/TBrowseForm.h"
 #include "app/ui/FileListBox.h"
@@ -135,18 +135,12 @@ bool FolderHolds(const QString& folder, const QByteArray& text)
 
 } // namespace
 
-class ProtectedTableTest : public QObject
+class ProtectedTableTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    // The windows as the program makes them at start-up.
-    std::unique_ptr<app::AppWindows> m_windows;
-    app::TFFileSelect* m_fileSelect = nullptr;
-    exporting::TFStatus* m_status = nullptr;
-    app::TFInfo* m_info = nullptr;
-    app::TMainForm* m_form = nullptr;
 
     QString Tables() const { return m_dir->filePath("tables"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
@@ -185,17 +179,7 @@ private slots:
         QDir(m_dir->path()).mkpath("sets");
         for (const char* name : {"secret.db", "types.db", "types.mb"})
             QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/paradox/" + name, Tables() + "/" + name));
-        app::StartOptions options;
-        options.userDirs.configDir = m_dir->filePath("config");
-        options.userDirs.dataDir = m_dir->filePath("data");
-        options.sourceDir = Tables();
-        m_windows = std::make_unique<app::AppWindows>(options);
-        m_fileSelect = &m_windows->FFileSelect();
-        m_status = &m_windows->FStatus();
-        m_info = &m_windows->FInfo();
-        m_form = &m_windows->MainForm();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        StartWindows(*m_dir, Tables());
         Messages();
     }
 

@@ -2,7 +2,7 @@
 // runs on an offscreen screen of 1280 x 800 pixels, scaled 1.5 and with fonts at 144 dpi (1.5 more), so
 // 569 x 355 logical pixels are all there is.
 
-#include "app/ui/AppWindows.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/TFFileSelect.h"
@@ -56,32 +56,13 @@ QString ToolTipOf(QWidget* label)
 
 } // namespace
 
-class WindowSizeTest : public QObject
+class WindowSizeTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    // The windows as the program makes them at start-up.
-    std::unique_ptr<app::AppWindows> m_windows;
-    app::TFFileSelect* m_fileSelect = nullptr;
-    exporting::TFStatus* m_status = nullptr;
-    app::TFInfo* m_info = nullptr;
-    app::TMainForm* m_form = nullptr;
     QString m_long;
-
-    void MakeWindows(const QString& sourceDir)
-    {
-        app::StartOptions options;
-        options.userDirs.configDir = m_dir->filePath("config");
-        options.userDirs.dataDir = m_dir->filePath("data");
-        options.sourceDir = sourceDir;
-        m_windows = std::make_unique<app::AppWindows>(options);
-        m_fileSelect = &m_windows->FFileSelect();
-        m_status = &m_windows->FStatus();
-        m_info = &m_windows->FInfo();
-        m_form = &m_windows->MainForm();
-    }
 
     static void VerifyInside(QWidget& window)
     {
@@ -129,7 +110,7 @@ private slots:
 
     void theMainWindowOpensOnTheScreenAndCanBeMadeToFit()
     {
-        MakeWindows(m_dir->path());
+        MakeWindows(*m_dir, m_dir->path());
         m_form->show();
         VerifyInside(*m_form);
         // The user can make it as small as the screen, and Start Export is then reached by scrolling.
@@ -149,7 +130,7 @@ private slots:
 
     void everyDialogOpensOnTheScreen()
     {
-        MakeWindows(m_long);
+        MakeWindows(*m_dir, m_long);
         m_form->show();
         VerifyInside(*m_form);
 
@@ -181,7 +162,7 @@ private slots:
 
     void longPathsAreElidedAndTheWindowsKeepTheirSize()
     {
-        MakeWindows(m_dir->path());
+        MakeWindows(*m_dir, m_dir->path());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
         const QSize before = m_form->size();
