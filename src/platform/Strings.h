@@ -26,5 +26,7 @@ bool IsValidUtf8(std::string_view text);
 // The length of the well-formed UTF-8 sequence at p (a lead byte of 0x80 or more; at most `available` bytes),
 // 0 when there is none: no overlong form, no surrogate, nothing above U+10FFFF.
 size_t Utf8SequenceLength(const unsigned char* p, size_t available);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(char32_t cp, std::string& out);
 
 } // namespace tabwell::platform

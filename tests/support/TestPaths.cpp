@@ -1,5 +1,7 @@
 #include "support/TestPaths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,21 @@ std::filesystem::path CorpusDir()
     if (!std::filesystem::is_directory(dir, ec))
         return {};
     return dir;
+}
+
+std::vector<std::filesystem::path> CorpusTables(const std::filesystem::path& root)
+{
+    std::vector<std::filesystem::path> tables;
+    for (const char* family : {"paradox", "dbase"}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / family)) {
+            std::string ext = e.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+            if (e.is_regular_file() && (ext == ".DB" || ext == ".DBF"))
+                tables.push_back(e.path());
+        }
+    }
+    std::sort(tables.begin(), tables.end());
+    return tables;
 }
 
 TempDir::TempDir()

@@ -20,20 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> CorpusTables(const fs::path& root)
-{
-    std::vector<fs::path> tables;
-    for (const char* family : {"paradox", "dbase"}) {
-        for (const auto& e : fs::recursive_directory_iterator(root / family)) {
-            std::string ext = e.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-            if (e.is_regular_file() && (ext == ".DB" || ext == ".DBF"))
-                tables.push_back(e.path());
-        }
-    }
-    std::sort(tables.begin(), tables.end());
-    return tables;
-}
+using test::CorpusTables;
 
 bool OpenCorpusTable(data::Table& table, const fs::path& path)
 {
