@@ -1,5 +1,7 @@
 // tabwell --print-list: the list of a table written to a PDF file without a window, and its errors.
 
+#include "components/ui/PdfText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,18 +36,7 @@ Run Tabwell(const QStringList &arguments)
 
 QString Fixture(const char *name) { return QString(TABWELL_FIXTURES_DIR) + "/" + name; }
 
-QString PdfText(const QString &pdf)
-{
-    QProcess process;
-    if (!QStandardPaths::findExecutable("pdftotext").isEmpty())
-        process.start("pdftotext", {"-layout", pdf, "-"});
-    else if (!QStandardPaths::findExecutable("gs").isEmpty())
-        process.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", pdf});
-    else
-        return {};
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput()).replace('\t', ' ');
-}
+using tabwell::test::PdfText;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // List printing through its windows: the print dialog as a user answers it, the progress dialog's Cancel, the
 // preview, and the PDF file a print leaves.
 
+#include "components/ui/PdfText.h"
 #include "components/ListPrint.h"
 #include "components/ui/ListPrintPainter.h"
 #include "components/ui/ListPrintWindows.h"
@@ -116,19 +117,7 @@ std::unique_ptr<data::Table> MakeTable(int n)
     return table;
 }
 
-// The text of a PDF file: pdftotext when it is there, else Ghostscript's text device.
-QString PdfText(const QString &pdf)
-{
-    QProcess process;
-    if (!QStandardPaths::findExecutable("pdftotext").isEmpty())
-        process.start("pdftotext", {"-layout", pdf, "-"});
-    else if (!QStandardPaths::findExecutable("gs").isEmpty())
-        process.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", pdf});
-    else
-        return {};
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput()).replace('\t', ' ');
-}
+using tabwell::test::PdfText;
 
 void SavePagePicture(const QString &pdf, const QString &name)
 {
