@@ -392,6 +392,28 @@ int OrderThreads(uint32_t count)
     return std::clamp(platform::UsableCores(), 1, kMaxOrderThreads);
 }
 
+// The first record of piece i of n over count records (piece n is the end).
+uint32_t PieceStart(uint32_t count, int i, int n)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(n));
+}
+
+// Readers of their own for pieces 1 .. threads - 1 (piece 0 reads through the table's own). A reader that
+// makes no copies leaves none, and threads becomes 1, so every record is read on the calling thread.
+std::vector<std::unique_ptr<TableSource>> PieceReaders(const TableSource &source, int &threads)
+{
+    std::vector<std::unique_ptr<TableSource>> copies;
+    for (int i = 1; i < threads; ++i) {
+        std::unique_ptr<TableSource> copy = source.Clone();
+        if (!copy) {
+            threads = 1;
+            return {};
+        }
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
 // Runs work(0) .. work(n - 1), work(0) on the calling thread and the rest on threads of their own; an
 // error of the lowest-numbered piece that failed is passed on once all have ended.
 void RunPieces(int n, const std::function<void(int)> &work)
@@ -525,8 +547,7 @@ void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart>
         }
     };
     RunPieces(threads, [&](int i) {
-        prepareEntries(static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / threads),
-                       static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / threads));
+        prepareEntries(PieceStart(count, i, threads), PieceStart(count, i + 1, threads));
     });
     const bool descending = comparator.Descending();
     // A total order (the record number breaks ties), so the result is the stable sort's.
@@ -560,20 +581,11 @@ void Table::ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::
     // Each piece of the records is read through a reader of its own; the calling thread takes the first
     // through the table's own. A reader that makes no copies reads every record on the calling thread.
     int threads = OrderThreads(count);
-    std::vector<std::unique_ptr<TableSource>> copies;
-    for (int i = 1; i < threads; ++i) {
-        std::unique_ptr<TableSource> copy = m_source->Clone();
-        if (!copy) {
-            copies.clear();
-            threads = 1;
-            break;
-        }
-        copies.push_back(std::move(copy));
-    }
+    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(*m_source, threads);
     RunPieces(threads, [&](int i) {
         TableSource &source = i == 0 ? *m_source : *copies[static_cast<size_t>(i) - 1];
-        const auto from = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / threads);
-        const auto to = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / threads);
+        const uint32_t from = PieceStart(count, i, threads);
+        const uint32_t to = PieceStart(count, i + 1, threads);
         Value value;
         std::vector<Value> computedFrom(def.fields.size());
         for (uint32_t r = from; r < to; ++r) {
@@ -604,22 +616,13 @@ bool Table::OrderByNumbers(const IndexDef &def, const KeyComparator &comparator,
         kind == FieldKind::Unknown)
         return false;
     int threads = OrderThreads(count);
-    std::vector<std::unique_ptr<TableSource>> copies;
-    for (int i = 1; i < threads; ++i) {
-        std::unique_ptr<TableSource> copy = m_source->Clone();
-        if (!copy) {
-            copies.clear();
-            threads = 1;
-            break;
-        }
-        copies.push_back(std::move(copy));
-    }
+    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(*m_source, threads);
     std::vector<SortEntry> entries(count);
     std::vector<uint8_t> seen(static_cast<size_t>(threads), 0); // 1 whole, 2 real, 4 anything else
     RunPieces(threads, [&](int i) {
         TableSource &source = i == 0 ? *m_source : *copies[static_cast<size_t>(i) - 1];
-        const auto from = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / threads);
-        const auto to = static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / threads);
+        const uint32_t from = PieceStart(count, i, threads);
+        const uint32_t to = PieceStart(count, i + 1, threads);
         Value value;
         KeyPart key;
         std::vector<Value> computedFrom(def.fields.size());
