@@ -2,15 +2,15 @@
 
 #include "app/SettingsFile.h"
 
-#include "app/ExportSetTarget.h"
 #include "app/ProfileKeys.h"
 #include "export/FieldGrid.h"
+#include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
-#include "platform/MessageService.h"
 #include "platform/Strings.h"
 
+#include <charconv>
 #include <fstream>
 #include <string>
 
@@ -33,12 +33,12 @@ std::string TooManyRowsMessage(const std::string& path, int rows)
 
 // A migration set stores its choice in keys of its own and Columns for the layout, which is what a reader
 // that knows no migration format falls back to. Any other set drops keys an earlier save may have left.
-void WriteMigrationKeys(platform::IniFile& ini, const ExportSetTarget& target)
+void WriteMigrationKeys(platform::IniFile &ini, const ExportChoices &choices)
 {
     using namespace keys;
-    const std::optional<exporting::MigrationOptions> migration = target.Migration();
+    const std::optional<exporting::MigrationOptions> &migration = choices.migration;
     if (!migration) {
-        for (const char* key : {kMigrationFormat, kMigrationSeparator, kMigrationEncoding, kMigrationBlobs, kSqlDialect})
+        for (const char *key : {kMigrationFormat, kMigrationSeparator, kMigrationEncoding, kMigrationBlobs, kSqlDialect})
             ini.DeleteKey(kSettings, key);
         return;
     }
@@ -52,27 +52,37 @@ void WriteMigrationKeys(platform::IniFile& ini, const ExportSetTarget& target)
 }
 
 // A set without a known MigrationFormat is a Columns or Lines set; unknown option texts take the defaults.
-void ReadMigrationKeys(const platform::IniFile& ini, ExportSetTarget& target)
+// Call it after the layout keys: the header line follows "FieldNames".
+std::optional<exporting::MigrationOptions> ReadMigrationKeys(const platform::IniFile &ini, bool fieldNames)
 {
     using namespace keys;
     exporting::MigrationOptions migration;
-    if (!exporting::MigrationFormatFromName(ini.ReadString(kSettings, kMigrationFormat, ""), migration.format)) {
-        target.SetMigration(std::nullopt);
-        return;
-    }
+    if (!exporting::MigrationFormatFromName(ini.ReadString(kSettings, kMigrationFormat, ""), migration.format))
+        return std::nullopt;
     migration.separator = ini.ReadString(kSettings, kMigrationSeparator, migration.separator);
     exporting::MigrationEncodingFromName(ini.ReadString(kSettings, kMigrationEncoding, "utf-8"), migration.encoding);
     exporting::BlobPlacementFromName(ini.ReadString(kSettings, kMigrationBlobs, "files"), migration.blobs);
     exporting::SqlDialectFromName(ini.ReadString(kSettings, kSqlDialect, "sqlite"), migration.dialect);
-    migration.header = target.FieldNamesChecked();
-    target.SetMigration(migration);
+    migration.header = fieldNames;
+    return migration;
+}
+
+// A number the program knows is taken; anything else leaves the code page to the table (0).
+int ReadCodePage(const platform::IniFile &ini)
+{
+    const std::string text = ini.ReadString(keys::kSettings, keys::kCodePage, "");
+    int number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec == std::errc() && end == text.data() + text.size() && platform::CodePage::Find(number))
+        return number;
+    return 0;
 }
 
 } // namespace
 
 ExportSetFile::ExportSetFile(std::string path) : m_path(std::move(path)) {}
 
-void ExportSetFile::Write(const ExportSetTarget& target) const
+void ExportSetFile::Write(const ExportChoices &choices) const
 {
     using namespace keys;
     // Every key is written into the text in memory, each with the effect it has on the file, and the file
@@ -81,16 +91,16 @@ void ExportSetFile::Write(const ExportSetTarget& target) const
     platform::IniFile ini(m_path);
     ini.Hold();
 
-    ini.WriteString(kSettings, kDescription, target.Description());
-    ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
-    ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
+    ini.WriteString(kSettings, kDescription, choices.description);
+    ini.WriteString(kSettings, kSourcePath, choices.sourceDirectory);
+    ini.WriteString(kSettings, kFileName, choices.sourceFile);
 
     // The whole section is written anew, so no row key of an older, longer field list survives.
     ini.EraseSection(kTableFields);
-    const exporting::FieldGrid& grid = target.Grid();
+    const exporting::FieldGrid &grid = choices.grid;
     int count = 0;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        const std::string& name = grid.Cell(GridColumn::Fieldname, r);
+        const std::string &name = grid.Cell(GridColumn::Fieldname, r);
         if (name.empty())
             continue;
         ++count;
@@ -104,45 +114,34 @@ void ExportSetFile::Write(const ExportSetTarget& target) const
     }
     ini.WriteInteger(kSettings, kFields, count);
 
-    WriteLayoutKeys(ini, target);
-    WriteMigrationKeys(ini, target);
-    ini.WriteString(kSettings, kIndexName, target.IndexName());
-    const RangeTexts range = target.Range();
-    ini.WriteString(kSettings, kRangeBegin1, range.begin1);
-    ini.WriteString(kSettings, kRangeBegin2, range.begin2);
-    ini.WriteString(kSettings, kRangeEnd1, range.end1);
-    ini.WriteString(kSettings, kRangeEnd2, range.end2);
-    ini.WriteBool(kSettings, kRangeActive, target.RangeActive());
+    WriteLayoutKeys(ini, choices);
+    WriteMigrationKeys(ini, choices);
+    ini.WriteString(kSettings, kIndexName, choices.indexName);
+    ini.WriteString(kSettings, kRangeBegin1, choices.range.begin1);
+    ini.WriteString(kSettings, kRangeBegin2, choices.range.begin2);
+    ini.WriteString(kSettings, kRangeEnd1, choices.range.end1);
+    ini.WriteString(kSettings, kRangeEnd2, choices.range.end2);
+    ini.WriteBool(kSettings, kRangeActive, choices.range.active);
     ini.Commit();
 }
 
-void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) const
+ExportChoices ExportSetFile::Read() const
 {
     using namespace keys;
     // Read once; the keys are then taken from the text in memory.
     platform::IniFile ini(m_path);
     ini.Hold();
 
-    target.ResetExportSet();
-    target.SetDescription(ini.ReadString(kSettings, kDescription, ""));
-    if (std::string dir = ini.ReadString(kSettings, kSourcePath, ""); !dir.empty())
-        target.SetSourceDirectory(dir);
-    if (std::string file = ini.ReadString(kSettings, kFileName, ""); !file.empty())
-        target.SelectSourceFile(file);
-    // The count decides how many rows are made and looked up, so one that no grid can have is refused
-    // here, before anything is opened, instead of building millions of "?" rows.
-    const int rows = ini.ReadInteger(kSettings, kFields, 0);
-    if (rows > exporting::FieldGrid::kMaxFieldRows)
-        throw Error(TooManyRowsMessage(m_path, rows));
+    ExportChoices choices;
+    choices.description = ini.ReadString(kSettings, kDescription, "");
+    choices.sourceDirectory = ini.ReadString(kSettings, kSourcePath, "");
+    choices.sourceFile = ini.ReadString(kSettings, kFileName, "");
 
-    // The table is opened and the grid filled from it here; the stored rows replace that grid below, so
-    // the grid shows the set's rows whatever the table holds.
-    target.DirListChange();
-    target.FileListChange();
-    target.SetExportSetName(setName);
-
-    target.ClearFieldList();
-    exporting::FieldGrid& grid = target.Grid();
+    // The count decides how many rows are made and looked up, so one that no grid can have makes no row;
+    // the opening refuses it (CheckFieldCount) instead of building millions of "?" rows.
+    choices.fieldCount = ini.ReadInteger(kSettings, kFields, 0);
+    exporting::FieldGrid &grid = choices.grid;
+    const int rows = choices.fieldCount <= exporting::FieldGrid::kMaxFieldRows ? choices.fieldCount : 0;
     for (int r = 1; r <= rows; ++r) {
         if (r >= grid.RowCount())
             grid.SetRowCount(grid.RowCount() + 1);
@@ -152,20 +151,24 @@ void ExportSetFile::Apply(ExportSetTarget& target, const std::string& setName) c
         grid.SetCell(GridColumn::Size, r, std::to_string(ini.ReadInteger(kTableFields, RowKey(kSizePrefix, r), 0)));
     }
 
-    ReadLayoutKeys(ini, target);
-    ReadMigrationKeys(ini, target);
-    target.SetIndexName(ini.ReadString(kSettings, kIndexName, ""));
-
-    RangeTexts range;
+    ReadLayoutKeys(ini, choices);
+    choices.migration = ReadMigrationKeys(ini, choices.fieldNames);
+    choices.indexName = ini.ReadString(kSettings, kIndexName, "");
+    filter::ExportRange &range = choices.range;
     range.begin1 = ini.ReadString(kSettings, kRangeBegin1, "");
     range.begin2 = ini.ReadString(kSettings, kRangeBegin2, "");
     range.end1 = ini.ReadString(kSettings, kRangeEnd1, "");
     range.end2 = ini.ReadString(kSettings, kRangeEnd2, "");
-    target.SetRange(range);
-    target.SetRangeActive(ini.ReadBool(kSettings, kRangeActive, false));
     // Stored bounds always take part, whatever the flag said.
-    if (range.AnyNonEmpty())
-        target.SetRangeActive(true);
+    range.active = ini.ReadBool(kSettings, kRangeActive, false) || range.AnyNonEmpty();
+    choices.codePage = ReadCodePage(ini);
+    return choices;
+}
+
+void ExportSetFile::CheckFieldCount(const ExportChoices &choices) const
+{
+    if (choices.fieldCount > exporting::FieldGrid::kMaxFieldRows)
+        throw Error(TooManyRowsMessage(m_path, choices.fieldCount));
 }
 
 std::string ExportSetFile::PathFor(std::string_view directory, std::string_view name)
@@ -219,34 +222,6 @@ bool ExportSetFile::StartsLikeExportSet(const std::string& path)
         return platform::EqualsIgnoreAsciiCase(line, keys::kSettings);
     }
     return false;
-}
-
-void NewExportSet(ExportSetTarget& target)
-{
-    target.ResetExportSet();
-    target.DirListChange();
-    target.FileListChange();
-    target.SetDestination(target.ExportDirectory());
-    target.ClearExportFileSelection();
-}
-
-bool SaveExportSet(ExportSetTarget& target, const std::string& path, const std::string& setName,
-                   platform::MessageService& messages)
-{
-    bool saved = true;
-    try {
-        ExportSetFile(path).Write(target);
-    } catch (const std::exception&) {
-        messages.Error(CanNotSaveMessage(path));
-        saved = false;
-    }
-    target.SetExportSetName(setName);
-    return saved;
-}
-
-void OpenExportSet(ExportSetTarget& target, const std::string& path, const std::string& setName)
-{
-    ExportSetFile(path).Apply(target, setName);
 }
 
 std::string CanNotSaveMessage(std::string_view path)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/RangeTexts.h"
 #include "export/ExportOptions.h"
 #include "export/ExportRun.h"
 #include "data/Table.h"
 #include "export/FieldGrid.h"
+#include "filter/ExportRange.h"
 
 #include <string>
 
@@ -24,17 +24,16 @@ struct ExportSetJob
 {
     std::string tablePath;
     std::string indexName;
-    RangeTexts range;
-    bool rangeActive = false;
+    filter::ExportRange range;
     exporting::FieldGrid grid;
     exporting::ExportOptions options;
     int codePage = 0; // the set's CodePage key: the table is read in it whatever its header says (0: none)
 };
 
-// Opens the set through the same steps as File Open, over a window without widgets: a stored directory
-// that does not exist raises "I/O-Fehler 3: " with the directory, a stored table file that the source list
-// would not find (it matches names without regard to case) "Ungültiger Dateiname - " with the path. A set
-// that names no table raises too.
+// Reads the set and checks what File Open checks, in its order, with the window's messages: a stored
+// directory that does not exist raises "I/O-Fehler 3: " with the directory, a stored table file that the
+// source list would not find (it matches names without regard to case) "Ungültiger Dateiname - " with the
+// path, a "Fields" count no grid can have its refusal. A set that names no table raises too.
 ExportSetJob LoadExportSetForRun(const std::string& path);
 
 // Runs the export of the set with the core run the desktop window uses: the table opened read-only with

@@ -1,74 +1,69 @@
 #include "app/SettingsFile.h"
 
 #include "app/ProfileKeys.h"
-#include "app/SettingsTarget.h"
 #include "platform/IniFile.h"
 
 namespace tabwell::app {
 
 using namespace keys;
 
-SettingsFile::SettingsFile(const std::filesystem::path& configDirectory) : m_path(configDirectory / kSettingsFileName) {}
+SettingsFile::SettingsFile(const std::filesystem::path &configDirectory)
+    : m_path(configDirectory / kSettingsFileName)
+{
+}
 
-void SettingsFile::Read(SettingsTarget& target) const
+ExportChoices SettingsFile::Read() const
 {
     // Read once; every key is then taken from the text in memory.
     platform::IniFile ini(m_path.string());
     ini.Hold();
 
-    // An empty directory leaves its list where it is; an empty file name selects nothing.
-    if (std::string dir = ini.ReadString(kSettings, kSourcePath, ""); !dir.empty())
-        target.SetSourceDirectory(dir);
-    if (std::string file = ini.ReadString(kSettings, kFileName, ""); !file.empty())
-        target.SelectSourceFile(file);
-    if (std::string dir = ini.ReadString(kSettings, kSaveDir, ""); !dir.empty())
-        target.SetSaveDirectory(dir);
-
-    ReadLayoutKeys(ini, target);
+    ExportChoices choices;
+    choices.sourceDirectory = ini.ReadString(kSettings, kSourcePath, "");
+    choices.sourceFile = ini.ReadString(kSettings, kFileName, "");
+    choices.saveDirectory = ini.ReadString(kSettings, kSaveDir, "");
+    ReadLayoutKeys(ini, choices);
+    return choices;
 }
 
-void SettingsFile::Write(const SettingsTarget& target) const
+void SettingsFile::Write(const ExportChoices &choices) const
 {
     // The keys go into the text in memory, each as a single write would change the file, and the file is
     // replaced once: a failure leaves the settings that were there whole.
     platform::IniFile ini(m_path.string());
     ini.Hold();
-    ini.WriteString(kSettings, kSourcePath, target.SourceDirectory());
-    ini.WriteString(kSettings, kFileName, target.SelectedSourceFile());
-    ini.WriteString(kSettings, kSaveDir, target.SaveDirectory());
-    WriteLayoutKeys(ini, target);
+    ini.WriteString(kSettings, kSourcePath, choices.sourceDirectory);
+    ini.WriteString(kSettings, kFileName, choices.sourceFile);
+    ini.WriteString(kSettings, kSaveDir, choices.saveDirectory);
+    WriteLayoutKeys(ini, choices);
     ini.Commit();
 }
 
-void ReadLayoutKeys(const platform::IniFile& ini, SettingsTarget& target)
+void ReadLayoutKeys(const platform::IniFile &ini, ExportChoices &choices)
 {
-    target.SetColumns(ini.ReadBool(kSettings, kColumns, kColumnsDefault));
-    target.SetLines(ini.ReadBool(kSettings, kLines, kLinesDefault));
-    target.UpdateFormatControls();
-    target.SetSeparator(ini.ReadString(kSettings, kSeparator, kSeparatorDefault));
-
-    // The filter position comes first, so the mask read next wins over the filter entry.
-    target.SetExportFileFilter(ini.ReadInteger(kSettings, kExportFileFilter, kExportFileFilterDefault));
-    target.SetExportFileMask(ini.ReadString(kSettings, kExportFileMask, kExportFileMaskDefault));
-
-    if (std::string dir = ini.ReadString(kSettings, kExportDir, ""); !dir.empty())
-        target.SetExportDirectory(dir);
-    target.SetDestination(target.ExportDirectory());
-    // The stored destination replaces the directory just put there; an empty one empties the edit.
-    target.SetDestination(ini.ReadString(kSettings, kExportFile, ""));
-    target.SetFieldNames(ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault));
+    // The two layouts are radio buttons: a file that sets both gives Lines, the one checked last.
+    choices.columns = ini.ReadBool(kSettings, kColumns, kColumnsDefault);
+    choices.lines = ini.ReadBool(kSettings, kLines, kLinesDefault);
+    if (choices.lines)
+        choices.columns = false;
+    choices.separator = ini.ReadString(kSettings, kSeparator, kSeparatorDefault);
+    choices.exportFileFilter = ini.ReadInteger(kSettings, kExportFileFilter, kExportFileFilterDefault);
+    choices.exportFileMask = ini.ReadString(kSettings, kExportFileMask, kExportFileMaskDefault);
+    choices.exportDirectory = ini.ReadString(kSettings, kExportDir, "");
+    choices.destination = ini.ReadString(kSettings, kExportFile, "");
+    choices.fieldNames = ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault);
 }
 
-void WriteLayoutKeys(platform::IniFile& ini, const SettingsTarget& target)
+void WriteLayoutKeys(platform::IniFile &ini, const ExportChoices &choices)
 {
-    ini.WriteBool(kSettings, kColumns, target.ColumnsChecked());
-    ini.WriteBool(kSettings, kLines, target.LinesChecked());
-    ini.WriteString(kSettings, kSeparator, target.Separator());
-    ini.WriteInteger(kSettings, kExportFileFilter, target.ExportFileFilter());
-    ini.WriteString(kSettings, kExportFileMask, target.ExportFileMask());
-    ini.WriteString(kSettings, kExportDir, target.ExportDirectory());
-    ini.WriteString(kSettings, kExportFile, target.Destination());
-    ini.WriteBool(kSettings, kFieldNames, target.FieldNamesChecked());
+    ini.WriteBool(kSettings, kColumns, choices.columns);
+    ini.WriteBool(kSettings, kLines, choices.lines);
+    ini.WriteString(kSettings, kSeparator, choices.separator);
+    ini.WriteInteger(kSettings, kExportFileFilter, choices.exportFileFilter);
+    ini.WriteString(kSettings, kExportFileMask, choices.exportFileMask);
+    ini.WriteString(kSettings, kExportDir, choices.exportDirectory);
+    ini.WriteString(kSettings, kExportFile, choices.destination);
+    ini.WriteBool(kSettings, kFieldNames, choices.fieldNames);
 }
 
 } // namespace tabwell::app

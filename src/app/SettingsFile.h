@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ExportChoices.h"
+
 #include <filesystem>
 #include <string>
 
@@ -9,37 +11,32 @@ class IniFile;
 
 namespace tabwell::app {
 
-class SettingsTarget;
-
 // The settings file "Tabwell.INI" in the per-user configuration directory, section "Settings": where the
 // user last worked and how the last export was laid out. Read once when the main window is first shown,
 // written when it closes.
 class SettingsFile
 {
 public:
-    static constexpr const char* kSettingsFileName = "Tabwell.INI";
+    static constexpr const char *kSettingsFileName = "Tabwell.INI";
 
-    explicit SettingsFile(const std::filesystem::path& configDirectory);
+    explicit SettingsFile(const std::filesystem::path &configDirectory);
 
-    const std::filesystem::path& Path() const { return m_path; }
+    const std::filesystem::path &Path() const { return m_path; }
 
-    // Applies the keys one by one in their order, each to its control at once, so that a later key sees
-    // the effect of an earlier one. A missing file or key gives the key's default. A directory or file the
-    // target refuses stops the reading at that key: the error passes on and the keys after it are not
-    // applied, so the caller skips the refresh of the source selection.
-    void Read(SettingsTarget& target) const;
-    // Takes each value from its control and writes the keys in the same order, into the text in memory;
-    // the file is then replaced once. A file that cannot be written raises "Kann nicht nach Tabwell.INI
-    // schreiben" and keeps what it held.
-    void Write(const SettingsTarget& target) const;
+    // The stored choices: the directories, the selected table and the layout and destination keys. A
+    // missing file or key gives the key's default.
+    ExportChoices Read() const;
+    // Writes the keys in their order into the text in memory; the file is then replaced once. A file that
+    // cannot be written raises "Kann nicht nach Tabwell.INI schreiben" and keeps what it held. Keys of the
+    // section this program does not know, and other sections, stay.
+    void Write(const ExportChoices &choices) const;
 
 private:
     std::filesystem::path m_path;
 };
 
-// The keys that the settings file and export sets share, "Columns" to "FieldNames", in their order: read
-// and applied one by one, and written from the controls.
-void ReadLayoutKeys(const platform::IniFile& ini, SettingsTarget& target);
-void WriteLayoutKeys(platform::IniFile& ini, const SettingsTarget& target);
+// The keys that the settings file and export sets share, "Columns" to "FieldNames", in their order.
+void ReadLayoutKeys(const platform::IniFile &ini, ExportChoices &choices);
+void WriteLayoutKeys(platform::IniFile &ini, const ExportChoices &choices);
 
 } // namespace tabwell::app

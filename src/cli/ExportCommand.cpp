@@ -237,12 +237,12 @@ CommandResult RunExport(const CommandLine& cl)
     // A bound that is not given is open, as an empty box of the range dialog; one given as "" is the
     // empty key, as in an export set.
     if (!cl.rangeFrom.empty() || !cl.rangeTo.empty()) {
-        filter::RangeState range;
-        range.rangeActive = true;
-        range.editVon1 = !cl.rangeFrom.empty() ? cl.rangeFrom[0] : "";
-        range.editVon2 = cl.rangeFrom.size() > 1 ? cl.rangeFrom[1] : "";
-        range.editBis1 = !cl.rangeTo.empty() ? cl.rangeTo[0] : "";
-        range.editBis2 = cl.rangeTo.size() > 1 ? cl.rangeTo[1] : "";
+        filter::ExportRange range;
+        range.active = true;
+        range.begin1 = !cl.rangeFrom.empty() ? cl.rangeFrom[0] : "";
+        range.begin2 = cl.rangeFrom.size() > 1 ? cl.rangeFrom[1] : "";
+        range.end1 = !cl.rangeTo.empty() ? cl.rangeTo[0] : "";
+        range.end2 = cl.rangeTo.size() > 1 ? cl.rangeTo[1] : "";
         range.openStart = !cl.rangeFromGiven[0];
         range.openEnd = !cl.rangeToGiven[0];
         run.applyExportRange = [range](data::Table& t) { filter::ApplyExportRange(t, range); };

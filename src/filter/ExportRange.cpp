@@ -59,37 +59,37 @@ void ReadRangeBuffer(data::Table& table, std::string& first, std::string& second
 
 } // namespace
 
-void ApplyExportRange(data::Table& table, const RangeState& range)
+void ApplyExportRange(data::Table& table, const ExportRange& range)
 {
-    if (!range.rangeActive)
+    if (!range.active)
         return;
     const bool descending = table.ActiveIndex() && table.ActiveIndex()->descending;
     table.SetRangeStart();
-    FillRangeBuffer(table, range.editVon1, range.openStart, range.editVon2, descending);
+    FillRangeBuffer(table, range.begin1, range.openStart, range.begin2, descending);
     table.SetRangeEnd();
-    FillRangeBuffer(table, range.editBis1, range.openEnd, range.editBis2, !descending);
+    FillRangeBuffer(table, range.end1, range.openEnd, range.end2, !descending);
     table.ApplyRange();
 }
 
-void TakeRangeTexts(data::Table& table, RangeState& range)
+void TakeRangeTexts(data::Table& table, ExportRange& range)
 {
     table.EditRangeStart();
-    ReadRangeBuffer(table, range.editVon1, range.editVon2);
+    ReadRangeBuffer(table, range.begin1, range.begin2);
     table.EditRangeEnd();
-    ReadRangeBuffer(table, range.editBis1, range.editBis2);
+    ReadRangeBuffer(table, range.end1, range.end2);
     table.ApplyRange();
     table.CancelRange();
 }
 
-void ResetRangeState(data::Table& table, RangeState& range)
+void ResetExportRange(data::Table& table, ExportRange& range)
 {
     if (table.Active())
         table.CancelRange();
-    range.editVon1.clear();
-    range.editVon2.clear();
-    range.editBis1.clear();
-    range.editBis2.clear();
-    range.rangeActive = false;
+    range.begin1.clear();
+    range.begin2.clear();
+    range.end1.clear();
+    range.end2.clear();
+    range.active = false;
 }
 
 } // namespace tabwell::filter

@@ -1,14 +1,13 @@
 #include "app/ExportSetFile.h"
 
-#include "FakeWindow.h"
 #include "platform/Error.h"
-#include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tabwell::test {
 namespace {
@@ -16,19 +15,24 @@ namespace {
 namespace fs = std::filesystem;
 using exporting::GridColumn;
 
+// The rows of a grid as "Export|Fieldname|Type|Size" texts, up to the last row with any text.
+std::vector<std::string> Rows(const exporting::FieldGrid& grid)
+{
+    std::vector<std::string> rows;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < 4; ++c)
+            row += (c ? "|" : "") + grid.Cell(c, r);
+        rows.push_back(row);
+    }
+    while (!rows.empty() && rows.back() == "|||")
+        rows.pop_back();
+    return rows;
+}
+
 class ExportSetFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(m_dir / "data");
-        fs::create_directories(m_dir / "export");
-        WriteFileBytes(m_dir / "data" / "CUSTOMER.DB", "x");
-        window.sourceDir = window.fileDir = window.saveDir = window.exportDir = m_dir.Path();
-        window.tableFields = {"Number", "Name", "City"};
-        window.tableIndexes = {"ByName", "ByCity"};
-    }
-
     std::string Expand(std::string text) const
     {
         for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
@@ -40,35 +44,44 @@ protected:
     {
         WriteFileBytes(SetPath(name), Expand(text));
     }
-    void Open(const std::string& name = "CUST.EXP") { app::OpenExportSet(window, SetPath(name), name); }
-
-    // A window as a user leaves it before File Save: a table chosen, two rows marked, a range.
-    void FillWindow(FakeWindow& w) const
+    app::ExportChoices Read(const std::string& name = "CUST.EXP") const { return app::ExportSetFile(SetPath(name)).Read(); }
+    void Write(const app::ExportChoices& choices, const std::string& name = "CUST.EXP") const
     {
-        w.SetSourceDirectory((m_dir / "data").string());
-        w.SelectSourceFile("CUSTOMER.DB");
-        w.FileListChange();
-        w.description = "Customers for the mailing";
-        w.grid.SetCell(GridColumn::Export, 1, "YES");
-        w.grid.SetCell(GridColumn::Export, 3, "YES");
-        w.grid.SetCell(GridColumn::Size, 2, "30");
-        w.grid.SetCell(GridColumn::From, 2, "A"); // bounds are not stored
-        w.grid.SetCell(GridColumn::To, 2, "M");
-        w.SetLines(true);
-        w.separator = "<TAB>";
-        w.filter = 1;
-        w.mask = "*.DAT";
-        w.exportDir = m_dir / "export";
-        w.destination = (m_dir / "export" / "CUST.DAT").string();
-        w.fieldNames = true;
-        w.indexName = "ByCity";
-        w.range = {"A", "", "M", "Z"};
-        w.rangeActive = true;
+        app::ExportSetFile(SetPath(name)).Write(choices);
+    }
+
+    // What a window gives before File Save: a table chosen, two rows marked, a range.
+    app::ExportChoices Filled() const
+    {
+        app::ExportChoices c;
+        c.description = "Customers for the mailing";
+        c.sourceDirectory = (m_dir / "data").string();
+        c.sourceFile = (m_dir / "data" / "CUSTOMER.DB").string();
+        c.saveDirectory = (m_dir / "sets").string(); // not part of a set
+        for (int r = 1; r <= 3; ++r) {
+            c.grid.SetCell(GridColumn::Fieldname, r, std::vector<std::string>{"Number", "Name", "City"}[r - 1]);
+            c.grid.SetCell(GridColumn::Type, r, "A");
+            c.grid.SetCell(GridColumn::Size, r, "10");
+        }
+        c.grid.SetCell(GridColumn::Export, 1, "YES");
+        c.grid.SetCell(GridColumn::Export, 3, "YES");
+        c.grid.SetCell(GridColumn::Size, 2, "30");
+        c.grid.SetCell(GridColumn::From, 2, "A"); // bounds are not stored
+        c.grid.SetCell(GridColumn::To, 2, "M");
+        c.columns = false;
+        c.lines = true;
+        c.separator = "<TAB>";
+        c.exportFileFilter = 1;
+        c.exportFileMask = "*.DAT";
+        c.exportDirectory = (m_dir / "export").string();
+        c.destination = (m_dir / "export" / "CUST.DAT").string();
+        c.fieldNames = true;
+        c.indexName = "ByCity";
+        c.range = {true, "A", "", "M", "Z"};
+        return c;
     }
 
     TempDir m_dir;
-    FakeWindow window;
-    MessageRecorder messages;
 };
 
 const char* const kExample = "[Settings]\n"
@@ -101,74 +114,62 @@ const char* const kExample = "[Settings]\n"
                              "Type-2=A\n"
                              "Size-2=30\n";
 
-TEST_F(ExportSetFileTest, ExampleSetOpensAsDescribed)
+TEST_F(ExportSetFileTest, ExampleSetReadsAsDescribed)
 {
     WriteSet(kExample);
-    Open();
+    const app::ExportChoices c = Read();
 
-    EXPECT_EQ(window.description, "Customers for the mailing");
-    EXPECT_EQ(window.SelectedSourceFile(), (m_dir / "data" / "CUSTOMER.DB").string());
-    EXPECT_EQ(window.setName, "CUST.EXP");
-    // The stored rows, not the table's three fields.
-    EXPECT_EQ(window.Rows(), (std::vector<std::string>{"YES|Number|I|0", "|Name|A|30"}));
-    EXPECT_EQ(window.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
-    EXPECT_TRUE(window.columns);
-    EXPECT_FALSE(window.lines);
-    EXPECT_EQ(window.separator, ";");
-    EXPECT_EQ(window.exportDir, m_dir / "export");
-    EXPECT_EQ(window.destination, (m_dir / "export" / "CUSTOMER.TXT").string());
-    EXPECT_TRUE(window.fieldNames);
-    EXPECT_EQ(window.indexName, "ByName");
-    EXPECT_EQ(window.range, (app::RangeTexts{"A", "", "M", ""}));
-    EXPECT_TRUE(window.rangeActive);
-
-    const std::vector<std::string> order = {
-        "ResetExportSet",      "SetDescription",    "SetSourceDirectory", "SelectSourceFile",
-        "DirListChange",       "FileListChange",    "SetExportSetName",   "ClearFieldList",
-        "SetColumns",          "SetLines",          "UpdateFormatControls", "SetSeparator",
-        "SetExportFileFilter", "SetExportFileMask", "SetExportDirectory", "SetDestination",
-        "SetDestination",      "SetFieldNames",     "SetIndexName",       "SetRange",
-        "SetRangeActive",      "SetRangeActive"};
-    EXPECT_EQ(window.log, order);
+    EXPECT_EQ(c.description, "Customers for the mailing");
+    EXPECT_EQ(c.sourceDirectory, (m_dir / "data").string());
+    EXPECT_EQ(c.sourceFile, (m_dir / "data" / "CUSTOMER.DB").string());
+    EXPECT_EQ(c.fieldCount, 2);
+    EXPECT_EQ(Rows(c.grid), (std::vector<std::string>{"YES|Number|I|0", "|Name|A|30"}));
+    EXPECT_EQ(c.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
+    EXPECT_TRUE(c.columns);
+    EXPECT_FALSE(c.lines);
+    EXPECT_EQ(c.separator, ";");
+    EXPECT_EQ(c.exportFileFilter, 0);
+    EXPECT_EQ(c.exportFileMask, "*.TXT");
+    EXPECT_EQ(c.exportDirectory, (m_dir / "export").string());
+    EXPECT_EQ(c.destination, (m_dir / "export" / "CUSTOMER.TXT").string());
+    EXPECT_TRUE(c.fieldNames);
+    EXPECT_FALSE(c.migration);
+    EXPECT_EQ(c.indexName, "ByName");
+    EXPECT_EQ(c.range, (filter::ExportRange{true, "A", "", "M", ""}));
+    EXPECT_EQ(c.codePage, 0);
+    EXPECT_NO_THROW(app::ExportSetFile(SetPath()).CheckFieldCount(c));
 }
 
-TEST_F(ExportSetFileTest, SaveThenOpenGivesTheSameWindow)
+TEST_F(ExportSetFileTest, WriteThenReadGivesTheSameChoices)
 {
-    FillWindow(window);
-    ASSERT_TRUE(app::SaveExportSet(window, SetPath(), "CUST.EXP", messages));
-    EXPECT_TRUE(messages.Errors().empty());
-    EXPECT_EQ(window.setName, "CUST.EXP");
+    const app::ExportChoices written = Filled();
+    Write(written);
+    const app::ExportChoices back = Read();
 
-    FakeWindow back;
-    back.tableFields = {"Other"};
-    back.tableIndexes = window.tableIndexes;
-    app::OpenExportSet(back, SetPath(), "CUST.EXP");
-
-    EXPECT_EQ(back.description, window.description);
-    EXPECT_EQ(back.sourceDir, window.sourceDir);
-    EXPECT_EQ(back.SelectedSourceFile(), window.SelectedSourceFile());
-    EXPECT_EQ(back.Rows(), (std::vector<std::string>{"YES|Number|A|10", "|Name|A|30", "YES|City|A|10"}));
+    EXPECT_EQ(back.description, written.description);
+    EXPECT_EQ(back.sourceDirectory, written.sourceDirectory);
+    EXPECT_EQ(back.sourceFile, written.sourceFile);
+    EXPECT_EQ(back.saveDirectory, "");
+    EXPECT_EQ(back.fieldCount, 3);
+    EXPECT_EQ(Rows(back.grid), (std::vector<std::string>{"YES|Number|A|10", "|Name|A|30", "YES|City|A|10"}));
     EXPECT_EQ(back.grid.Cell(GridColumn::From, 2), "");
     EXPECT_EQ(back.grid.Cell(GridColumn::To, 2), "");
-    EXPECT_EQ(back.columns, window.columns);
-    EXPECT_EQ(back.lines, window.lines);
-    EXPECT_FALSE(back.formatEnabled);
-    EXPECT_EQ(back.separator, window.separator);
-    EXPECT_EQ(back.filter, window.filter);
-    EXPECT_EQ(back.mask, window.mask);
-    EXPECT_EQ(back.exportDir, window.exportDir);
-    EXPECT_EQ(back.destination, window.destination);
-    EXPECT_EQ(back.fieldNames, window.fieldNames);
-    EXPECT_EQ(back.indexName, window.indexName);
-    EXPECT_EQ(back.range, window.range);
-    EXPECT_EQ(back.rangeActive, window.rangeActive);
+    EXPECT_EQ(back.columns, written.columns);
+    EXPECT_EQ(back.lines, written.lines);
+    EXPECT_EQ(back.separator, written.separator);
+    EXPECT_EQ(back.exportFileFilter, written.exportFileFilter);
+    EXPECT_EQ(back.exportFileMask, written.exportFileMask);
+    EXPECT_EQ(back.exportDirectory, written.exportDirectory);
+    EXPECT_EQ(back.destination, written.destination);
+    EXPECT_EQ(back.fieldNames, written.fieldNames);
+    EXPECT_EQ(back.indexName, written.indexName);
+    EXPECT_EQ(back.range, written.range);
 }
 
 TEST_F(ExportSetFileTest, NewFileHasTheShapeOfTheExample)
 {
     WriteSet(kExample, "EXAMPLE.EXP");
-    Open("EXAMPLE.EXP");
-    ASSERT_TRUE(app::SaveExportSet(window, SetPath(), "CUST.EXP", messages));
+    Write(Read("EXAMPLE.EXP"));
 
     // Blank lines between the sections are the profile file's business; the lines and their order are ours.
     auto lines = [](std::string text) {
@@ -190,12 +191,23 @@ TEST_F(ExportSetFileTest, NewFileHasTheShapeOfTheExample)
     EXPECT_EQ(lines(ReadFileBytes(SetPath())), lines(Expand(kExample)));
 }
 
-TEST_F(ExportSetFileTest, MissingRowKeysGiveTheirDefaults)
+TEST_F(ExportSetFileTest, MissingKeysGiveTheirDefaults)
 {
     WriteSet("[Settings]\nFields=3\n[TableFields]\nField-1=A\nSelection-1=YES\nType-1=N\nSize-1=0\n"
              "Field-3=C\nSelection-3=\nType-3=A\nSize-3=0x10\n");
-    Open();
-    EXPECT_EQ(window.Rows(), (std::vector<std::string>{"YES|A|N|0", "|?|?|0", "|C|A|16"}));
+    EXPECT_EQ(Rows(Read().grid), (std::vector<std::string>{"YES|A|N|0", "|?|?|0", "|C|A|16"}));
+
+    // No file at all: every key's default, no rows.
+    const app::ExportChoices none = Read("NOTHERE.EXP");
+    EXPECT_TRUE(Rows(none.grid).empty());
+    EXPECT_EQ(none.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
+    EXPECT_EQ(none.fieldCount, 0);
+    EXPECT_TRUE(none.columns);
+    EXPECT_FALSE(none.lines);
+    EXPECT_EQ(none.separator, ";");
+    EXPECT_EQ(none.exportFileMask, "*.TXT");
+    EXPECT_EQ(none.sourceDirectory + none.sourceFile + none.exportDirectory + none.indexName, "");
+    EXPECT_FALSE(none.range.active);
 }
 
 TEST_F(ExportSetFileTest, CountNoGridCanHaveIsRefusedByName)
@@ -204,88 +216,49 @@ TEST_F(ExportSetFileTest, CountNoGridCanHaveIsRefusedByName)
         SCOPED_TRACE(count);
         WriteSet(std::string("[Settings]\nSourcepath={dir}/data\nFileName=CUSTOMER.DB\nFields=") + count +
                  "\n[TableFields]\nField-1=A\n");
-        window.tableOpen = false;
+        const app::ExportChoices c = Read();
+        // No row is made for it.
+        EXPECT_EQ(c.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
+        EXPECT_TRUE(Rows(c.grid).empty());
         try {
-            Open();
+            app::ExportSetFile(SetPath()).CheckFieldCount(c);
             ADD_FAILURE() << "the count was accepted";
         } catch (const Error& e) {
             const std::string text = e.what();
             EXPECT_NE(text.find("\"Fields\""), std::string::npos) << text;
             EXPECT_NE(text.find(SetPath()), std::string::npos) << text;
         }
-        // Refused where it is read: the table is not opened and no row is made.
-        EXPECT_FALSE(window.tableOpen);
-        EXPECT_EQ(window.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
     }
 
-    // The most rows a grid can have still open, the rows the file lacks with their defaults.
+    // The most rows a grid can have are read, the rows the file lacks with their defaults.
     WriteSet("[Settings]\nFields=32767\n[TableFields]\nField-1=A\nField-32767=Z\n", "MAX.EXP");
-    Open("MAX.EXP");
-    EXPECT_EQ(window.grid.RowCount(), 32768);
-    EXPECT_EQ(window.grid.Cell(GridColumn::Fieldname, 32767), "Z");
-    EXPECT_EQ(window.grid.Cell(GridColumn::Fieldname, 2), "?");
+    const app::ExportChoices most = Read("MAX.EXP");
+    EXPECT_NO_THROW(app::ExportSetFile(SetPath("MAX.EXP")).CheckFieldCount(most));
+    EXPECT_EQ(most.grid.RowCount(), 32768);
+    EXPECT_EQ(most.grid.Cell(GridColumn::Fieldname, 32767), "Z");
+    EXPECT_EQ(most.grid.Cell(GridColumn::Fieldname, 2), "?");
 }
 
 TEST_F(ExportSetFileTest, StoredRangeBoundsMakeTheRangeActive)
 {
     WriteSet("[Settings]\nRangeActive=0\nRangeEnd1=M\n");
-    Open();
-    EXPECT_EQ(window.range, (app::RangeTexts{"", "", "M", ""}));
-    EXPECT_TRUE(window.rangeActive);
+    EXPECT_EQ(Read().range, (filter::ExportRange{true, "", "", "M", ""}));
 
     WriteSet("[Settings]\nRangeActive=1\n", "FLAG.EXP");
-    Open("FLAG.EXP");
-    EXPECT_TRUE(window.rangeActive);
+    EXPECT_TRUE(Read("FLAG.EXP").range.active);
 
     WriteSet("[Settings]\nRangeActive=0\n", "NONE.EXP");
-    Open("NONE.EXP");
-    EXPECT_FALSE(window.rangeActive);
-}
-
-TEST_F(ExportSetFileTest, MissingFileGivesEmptyGridWithCurrentTableOpen)
-{
-    window.SetSourceDirectory((m_dir / "data").string());
-    window.SelectSourceFile("CUSTOMER.DB");
-    Open("NOTHERE.EXP");
-    EXPECT_TRUE(window.tableOpen);
-    EXPECT_TRUE(window.Rows().empty());
-    EXPECT_EQ(window.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);
-    EXPECT_EQ(window.setName, "NOTHERE.EXP");
-    EXPECT_TRUE(window.columns);
-    EXPECT_EQ(window.mask, "*.TXT");
-}
-
-TEST_F(ExportSetFileTest, RefusedStepsStopTheOpening)
-{
-    // A directory that is gone: the reset and the description stay, nothing after.
-    WriteSet("[Settings]\nDescription=D\nSourcepath={dir}/gone\nFields=1\n[TableFields]\nField-1=X\n");
-    window.setName = "OLD.EXP";
-    EXPECT_THROW(Open(), IoError);
-    EXPECT_EQ(window.description, "D");
-    EXPECT_EQ(window.setName, "NONAME.EXP");
-    EXPECT_TRUE(window.Rows().empty());
-
-    // An index the open table lacks: the range keys are not applied.
-    WriteSet("[Settings]\nSourcepath={dir}/data\nFileName=CUSTOMER.DB\nIndexName=Nope\nRangeBegin1=A\n",
-             "INDEX.EXP");
-    try {
-        Open("INDEX.EXP");
-        FAIL() << "the index was accepted";
-    } catch (const EngineError& e) {
-        EXPECT_EQ(std::string(e.what()), "Index 'Nope' nicht gefunden");
-    }
-    EXPECT_EQ(window.setName, "INDEX.EXP");
-    EXPECT_EQ(window.range, app::RangeTexts{});
-    EXPECT_FALSE(window.rangeActive);
+    EXPECT_FALSE(Read("NONE.EXP").range.active);
 }
 
 TEST_F(ExportSetFileTest, SavingOverALongerSetRewritesTheRows)
 {
     WriteSet("[Settings]\nDescription=old\nExtra=kept\nFields=4\n[TableFields]\nField-1=a\nField-2=b\n"
              "Field-3=c\nField-4=d\nSize-4=5\n[Notes]\nNote=kept too\n");
-    window.grid.SetCell(GridColumn::Fieldname, 1, "Only");
-    window.grid.SetCell(GridColumn::Size, 1, "7");
-    ASSERT_TRUE(app::SaveExportSet(window, SetPath(), "CUST.EXP", messages));
+    app::ExportChoices c;
+    c.grid.SetCell(GridColumn::Fieldname, 1, "Only");
+    c.grid.SetCell(GridColumn::Size, 1, "7");
+    Write(c);
 
     const std::string text = ReadFileBytes(SetPath());
     EXPECT_EQ(text.find("Field-2"), std::string::npos);
@@ -294,15 +267,12 @@ TEST_F(ExportSetFileTest, SavingOverALongerSetRewritesTheRows)
     EXPECT_NE(text.find("Note=kept too"), std::string::npos);
     EXPECT_NE(text.find("Fields=1\n"), std::string::npos);
     EXPECT_NE(text.find("Description=\n"), std::string::npos);
-
-    FakeWindow back;
-    app::OpenExportSet(back, SetPath(), "CUST.EXP");
-    EXPECT_EQ(back.Rows(), (std::vector<std::string>{"|Only||7"}));
+    EXPECT_EQ(Rows(Read().grid), (std::vector<std::string>{"|Only||7"}));
 }
 
-TEST_F(ExportSetFileTest, EmptyWindowWritesNoRowSection)
+TEST_F(ExportSetFileTest, EmptyGridWritesNoRowSection)
 {
-    ASSERT_TRUE(app::SaveExportSet(window, SetPath(), "CUST.EXP", messages));
+    Write(app::ExportChoices{});
     const std::string text = ReadFileBytes(SetPath());
     EXPECT_NE(text.find("Fields=0"), std::string::npos);
     EXPECT_EQ(text.find("[TableFields]"), std::string::npos);
@@ -310,18 +280,18 @@ TEST_F(ExportSetFileTest, EmptyWindowWritesNoRowSection)
 
 TEST_F(ExportSetFileTest, TwentyFiveRowsGrowTheGridByOne)
 {
-    window.grid.SetRowCount(26);
+    app::ExportChoices c;
+    c.grid.SetRowCount(26);
     for (int r = 1; r <= 25; ++r) {
-        window.grid.SetCell(GridColumn::Fieldname, r, "F" + std::to_string(r));
-        window.grid.SetCell(GridColumn::Size, r, std::to_string(r));
+        c.grid.SetCell(GridColumn::Fieldname, r, "F" + std::to_string(r));
+        c.grid.SetCell(GridColumn::Size, r, std::to_string(r));
     }
-    ASSERT_TRUE(app::SaveExportSet(window, SetPath(), "CUST.EXP", messages));
+    Write(c);
     const std::string text = ReadFileBytes(SetPath());
     EXPECT_NE(text.find("Field-25=F25"), std::string::npos);
     EXPECT_NE(text.find("Fields=25"), std::string::npos);
 
-    FakeWindow back;
-    app::OpenExportSet(back, SetPath(), "CUST.EXP");
+    const app::ExportChoices back = Read();
     EXPECT_EQ(back.grid.RowCount(), 26);
     EXPECT_EQ(back.grid.Cell(GridColumn::Fieldname, 25), "F25");
     EXPECT_EQ(back.grid.Cell(GridColumn::Size, 25), "25");
@@ -347,7 +317,7 @@ class ExportSetSaveFailure : public ExportSetFileTest, public ::testing::WithPar
 {
 };
 
-TEST_P(ExportSetSaveFailure, ReportsCanNotSaveKeepsTheOldSetAndRenamesAllTheSame)
+TEST_P(ExportSetSaveFailure, RaisesAndKeepsTheOldSetWhole)
 {
     const SaveFailure& c = GetParam();
     if (c.directoryInTheWay)
@@ -355,24 +325,19 @@ TEST_P(ExportSetSaveFailure, ReportsCanNotSaveKeepsTheOldSetAndRenamesAllTheSame
     else
         WriteSet(kExample);
     const std::string before = c.directoryInTheWay ? std::string() : ReadFileBytes(SetPath());
-    window.description = "Set";
-    window.grid.SetCell(GridColumn::Fieldname, 1, "A");
-    window.grid.SetCell(GridColumn::Size, 1, "1");
-    window.grid.SetCell(GridColumn::Fieldname, 2, "B");
-    window.grid.SetCell(GridColumn::Size, 2, c.badSize ? c.badSize : "2");
+    app::ExportChoices choices;
+    choices.description = "Set";
+    choices.grid.SetCell(GridColumn::Fieldname, 1, "A");
+    choices.grid.SetCell(GridColumn::Size, 1, "1");
+    choices.grid.SetCell(GridColumn::Fieldname, 2, "B");
+    choices.grid.SetCell(GridColumn::Size, 2, c.badSize ? c.badSize : "2");
 
-    EXPECT_FALSE(app::SaveExportSet(window, SetPath(), "CUST.EXP", messages));
+    EXPECT_ANY_THROW(Write(choices));
 
-    EXPECT_EQ(messages.Errors(), std::vector<std::string>{"Can not save " + SetPath()});
-    EXPECT_EQ(window.setName, "CUST.EXP");
     if (!c.directoryInTheWay) {
-        // The set that was there is whole, and it still opens as it did.
+        // The set that was there is whole, and it still reads as it did.
         EXPECT_EQ(ReadFileBytes(SetPath()), before);
-        FakeWindow back;
-        back.tableFields = window.tableFields;
-        back.tableIndexes = window.tableIndexes;
-        app::OpenExportSet(back, SetPath(), "CUST.EXP");
-        EXPECT_EQ(back.Rows(), (std::vector<std::string>{"YES|Number|I|0", "|Name|A|30"}));
+        EXPECT_EQ(Rows(Read().grid), (std::vector<std::string>{"YES|Number|I|0", "|Name|A|30"}));
     }
     // No temporary file is left beside it.
     size_t entries = 0;
@@ -383,27 +348,6 @@ TEST_P(ExportSetSaveFailure, ReportsCanNotSaveKeepsTheOldSetAndRenamesAllTheSame
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportSetSaveFailure, ::testing::ValuesIn(kSaveFailures),
                          [](const auto& param) { return std::string(param.param.name); });
-
-TEST_F(ExportSetFileTest, FileNewReopensTheSelectedTable)
-{
-    window.SetSourceDirectory((m_dir / "data").string());
-    window.SelectSourceFile("CUSTOMER.DB");
-    window.exportDir = m_dir / "export";
-    window.destination = "TYPED";
-    window.setName = "OLD.EXP";
-    window.exportFileSelected = true;
-    window.log.clear();
-
-    app::NewExportSet(window);
-
-    EXPECT_EQ(window.setName, "NONAME.EXP");
-    EXPECT_TRUE(window.tableOpen);
-    EXPECT_EQ(window.Rows(), (std::vector<std::string>{"|Number|A|10", "|Name|A|10", "|City|A|10"}));
-    EXPECT_EQ(window.destination, (m_dir / "export").string());
-    EXPECT_FALSE(window.exportFileSelected);
-    EXPECT_EQ(window.log, (std::vector<std::string>{"ResetExportSet", "DirListChange", "FileListChange",
-                                                    "SetDestination", "ClearExportFileSelection"}));
-}
 
 TEST(ExportSetNames, ChooserOkRuleAndSetPaths)
 {

@@ -61,7 +61,7 @@ TEST_F(ExportSetJobTest, SetGivesTheWindowsChoices)
     EXPECT_EQ(job.options.destination, (m_dir / "OUT.TXT").string());
     EXPECT_EQ(job.indexName, "X");
     EXPECT_EQ(job.range.begin1, "A");
-    EXPECT_TRUE(job.rangeActive);
+    EXPECT_TRUE(job.range.active);
     EXPECT_EQ(job.grid.Cell(GridColumn::Fieldname, 3), "BORN");
     EXPECT_EQ(job.grid.Cell(GridColumn::Export, 2), "");
     EXPECT_EQ(job.grid.RowCount(), exporting::FieldGrid::kDefaultRowCount);

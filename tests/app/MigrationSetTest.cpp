@@ -2,7 +2,6 @@
 // set, and the same bytes from a set as from the command line.
 #include "app/ExportSetFile.h"
 #include "app/ExportSetJob.h"
-#include "app/FakeWindow.h"
 #include "export/ProgressSink.h"
 #include "platform/IniFile.h"
 #include "support/MessageRecorder.h"
@@ -18,21 +17,6 @@ namespace tabwell::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The window with the format group's third choice.
-struct MigrationWindow : FakeWindow
-{
-    std::optional<exporting::MigrationOptions> migration;
-    std::optional<exporting::MigrationOptions> Migration() const override { return migration; }
-    void SetMigration(const std::optional<exporting::MigrationOptions>& m) override
-    {
-        migration = m;
-        if (m) {
-            columns = false;
-            lines = false;
-        }
-    }
-};
 
 class MigrationSetTest : public ::testing::Test
 {
@@ -60,19 +44,20 @@ protected:
 
 TEST_F(MigrationSetTest, KeysOfTheirOwnAndColumnsForOlderReaders)
 {
-    MigrationWindow window;
-    window.sourceDir = m_dir / "data";
-    window.fileDir = window.sourceDir;
-    window.selected = "migrate.dbf";
+    // What the window gives with the format group's third choice: neither Columns nor Lines checked.
+    app::ExportChoices choices;
+    choices.sourceDirectory = (m_dir / "data").string();
+    choices.sourceFile = (m_dir / "data" / "migrate.dbf").string();
+    choices.columns = false;
     exporting::MigrationOptions options;
     options.format = exporting::MigrationFormat::Sql;
     options.separator = ";";
     options.encoding = 1252;
     options.blobs = exporting::BlobPlacement::Inline;
     options.dialect = exporting::SqlDialect::PostgreSql;
-    window.SetMigration(options);
+    choices.migration = options;
     const std::string path = (m_dir / "SAVED.EXP").string();
-    app::ExportSetFile(path).Write(window);
+    app::ExportSetFile(path).Write(choices);
 
     const platform::IniFile ini(path);
     EXPECT_EQ(ini.ReadString("Settings", "MigrationFormat", ""), "sql");
@@ -83,31 +68,27 @@ TEST_F(MigrationSetTest, KeysOfTheirOwnAndColumnsForOlderReaders)
     EXPECT_EQ(ini.ReadString("Settings", "Columns", ""), "1");
     EXPECT_EQ(ini.ReadString("Settings", "Lines", ""), "0");
 
-    // Opened again, the window holds the same choice.
-    MigrationWindow reopened;
-    app::ExportSetFile(path).Apply(reopened, "SAVED.EXP");
+    // Read again, the set holds the same choice, and its layout keys are what a reader that knows no
+    // migration format opens: a Columns set.
+    app::ExportChoices reopened = app::ExportSetFile(path).Read();
     ASSERT_TRUE(reopened.migration.has_value());
     EXPECT_EQ(reopened.migration->format, options.format);
     EXPECT_EQ(reopened.migration->separator, options.separator);
     EXPECT_EQ(reopened.migration->encoding, options.encoding);
     EXPECT_EQ(reopened.migration->blobs, options.blobs);
     EXPECT_EQ(reopened.migration->dialect, options.dialect);
-
-    // A window that knows no migration format opens the set as a Columns set.
-    FakeWindow older;
-    app::ExportSetFile(path).Apply(older, "SAVED.EXP");
-    EXPECT_TRUE(older.columns);
-    EXPECT_FALSE(older.lines);
+    EXPECT_TRUE(reopened.columns);
+    EXPECT_FALSE(reopened.lines);
 
     // Saved again as a Lines set, the migration keys are gone, so it opens as the Lines set it now is.
-    reopened.SetMigration(std::nullopt);
-    reopened.SetLines(true);
+    reopened.migration.reset();
+    reopened.columns = false;
+    reopened.lines = true;
     app::ExportSetFile(path).Write(reopened);
     const platform::IniFile again(path);
     for (const char* key : {"MigrationFormat", "MigrationSeparator", "MigrationEncoding", "MigrationBlobs", "SqlDialect"})
         EXPECT_FALSE(again.ValueExists("Settings", key)) << key;
-    MigrationWindow lines;
-    app::ExportSetFile(path).Apply(lines, "SAVED.EXP");
+    const app::ExportChoices lines = app::ExportSetFile(path).Read();
     EXPECT_FALSE(lines.migration.has_value());
     EXPECT_TRUE(lines.lines);
 }

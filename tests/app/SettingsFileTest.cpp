@@ -1,6 +1,5 @@
 #include "app/SettingsFile.h"
 
-#include "FakeWindow.h"
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
 #include "support/TestPaths.h"
@@ -26,8 +25,8 @@ protected:
         fs::create_directories(m_dir / "sets");
         fs::create_directories(m_dir / "out");
         WriteFileBytes(m_dir / "data" / "CUSTOMER.DB", "x");
-        m_start = m_dir.Path();
-        window.sourceDir = window.fileDir = window.saveDir = window.exportDir = m_start;
+        // The choices a window standing in the temporary directory gives, nothing selected.
+        choices.sourceDirectory = choices.saveDirectory = choices.exportDirectory = m_dir.Path().string();
     }
 
     // Replaces "{dir}" by the temporary directory.
@@ -42,8 +41,7 @@ protected:
     app::SettingsFile File() const { return app::SettingsFile(m_dir / "config"); }
 
     TempDir m_dir;
-    fs::path m_start;
-    FakeWindow window;
+    app::ExportChoices choices;
 };
 
 struct ReadCase
@@ -52,7 +50,6 @@ struct ReadCase
     const char* body; // the section's lines; nullptr: no settings file at all
     bool columns;
     bool lines;
-    bool formatEnabled;
     const char* separator;
     int filter;
     const char* mask;
@@ -61,19 +58,19 @@ struct ReadCase
 };
 
 const ReadCase kReadCases[] = {
-    {"NoFile", nullptr, true, false, true, ";", 0, "*.TXT", "", false},
-    {"EmptySection", "", true, false, true, ";", 0, "*.TXT", "", false},
-    {"NeitherLayout", "Columns=0\nLines=0\n", false, false, false, ";", 0, "*.TXT", "", false},
-    {"BothLayoutsLinesWins", "Columns=1\nLines=1\n", false, true, false, ";", 0, "*.TXT", "", false},
-    {"FilterPositionKeepsStoredMask", "ExportFileFilter=2\nExportFileMask=*.TXT\n", true, false, true, ";", 2,
+    {"NoFile", nullptr, true, false, ";", 0, "*.TXT", "", false},
+    {"EmptySection", "", true, false, ";", 0, "*.TXT", "", false},
+    {"NeitherLayout", "Columns=0\nLines=0\n", false, false, ";", 0, "*.TXT", "", false},
+    {"BothLayoutsLinesWins", "Columns=1\nLines=1\n", false, true, ";", 0, "*.TXT", "", false},
+    {"FilterPositionKeepsStoredMask", "ExportFileFilter=2\nExportFileMask=*.TXT\n", true, false, ";", 2,
      "*.TXT", "", false},
-    {"HexadecimalTrue", "Columns=0x1\nLines=0X0\n", true, false, true, ";", 0, "*.TXT", "", false},
-    {"WordYesGivesDefaults", "Columns=yes\nLines=yes\n", true, false, true, ";", 0, "*.TXT", "", false},
-    {"SeveralCharacterSeparator", "Separator=<TAB>;|\n", true, false, true, "<TAB>;|", 0, "*.TXT", "", false},
-    {"BadIntegerFilter", "ExportFileFilter=two\n", true, false, true, ";", 0, "*.TXT", "", false},
+    {"HexadecimalTrue", "Columns=0x1\nLines=0X0\n", true, false, ";", 0, "*.TXT", "", false},
+    {"WordYesGivesDefaults", "Columns=yes\nLines=yes\n", true, false, ";", 0, "*.TXT", "", false},
+    {"SeveralCharacterSeparator", "Separator=<TAB>;|\n", true, false, "<TAB>;|", 0, "*.TXT", "", false},
+    {"BadIntegerFilter", "ExportFileFilter=two\n", true, false, ";", 0, "*.TXT", "", false},
     {"StoredDestinationWinsOverDirectory", "ExportDir={dir}/out\nExportFile=/x/OUT.TXT\nFieldNames=1\n", true,
-     false, true, ";", 0, "*.TXT", "/x/OUT.TXT", true},
-    {"EmptyDestinationEmptiesEdit", "ExportDir={dir}/out\nExportFile=\n", true, false, true, ";", 0, "*.TXT", "",
+     false, ";", 0, "*.TXT", "/x/OUT.TXT", true},
+    {"EmptyDestinationEmptiesEdit", "ExportDir={dir}/out\nExportFile=\n", true, false, ";", 0, "*.TXT", "",
      false},
 };
 
@@ -81,107 +78,69 @@ class SettingsRead : public SettingsFileTest, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P(SettingsRead, AppliesEveryKeyWithItsDefault)
+TEST_P(SettingsRead, GivesEveryKeyWithItsDefault)
 {
     const ReadCase& c = GetParam();
     if (c.body)
         WriteSettings(c.body);
-    window.destination = "TYPED.TXT";
 
-    File().Read(window);
+    const app::ExportChoices read = File().Read();
 
-    EXPECT_EQ(window.columns, c.columns);
-    EXPECT_EQ(window.lines, c.lines);
-    EXPECT_EQ(window.formatEnabled, c.formatEnabled);
-    EXPECT_EQ(window.separator, c.separator);
-    EXPECT_EQ(window.filter, c.filter);
-    EXPECT_EQ(window.mask, c.mask);
-    EXPECT_EQ(window.destination, c.destination);
-    EXPECT_EQ(window.fieldNames, c.fieldNames);
-    // Without stored directories the lists stay where they were and nothing is selected.
+    EXPECT_EQ(read.columns, c.columns);
+    EXPECT_EQ(read.lines, c.lines);
+    EXPECT_EQ(read.separator, c.separator);
+    EXPECT_EQ(read.exportFileFilter, c.filter);
+    EXPECT_EQ(read.exportFileMask, c.mask);
+    EXPECT_EQ(read.destination, c.destination);
+    EXPECT_EQ(read.fieldNames, c.fieldNames);
+    // Without stored directories the lists stay where they are and nothing is selected.
     if (!c.body || std::string(c.body).find("ExportDir") == std::string::npos) {
-        EXPECT_EQ(window.exportDir, m_start);
+        EXPECT_EQ(read.exportDirectory, "");
     }
-    EXPECT_EQ(window.sourceDir, m_start);
-    EXPECT_EQ(window.selected, "");
+    EXPECT_EQ(read.sourceDirectory, "");
+    EXPECT_EQ(read.sourceFile, "");
+    EXPECT_EQ(read.saveDirectory, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(SettingsFileTest, LaterKeysSeeTheEffectOfEarlierOnes)
+TEST_F(SettingsFileTest, StoredPathsComeBackAsWritten)
 {
-    // A bare file name is looked for in the directory "Sourcepath" has just set.
+    // A bare file name stays bare: the window looks for it in the directory "Sourcepath" sets.
     WriteSettings("Sourcepath={dir}/data\nFileName=CUSTOMER.DB\nSaveDir={dir}/sets\nExportDir={dir}/out\n");
-    File().Read(window);
-    EXPECT_EQ(window.SelectedSourceFile(), (m_dir / "data" / "CUSTOMER.DB").string());
-    EXPECT_EQ(window.saveDir, m_dir / "sets");
-    EXPECT_EQ(window.exportDir, m_dir / "out");
-    const std::vector<std::string> order = {
-        "SetSourceDirectory", "SelectSourceFile", "SetSaveDirectory", "SetColumns",
-        "SetLines",           "UpdateFormatControls", "SetSeparator", "SetExportFileFilter",
-        "SetExportFileMask",  "SetExportDirectory", "SetDestination", "SetDestination", "SetFieldNames"};
-    EXPECT_EQ(window.log, order);
+    const app::ExportChoices read = File().Read();
+    EXPECT_EQ(read.sourceDirectory, (m_dir / "data").string());
+    EXPECT_EQ(read.sourceFile, "CUSTOMER.DB");
+    EXPECT_EQ(read.saveDirectory, (m_dir / "sets").string());
+    EXPECT_EQ(read.exportDirectory, (m_dir / "out").string());
+    // Keys of export sets only keep their defaults.
+    EXPECT_EQ(read.description, "");
+    EXPECT_FALSE(read.migration);
+    EXPECT_EQ(read.range, filter::ExportRange{});
 }
-
-struct StopCase
-{
-    const char* name;
-    const char* body;
-    const char* message;
-    int applied; // operations that ran, the refused one included
-};
-
-const StopCase kStopCases[] = {
-    {"MissingSourceDirectory", "Sourcepath={dir}/gone\nFileName={dir}/data/CUSTOMER.DB\nColumns=0\nLines=1\n",
-     "I/O-Fehler 3: {dir}/gone", 1},
-    {"MissingTableFile", "Sourcepath={dir}/data\nFileName={dir}/data/GONE.DB\nColumns=0\nLines=1\n",
-     "Ungültiger Dateiname - {dir}/data/GONE.DB", 2},
-    {"MissingSaveDirectory", "SaveDir={dir}/gone\nColumns=0\nLines=1\n", "I/O-Fehler 3: {dir}/gone", 1},
-    {"MissingExportDirectory", "Columns=0\nLines=1\nExportDir={dir}/gone\nExportFile=A.TXT\nFieldNames=1\n",
-     "I/O-Fehler 3: {dir}/gone", 7},
-};
-
-class SettingsStop : public SettingsFileTest, public ::testing::WithParamInterface<StopCase>
-{
-};
-
-TEST_P(SettingsStop, RefusedPathStopsReadingAtItsKey)
-{
-    const StopCase& c = GetParam();
-    WriteSettings(c.body);
-    window.destination = "KEPT.TXT";
-    try {
-        File().Read(window);
-        FAIL() << "the read ran to its end";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), Expand(c.message));
-    }
-    EXPECT_EQ(window.log.size(), static_cast<size_t>(c.applied));
-    // The keys after the refused one keep what the window had.
-    EXPECT_EQ(window.destination, "KEPT.TXT");
-    EXPECT_FALSE(window.fieldNames);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsStop, ::testing::ValuesIn(kStopCases),
-                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsFileTest, WritesEveryKeyInOrderAndReadsItBack)
 {
-    window.SetSourceDirectory((m_dir / "data").string());
-    window.SelectSourceFile("CUSTOMER.DB");
-    window.saveDir = m_dir / "sets";
-    window.SetLines(true);
-    window.separator = "::";
-    window.filter = -1;
-    window.mask = "*.CSV";
-    window.exportDir = m_dir / "out";
-    window.destination = (m_dir / "out" / "CUST.TXT").string();
-    window.fieldNames = true;
+    choices.sourceDirectory = (m_dir / "data").string();
+    choices.sourceFile = (m_dir / "data" / "CUSTOMER.DB").string();
+    choices.saveDirectory = (m_dir / "sets").string();
+    choices.columns = false;
+    choices.lines = true;
+    choices.separator = "::";
+    choices.exportFileFilter = -1;
+    choices.exportFileMask = "*.CSV";
+    choices.exportDirectory = (m_dir / "out").string();
+    choices.destination = (m_dir / "out" / "CUST.TXT").string();
+    choices.fieldNames = true;
+    // Export set keys are not part of the settings file.
+    choices.description = "not kept";
+    choices.indexName = "ByName";
+    choices.range = {true, "A", "", "M", ""};
     // A foreign key of the section and another section survive.
     WriteFileBytes(IniPath(), "[Other]\nKeep=1\n[Settings]\nUnknown=7\nColumns=1\n");
 
-    File().Write(window);
+    File().Write(choices);
 
     EXPECT_EQ(ReadFileBytes(IniPath()),
               Expand("[Other]\nKeep=1\n[Settings]\nUnknown=7\nColumns=0\nSourcepath={dir}/data\n"
@@ -189,23 +148,25 @@ TEST_F(SettingsFileTest, WritesEveryKeyInOrderAndReadsItBack)
                      "ExportFileFilter=-1\nExportFileMask=*.CSV\nExportDir={dir}/out\n"
                      "ExportFile={dir}/out/CUST.TXT\nFieldNames=1\n"));
 
-    FakeWindow back;
-    File().Read(back);
-    EXPECT_EQ(back.SelectedSourceFile(), window.SelectedSourceFile());
-    EXPECT_EQ(back.saveDir, window.saveDir);
+    const app::ExportChoices back = File().Read();
+    EXPECT_EQ(back.sourceDirectory, choices.sourceDirectory);
+    EXPECT_EQ(back.sourceFile, choices.sourceFile);
+    EXPECT_EQ(back.saveDirectory, choices.saveDirectory);
     EXPECT_FALSE(back.columns);
     EXPECT_TRUE(back.lines);
     EXPECT_EQ(back.separator, "::");
-    EXPECT_EQ(back.filter, -1);
-    EXPECT_EQ(back.mask, "*.CSV");
-    EXPECT_EQ(back.exportDir, window.exportDir);
-    EXPECT_EQ(back.destination, window.destination);
+    EXPECT_EQ(back.exportFileFilter, -1);
+    EXPECT_EQ(back.exportFileMask, "*.CSV");
+    EXPECT_EQ(back.exportDirectory, choices.exportDirectory);
+    EXPECT_EQ(back.destination, choices.destination);
     EXPECT_TRUE(back.fieldNames);
+    EXPECT_EQ(back.description, "");
+    EXPECT_EQ(back.range, filter::ExportRange{});
 }
 
 TEST_F(SettingsFileTest, NewFileHoldsTheKeysInTheirOrder)
 {
-    File().Write(window);
+    File().Write(choices);
     EXPECT_EQ(ReadFileBytes(IniPath()),
               Expand("[Settings]\r\nSourcepath={dir}\r\nFileName=\r\nSaveDir={dir}\r\nColumns=1\r\nLines=0\r\n"
                      "Separator=;\r\nExportFileFilter=0\r\nExportFileMask=*.TXT\r\nExportDir={dir}\r\n"
@@ -217,7 +178,7 @@ TEST_F(SettingsFileTest, UnwritableFileRaisesTheMessage)
     // A directory in the file's place cannot be replaced by the new file (also not for root).
     fs::create_directories(IniPath());
     try {
-        File().Write(window);
+        File().Write(choices);
         FAIL() << "the write succeeded";
     } catch (const IoError& e) {
         EXPECT_EQ(std::string(e.what()), "Kann nicht nach Tabwell.INI schreiben");
@@ -228,12 +189,12 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldSettingsWhole)
 {
     WriteSettings("Sourcepath={dir}/data\nSeparator=::\nExportFile=/x/OLD.TXT\n");
     const std::string before = ReadFileBytes(IniPath());
-    window.separator = "|";
+    choices.separator = "|";
     platform::FileReplacement::SetFaultHook([](std::string_view step, const std::string& target) {
         if (step == "rename")
             throw IoError("disk full", target);
     });
-    EXPECT_THROW(File().Write(window), IoError);
+    EXPECT_THROW(File().Write(choices), IoError);
     platform::FileReplacement::SetFaultHook(nullptr);
     EXPECT_EQ(ReadFileBytes(IniPath()), before);
 }
@@ -244,7 +205,7 @@ TEST_F(SettingsFileTest, MissingConfigurationDirectoryRaisesTheMessage)
     EXPECT_THROW(
         {
             try {
-                file.Write(window);
+                file.Write(choices);
             } catch (const IoError& e) {
                 EXPECT_EQ(std::string(e.what()), "Kann nicht nach Tabwell.INI schreiben");
                 throw;

@@ -257,23 +257,23 @@ TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
         table.ApplyRange();
         const std::vector<int> dialog = RecordsInRange(table);
 
-        RangeState state;
+        ExportRange state;
         TakeRangeTexts(table, state);
-        state.rangeActive = true;
+        state.active = true;
         EXPECT_FALSE(table.RangeActive());
 
         platform::IniFile ini((dir / "set.exp").string());
-        ini.WriteString("Settings", "RangeBegin1", state.editVon1);
-        ini.WriteString("Settings", "RangeBegin2", state.editVon2);
-        ini.WriteString("Settings", "RangeEnd1", state.editBis1);
-        ini.WriteString("Settings", "RangeEnd2", state.editBis2);
+        ini.WriteString("Settings", "RangeBegin1", state.begin1);
+        ini.WriteString("Settings", "RangeBegin2", state.begin2);
+        ini.WriteString("Settings", "RangeEnd1", state.end1);
+        ini.WriteString("Settings", "RangeEnd2", state.end2);
         platform::IniFile again((dir / "set.exp").string());
-        RangeState stored;
-        stored.rangeActive = true;
-        stored.editVon1 = again.ReadString("Settings", "RangeBegin1", "");
-        stored.editVon2 = again.ReadString("Settings", "RangeBegin2", "");
-        stored.editBis1 = again.ReadString("Settings", "RangeEnd1", "");
-        stored.editBis2 = again.ReadString("Settings", "RangeEnd2", "");
+        ExportRange stored;
+        stored.active = true;
+        stored.begin1 = again.ReadString("Settings", "RangeBegin1", "");
+        stored.begin2 = again.ReadString("Settings", "RangeBegin2", "");
+        stored.end1 = again.ReadString("Settings", "RangeEnd1", "");
+        stored.end2 = again.ReadString("Settings", "RangeEnd2", "");
 
         ApplyExportRange(table, stored);
         const std::vector<int> got = RecordsInRange(table);
@@ -293,11 +293,40 @@ TEST(ExportRange, InactiveRangeLeavesTheTableAlone)
     data::Table table;
     MakeTable(table, data::SortOrder::International);
     table.SetIndexName("ByNum");
-    RangeState state;
-    state.editVon1 = "abc";
+    ExportRange state;
+    state.begin1 = "abc";
     ApplyExportRange(table, state);
     EXPECT_FALSE(table.RangeActive());
     EXPECT_EQ(RecordsInRange(table).size(), std::size(kRows));
+}
+
+TEST(ExportRange, SecondKeyFieldTakesPartOnlyWithAText)
+{
+    // Names A to E with numbers 1 to 5, indexed on (Name, Nr).
+    data::Table table;
+    auto source = std::make_unique<test::MemoryTableSource>();
+    source->AddField("Name", data::FieldKind::String, 10).AddField("Nr", data::FieldKind::Integer);
+    for (int i = 0; i < 5; ++i)
+        source->AddRecord({test::Text(std::string(1, static_cast<char>('A' + i))), test::Int(i + 1)});
+    data::IndexDef index;
+    index.name = "ByName";
+    index.fields = {0, 1};
+    index.fieldNames = "Name;Nr";
+    source->AddIndex(index);
+    test::OpenMemoryTable(table, std::move(source));
+    table.SetIndexName("ByName");
+    auto names = [&table] {
+        std::string text;
+        for (table.First(); !table.Eof(); table.Next())
+            text += table.FieldByName("Name").AsString();
+        return text;
+    };
+
+    ApplyExportRange(table, {true, "B", "", "D", ""});
+    EXPECT_EQ(names(), "BCD");
+    table.CancelRange();
+    ApplyExportRange(table, {true, "B", "3", "D", "3"});
+    EXPECT_EQ(names(), "C");
 }
 
 TEST(ExportRange, EmptySecondStartLeavesTheFieldOutButEmptyFirstStartIsTheEmptyText)
@@ -305,10 +334,10 @@ TEST(ExportRange, EmptySecondStartLeavesTheFieldOutButEmptyFirstStartIsTheEmptyT
     data::Table table;
     MakeTable(table, data::SortOrder::International);
     table.SetIndexName("ByNameNum");
-    RangeState state;
-    state.rangeActive = true;
-    state.editVon1 = "";
-    state.editBis1 = "";
+    ExportRange state;
+    state.active = true;
+    state.begin1 = "";
+    state.end1 = "";
     ApplyExportRange(table, state);
     // Only the record with the empty name lies between the empty text and the empty text.
     EXPECT_EQ(RecordsInRange(table), std::vector<int>{5});
@@ -329,9 +358,9 @@ TEST(ExportRange, TextsTheKeyFieldsCannotTakeRaise)
     };
     for (const auto& c : cases) {
         table.SetIndexName(c.index);
-        RangeState state;
-        state.rangeActive = true;
-        state.editVon1 = c.von1;
+        ExportRange state;
+        state.active = true;
+        state.begin1 = c.von1;
         try {
             ApplyExportRange(table, state);
             ADD_FAILURE() << c.index;
@@ -341,8 +370,8 @@ TEST(ExportRange, TextsTheKeyFieldsCannotTakeRaise)
         table.Cancel();
     }
     table.Close();
-    RangeState state;
-    state.rangeActive = true;
+    ExportRange state;
+    state.active = true;
     EXPECT_THROW(ApplyExportRange(table, state), Error);
 }
 
@@ -358,12 +387,12 @@ TEST(ExportRange, HiddenFirstKeyFieldKeepsTheCurrentRecordsValueInBothEnds)
     entries.firstKeyIndex = 1; // Num is the first usable key field
     FillRangeBuffers(table, entries);
     table.ApplyRange();
-    RangeState state;
+    ExportRange state;
     TakeRangeTexts(table, state);
-    EXPECT_EQ(state.editVon1, current);
-    EXPECT_EQ(state.editBis1, current);
-    EXPECT_EQ(state.editVon2, "-2147483648");
-    EXPECT_EQ(state.editBis2, "2147483647");
+    EXPECT_EQ(state.begin1, current);
+    EXPECT_EQ(state.end1, current);
+    EXPECT_EQ(state.begin2, "-2147483648");
+    EXPECT_EQ(state.end2, "2147483647");
 }
 
 TEST(ExportRange, ResetEmptiesTheTextsAndCancelsTheRange)
@@ -371,17 +400,17 @@ TEST(ExportRange, ResetEmptiesTheTextsAndCancelsTheRange)
     data::Table table;
     MakeTable(table, data::SortOrder::International);
     table.SetIndexName("ByNum");
-    RangeState state{true, "1", "", "3", ""};
+    ExportRange state{true, "1", "", "3", ""};
     ApplyExportRange(table, state);
     ASSERT_TRUE(table.RangeActive());
-    ResetRangeState(table, state);
+    ResetExportRange(table, state);
     EXPECT_FALSE(table.RangeActive());
-    EXPECT_FALSE(state.rangeActive);
-    EXPECT_EQ(state.editVon1 + state.editBis1, "");
+    EXPECT_FALSE(state.active);
+    EXPECT_EQ(state.begin1 + state.end1, "");
     table.Close();
-    state = RangeState{true, "1", "2", "3", "4"};
-    ResetRangeState(table, state); // a closed table is not touched
-    EXPECT_EQ(state.editVon2, "");
+    state = ExportRange{true, "1", "2", "3", "4"};
+    ResetExportRange(table, state); // a closed table is not touched
+    EXPECT_EQ(state.begin2, "");
 }
 
 // The texts Select Range reads for the open ends of every key kind are taken again by the export's own
@@ -422,11 +451,11 @@ TEST(ExportRange, OpenEndTextsOfEveryKindRoundTrip)
             FillRangeBuffers(table, RangeEntries{});
             table.ApplyRange();
             EXPECT_EQ(RecordsInRange(table).size(), 3u);
-            RangeState state;
+            ExportRange state;
             TakeRangeTexts(table, state);
-            state.rangeActive = true;
+            state.active = true;
             ApplyExportRange(table, state);
-            EXPECT_EQ(RecordsInRange(table).size(), 3u) << state.editVon1 << " .. " << state.editBis1;
+            EXPECT_EQ(RecordsInRange(table).size(), 3u) << state.begin1 << " .. " << state.end1;
         }
     }
 }
@@ -473,7 +502,7 @@ TEST(ExportRange, ParadoxFixtureRangesMatchTheIndexOrder)
             return out;
         };
 
-        ApplyExportRange(table, RangeState{true, low, "", high, ""});
+        ApplyExportRange(table, ExportRange{true, low, "", high, ""});
         EXPECT_EQ(walk(), brute(false));
 
         // Through the dialog's entries with an empty To box.
@@ -482,9 +511,9 @@ TEST(ExportRange, ParadoxFixtureRangesMatchTheIndexOrder)
         entries.von1 = low;
         FillRangeBuffers(table, entries);
         table.ApplyRange();
-        RangeState state;
+        ExportRange state;
         TakeRangeTexts(table, state);
-        state.rangeActive = true;
+        state.active = true;
         ApplyExportRange(table, state);
         EXPECT_EQ(walk(), brute(true));
     }
@@ -519,9 +548,9 @@ TEST(ExportRange, DialogEntriesOnAComputedKey)
             names.push_back(table.FieldByName("NAME").AsString());
         EXPECT_EQ(names, c.names);
 
-        RangeState state;
+        ExportRange state;
         TakeRangeTexts(table, state);
-        state.rangeActive = true;
+        state.active = true;
         ApplyExportRange(table, state);
         names.clear();
         for (table.First(); !table.Eof(); table.Next())

@@ -10,6 +10,7 @@
 #include "export/ui/FieldListGrid.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/MessageService.h"
 #include "platform/Strings.h"
 
 #include <QCheckBox>
@@ -25,14 +26,19 @@ namespace {
 
 constexpr size_t kNoCut = std::string::npos;
 
-QString Q(const std::string& text)
+QString Q(const std::string &text)
 {
     return QString::fromStdString(text);
 }
 
+std::string S(const QString &text)
+{
+    return text.toStdString();
+}
+
 // Checking a radio button clears its partner; clearing one leaves the partner alone, which the exclusive
 // group would refuse, so the group rule is lifted for that moment.
-void SetRadio(QRadioButton* button, bool checked)
+void SetRadio(QRadioButton *button, bool checked)
 {
     if (checked) {
         button->setChecked(true);
@@ -45,25 +51,33 @@ void SetRadio(QRadioButton* button, bool checked)
 
 } // namespace
 
-MainFormPersistence::MainFormPersistence(TMainForm& form, TFFileSelect& fileSelect)
+MainFormPersistence::MainFormPersistence(TMainForm &form, TFFileSelect &fileSelect)
     : m_form(form), m_fileSelect(fileSelect)
 {
 }
 
-void MainFormPersistence::ReadSettings(const std::filesystem::path& configDirectory)
+void MainFormPersistence::ReadSettings(const std::filesystem::path &configDirectory)
 {
-    SettingsFile(configDirectory).Read(*this);
+    ApplySettings(SettingsFile(configDirectory).Read());
 }
 
-void MainFormPersistence::WriteSettings(const std::filesystem::path& configDirectory)
+void MainFormPersistence::WriteSettings(const std::filesystem::path &configDirectory)
 {
-    SettingsFile(configDirectory).Write(*this);
+    SettingsFile(configDirectory).Write(Choices());
 }
 
 void MainFormPersistence::New1Click()
 {
+    // An empty set; a table still selected in the source file list is opened again, the destination
+    // becomes the destination directory and no destination file stays selected.
     m_form.SetExportSetPath({});
-    NewExportSet(*this);
+    m_form.ResetExportSet();
+    m_form.DirListChange();
+    m_form.FileListChange();
+    m_form.EditDestination->setText(m_form.ExportDirList->Directory());
+    const QSignalBlocker quiet(m_form.ExportFileList);
+    m_form.ExportFileList->clearSelection();
+    m_form.ExportFileList->setCurrentRow(-1);
 }
 
 void MainFormPersistence::Open1Click()
@@ -71,39 +85,132 @@ void MainFormPersistence::Open1Click()
     m_fileSelect.PrepareOpen();
     if (!m_fileSelect.Execute())
         return;
-    // Also when the opening stops half way: what the window holds came from that file.
+    // Also when the opening stops half way: what the window holds came from that file. An error of the
+    // window passes on to the general error handler.
     m_form.SetExportSetPath(m_fileSelect.SetPath());
-    OpenExportSet(*this, m_fileSelect.SetPath(), m_fileSelect.SetName());
+    const ExportSetFile file(m_fileSelect.SetPath());
+    ApplyExportSet(file, file.Read(), m_fileSelect.SetName());
 }
 
-void MainFormPersistence::Save1Click(platform::MessageService& messages)
+void MainFormPersistence::Save1Click(platform::MessageService &messages)
 {
     m_fileSelect.PrepareSave(m_form.ExportSetName());
     if (!m_fileSelect.Execute())
         return;
-    m_form.SetExportSetPath(m_fileSelect.SetPath());
-    SaveExportSet(*this, m_fileSelect.SetPath(), m_fileSelect.SetName(), messages);
+    const std::string path = m_fileSelect.SetPath();
+    m_form.SetExportSetPath(path);
+    try {
+        ExportSetFile(path).Write(Choices());
+    } catch (const std::exception &) {
+        messages.Error(CanNotSaveMessage(path));
+    }
+    // Whatever the outcome, the set takes the chosen name.
+    m_form.SetExportSetName(m_fileSelect.SetName());
 }
 
-std::string MainFormPersistence::SourceDirectory() const
+ExportChoices MainFormPersistence::Choices() const
 {
-    return m_form.DirList->Directory().toStdString();
+    ExportChoices choices;
+    choices.description = S(m_form.EditDescription->text());
+    choices.sourceDirectory = S(m_form.DirList->Directory());
+    if (const QString name = m_form.FileList->SelectedName(); !name.isEmpty())
+        choices.sourceFile = platform::AddPathSeparator(S(m_form.FileList->Directory()), kNoCut) + S(name);
+    choices.saveDirectory = S(m_fileSelect.DirList->Directory());
+
+    choices.columns = m_form.RadioColumns->isChecked();
+    choices.lines = m_form.RadioLines->isChecked();
+    choices.separator = S(m_form.SeparatorCombo->currentText());
+    choices.migration = m_form.MigrationChoice();
+    choices.fieldNames = m_form.CheckFieldnames->isChecked();
+    choices.exportFileFilter = m_form.ExportFileFilter->currentIndex();
+    choices.exportFileMask = S(m_form.ExportFileList->Mask());
+    choices.exportDirectory = S(m_form.ExportDirList->Directory());
+    choices.destination = S(m_form.EditDestination->text());
+
+    choices.grid = m_form.FieldList->Grid();
+    // The copy is a value: it tells the grid widget nothing.
+    choices.grid.onCellChanged = nullptr;
+    choices.grid.onRowCountChanged = nullptr;
+    choices.indexName = S(m_form.IndexCombo->currentText());
+    choices.range = m_form.CurrentRange();
+    return choices;
 }
 
-void MainFormPersistence::SetSourceDirectory(const std::string& directory)
+void MainFormPersistence::ApplySettings(const ExportChoices &choices)
 {
-    m_form.DirList->SetDirectory(Q(directory));
+    ApplySource(choices);
+    if (!choices.saveDirectory.empty())
+        m_fileSelect.DirList->SetDirectory(Q(choices.saveDirectory));
+    ApplyLayout(choices);
 }
 
-std::string MainFormPersistence::SelectedSourceFile() const
+void MainFormPersistence::ApplyExportSet(const ExportSetFile &file, const ExportChoices &choices,
+                                         const std::string &setName)
 {
-    const QString name = m_form.FileList->SelectedName();
-    if (name.isEmpty())
-        return {};
-    return platform::AddPathSeparator(m_form.FileList->Directory().toStdString(), kNoCut) + name.toStdString();
+    m_form.ResetExportSet();
+    m_form.EditDescription->setText(Q(choices.description));
+    ApplySource(choices);
+    file.CheckFieldCount(choices);
+
+    // The table is opened and the grid filled from it here; the stored rows replace that grid below, so
+    // the grid shows the set's rows whatever the table holds.
+    m_form.DirListChange();
+    m_form.FileListChange();
+    m_form.SetExportSetName(setName);
+
+    m_form.ClearFieldList();
+    exporting::FieldGrid &grid = m_form.FieldList->Grid();
+    for (int r = 1; r <= choices.fieldCount; ++r) {
+        if (r >= grid.RowCount())
+            grid.SetRowCount(grid.RowCount() + 1);
+        for (exporting::GridColumn column : {exporting::GridColumn::Export, exporting::GridColumn::Fieldname,
+                                             exporting::GridColumn::Type, exporting::GridColumn::Size})
+            grid.SetCell(column, r, choices.grid.Cell(column, r));
+    }
+
+    ApplyLayout(choices);
+    m_form.SetMigrationChoice(choices.migration);
+    // Naming the index raises when the open table has none of that name; the range is then not applied.
+    m_form.IndexCombo->setEditText(Q(choices.indexName));
+    m_form.TExport.SetIndexName(choices.indexName);
+
+    m_form.EditVon1->setText(Q(choices.range.begin1));
+    m_form.EditVon2->setText(Q(choices.range.begin2));
+    m_form.EditBis1->setText(Q(choices.range.end1));
+    m_form.EditBis2->setText(Q(choices.range.end2));
+    m_form.SetRangeActive(choices.range.active);
 }
 
-void MainFormPersistence::SelectSourceFile(const std::string& path)
+void MainFormPersistence::ApplySource(const ExportChoices &choices)
+{
+    // An empty directory leaves its list where it is; an empty file name selects nothing.
+    if (!choices.sourceDirectory.empty())
+        m_form.DirList->SetDirectory(Q(choices.sourceDirectory));
+    if (!choices.sourceFile.empty())
+        SelectSourceFile(choices.sourceFile);
+}
+
+void MainFormPersistence::ApplyLayout(const ExportChoices &choices)
+{
+    SetRadio(m_form.RadioColumns, choices.columns);
+    SetRadio(m_form.RadioLines, choices.lines);
+    m_form.UpdateFormatControls();
+    m_form.SeparatorCombo->setEditText(Q(choices.separator));
+
+    // The filter position comes first, so the mask set next wins over the filter entry; only a pick by the
+    // user gives the file list the entry's mask.
+    m_form.ExportFileFilter->setCurrentIndex(choices.exportFileFilter);
+    m_form.ExportFileList->SetMask(Q(choices.exportFileMask));
+
+    if (!choices.exportDirectory.empty())
+        m_form.ExportDirList->SetDirectory(Q(choices.exportDirectory));
+    m_form.EditDestination->setText(m_form.ExportDirList->Directory());
+    // The stored destination replaces the directory just put there; an empty one empties the edit.
+    m_form.EditDestination->setText(Q(choices.destination));
+    m_form.CheckFieldnames->setChecked(choices.fieldNames);
+}
+
+void MainFormPersistence::SelectSourceFile(const std::string &path)
 {
     // The list's directory follows the directory part of the path; a bare name is looked for where it is.
     const QString text = Q(path);
@@ -117,204 +224,6 @@ void MainFormPersistence::SelectSourceFile(const std::string& path)
             m_form.FileList->SetDirectory(before);
         throw IoError(platform::messages::InvalidFileName(path), path);
     }
-}
-
-std::string MainFormPersistence::SaveDirectory() const
-{
-    return m_fileSelect.DirList->Directory().toStdString();
-}
-
-void MainFormPersistence::SetSaveDirectory(const std::string& directory)
-{
-    m_fileSelect.DirList->SetDirectory(Q(directory));
-}
-
-bool MainFormPersistence::ColumnsChecked() const
-{
-    return m_form.RadioColumns->isChecked();
-}
-
-void MainFormPersistence::SetColumns(bool checked)
-{
-    SetRadio(m_form.RadioColumns, checked);
-}
-
-bool MainFormPersistence::LinesChecked() const
-{
-    return m_form.RadioLines->isChecked();
-}
-
-void MainFormPersistence::SetLines(bool checked)
-{
-    SetRadio(m_form.RadioLines, checked);
-}
-
-void MainFormPersistence::UpdateFormatControls()
-{
-    m_form.UpdateFormatControls();
-}
-
-std::string MainFormPersistence::Separator() const
-{
-    return m_form.SeparatorCombo->currentText().toStdString();
-}
-
-void MainFormPersistence::SetSeparator(const std::string& text)
-{
-    m_form.SeparatorCombo->setEditText(Q(text));
-}
-
-int MainFormPersistence::ExportFileFilter() const
-{
-    return m_form.ExportFileFilter->currentIndex();
-}
-
-void MainFormPersistence::SetExportFileFilter(int position)
-{
-    // Only a pick by the user gives the file list the entry's mask.
-    m_form.ExportFileFilter->setCurrentIndex(position);
-}
-
-std::string MainFormPersistence::ExportFileMask() const
-{
-    return m_form.ExportFileList->Mask().toStdString();
-}
-
-void MainFormPersistence::SetExportFileMask(const std::string& mask)
-{
-    m_form.ExportFileList->SetMask(Q(mask));
-}
-
-std::string MainFormPersistence::ExportDirectory() const
-{
-    return m_form.ExportDirList->Directory().toStdString();
-}
-
-void MainFormPersistence::SetExportDirectory(const std::string& directory)
-{
-    m_form.ExportDirList->SetDirectory(Q(directory));
-}
-
-std::string MainFormPersistence::Destination() const
-{
-    return m_form.EditDestination->text().toStdString();
-}
-
-void MainFormPersistence::SetDestination(const std::string& text)
-{
-    m_form.EditDestination->setText(Q(text));
-}
-
-std::optional<exporting::MigrationOptions> MainFormPersistence::Migration() const
-{
-    return m_form.MigrationChoice();
-}
-
-void MainFormPersistence::SetMigration(const std::optional<exporting::MigrationOptions>& migration)
-{
-    m_form.SetMigrationChoice(migration);
-}
-
-bool MainFormPersistence::FieldNamesChecked() const
-{
-    return m_form.CheckFieldnames->isChecked();
-}
-
-void MainFormPersistence::SetFieldNames(bool checked)
-{
-    m_form.CheckFieldnames->setChecked(checked);
-}
-
-std::string MainFormPersistence::Description() const
-{
-    return m_form.EditDescription->text().toStdString();
-}
-
-void MainFormPersistence::SetDescription(const std::string& text)
-{
-    m_form.EditDescription->setText(Q(text));
-}
-
-void MainFormPersistence::ResetExportSet()
-{
-    m_form.ResetExportSet();
-}
-
-void MainFormPersistence::DirListChange()
-{
-    m_form.DirListChange();
-}
-
-void MainFormPersistence::FileListChange()
-{
-    m_form.FileListChange();
-}
-
-void MainFormPersistence::ClearExportFileSelection()
-{
-    const QSignalBlocker quiet(m_form.ExportFileList);
-    m_form.ExportFileList->clearSelection();
-    m_form.ExportFileList->setCurrentRow(-1);
-}
-
-std::string MainFormPersistence::ExportSetName() const
-{
-    return m_form.ExportSetName();
-}
-
-void MainFormPersistence::SetExportSetName(const std::string& name)
-{
-    m_form.SetExportSetName(name);
-}
-
-void MainFormPersistence::ClearFieldList()
-{
-    m_form.ClearFieldList();
-}
-
-exporting::FieldGrid& MainFormPersistence::Grid()
-{
-    return m_form.FieldList->Grid();
-}
-
-const exporting::FieldGrid& MainFormPersistence::Grid() const
-{
-    return m_form.FieldList->Grid();
-}
-
-std::string MainFormPersistence::IndexName() const
-{
-    return m_form.IndexCombo->currentText().toStdString();
-}
-
-void MainFormPersistence::SetIndexName(const std::string& name)
-{
-    m_form.IndexCombo->setEditText(Q(name));
-    m_form.TExport.SetIndexName(name);
-}
-
-RangeTexts MainFormPersistence::Range() const
-{
-    return {m_form.EditVon1->text().toStdString(), m_form.EditVon2->text().toStdString(),
-            m_form.EditBis1->text().toStdString(), m_form.EditBis2->text().toStdString()};
-}
-
-void MainFormPersistence::SetRange(const RangeTexts& range)
-{
-    m_form.EditVon1->setText(Q(range.begin1));
-    m_form.EditVon2->setText(Q(range.begin2));
-    m_form.EditBis1->setText(Q(range.end1));
-    m_form.EditBis2->setText(Q(range.end2));
-}
-
-bool MainFormPersistence::RangeActive() const
-{
-    return m_form.RangeActive();
-}
-
-void MainFormPersistence::SetRangeActive(bool active)
-{
-    m_form.SetRangeActive(active);
 }
 
 } // namespace tabwell::app

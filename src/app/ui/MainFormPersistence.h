@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/ExportSetTarget.h"
+#include "app/ExportChoices.h"
 
 #include <filesystem>
+#include <string>
 
 namespace tabwell::platform {
 class MessageService;
@@ -10,72 +11,46 @@ class MessageService;
 
 namespace tabwell::app {
 
+class ExportSetFile;
 class TFFileSelect;
 class TMainForm;
 
-// The main window and the export-set chooser as the settings file and export sets see them, and the
-// window's settings and File menu operations over the core. Holds references only; make one where needed.
-class MainFormPersistence : public ExportSetTarget
+// The settings file and export sets on the main window and the export-set chooser: the choices filled from
+// the controls and applied to them, and the window's settings and File menu operations. Holds references
+// only; make one where needed.
+class MainFormPersistence
 {
 public:
-    MainFormPersistence(TMainForm& form, TFFileSelect& fileSelect);
+    MainFormPersistence(TMainForm &form, TFFileSelect &fileSelect);
 
     // Start-up step 5: raises when a stored directory or file is refused, so the caller skips step 6.
-    void ReadSettings(const std::filesystem::path& configDirectory);
+    void ReadSettings(const std::filesystem::path &configDirectory);
     // Shutdown, after the source table has been closed.
-    void WriteSettings(const std::filesystem::path& configDirectory);
+    void WriteSettings(const std::filesystem::path &configDirectory);
     // The File menu.
     void New1Click();
     void Open1Click();
-    void Save1Click(platform::MessageService& messages);
+    void Save1Click(platform::MessageService &messages);
 
-    std::string SourceDirectory() const override;
-    void SetSourceDirectory(const std::string& directory) override;
-    std::string SelectedSourceFile() const override;
-    void SelectSourceFile(const std::string& path) override;
-    std::string SaveDirectory() const override;
-    void SetSaveDirectory(const std::string& directory) override;
-    bool ColumnsChecked() const override;
-    void SetColumns(bool checked) override;
-    bool LinesChecked() const override;
-    void SetLines(bool checked) override;
-    void UpdateFormatControls() override;
-    std::string Separator() const override;
-    void SetSeparator(const std::string& text) override;
-    int ExportFileFilter() const override;
-    void SetExportFileFilter(int position) override;
-    std::string ExportFileMask() const override;
-    void SetExportFileMask(const std::string& mask) override;
-    std::string ExportDirectory() const override;
-    void SetExportDirectory(const std::string& directory) override;
-    std::string Destination() const override;
-    void SetDestination(const std::string& text) override;
-    std::optional<exporting::MigrationOptions> Migration() const override;
-    void SetMigration(const std::optional<exporting::MigrationOptions>& migration) override;
-    bool FieldNamesChecked() const override;
-    void SetFieldNames(bool checked) override;
-
-    std::string Description() const override;
-    void SetDescription(const std::string& text) override;
-    void ResetExportSet() override;
-    void DirListChange() override;
-    void FileListChange() override;
-    void ClearExportFileSelection() override;
-    std::string ExportSetName() const override;
-    void SetExportSetName(const std::string& name) override;
-    void ClearFieldList() override;
-    exporting::FieldGrid& Grid() override;
-    const exporting::FieldGrid& Grid() const override;
-    std::string IndexName() const override;
-    void SetIndexName(const std::string& name) override;
-    RangeTexts Range() const override;
-    void SetRange(const RangeTexts& range) override;
-    bool RangeActive() const override;
-    void SetRangeActive(bool active) override;
+    // What the controls hold now, as the settings file and export sets keep it.
+    ExportChoices Choices() const;
+    // The settings file at start-up: the directories and the table, then the layout and destination, each
+    // control set at once so that a later one sees the effect of an earlier one. A directory or file a list
+    // refuses stops at that control; the error passes on and the controls after it keep what they had.
+    void ApplySettings(const ExportChoices &choices);
+    // An export set in the order of File Open: reset, description, source directory and file, the refresh
+    // of the source selection, the set's name, the stored grid rows, the layout, the destination, the index
+    // and the range. A directory, file, field count or index name the window refuses stops the opening at
+    // that step; the error passes on and what was applied before stays.
+    void ApplyExportSet(const ExportSetFile &file, const ExportChoices &choices, const std::string &setName);
 
 private:
-    TMainForm& m_form;
-    TFFileSelect& m_fileSelect;
+    void ApplySource(const ExportChoices &choices);
+    void ApplyLayout(const ExportChoices &choices);
+    void SelectSourceFile(const std::string &path);
+
+    TMainForm &m_form;
+    TFFileSelect &m_fileSelect;
 };
 
 } // namespace tabwell::app

@@ -702,21 +702,15 @@ void TMainForm::ResetRange()
     SetRangeActive(false);
 }
 
-filter::RangeState TMainForm::CurrentRangeState() const
+filter::ExportRange TMainForm::CurrentRange() const
 {
-    filter::RangeState state;
-    state.rangeActive = m_rangeActive;
-    state.editVon1 = EditVon1->text().toStdString();
-    state.editVon2 = EditVon2->text().toStdString();
-    state.editBis1 = EditBis1->text().toStdString();
-    state.editBis2 = EditBis2->text().toStdString();
-    return state;
-}
-
-void TMainForm::ApplyExportRange()
-{
-    // The same routine as export sets and the command line, so the window exports the same records.
-    filter::ApplyExportRange(TExport, CurrentRangeState());
+    filter::ExportRange range;
+    range.active = m_rangeActive;
+    range.begin1 = EditVon1->text().toStdString();
+    range.begin2 = EditVon2->text().toStdString();
+    range.end1 = EditBis1->text().toStdString();
+    range.end2 = EditBis2->text().toStdString();
+    return range;
 }
 
 void TMainForm::IndexComboChange()
@@ -744,12 +738,12 @@ void TMainForm::BtnRangeSelClick()
     }
     if (result != filter::kFilterConfirmed)
         return;
-    filter::RangeState state = CurrentRangeState();
-    filter::TakeRangeTexts(TExport, state);
-    EditVon1->setText(QString::fromStdString(state.editVon1));
-    EditVon2->setText(QString::fromStdString(state.editVon2));
-    EditBis1->setText(QString::fromStdString(state.editBis1));
-    EditBis2->setText(QString::fromStdString(state.editBis2));
+    filter::ExportRange range = CurrentRange();
+    filter::TakeRangeTexts(TExport, range);
+    EditVon1->setText(QString::fromStdString(range.begin1));
+    EditVon2->setText(QString::fromStdString(range.begin2));
+    EditBis1->setText(QString::fromStdString(range.end1));
+    EditBis2->setText(QString::fromStdString(range.end2));
     SetRangeActive(true);
 }
 
@@ -789,7 +783,8 @@ void TMainForm::BtnStartExportClick()
     m_exportRunning = true;
 
     exporting::ExportRun run(FieldList->Grid(), TExport, m_messages, m_status);
-    run.applyExportRange = [this](data::Table&) { ApplyExportRange(); };
+    // The same range step as export sets and the command line, so the window exports the same records.
+    run.applyExportRange = [this](data::Table& table) { filter::ApplyExportRange(table, CurrentRange()); };
     run.cancelExportRange = [](data::Table& table) { table.CancelRange(); };
     run.namesWriteFailures = true;
     m_status.SetRunWindow(this);

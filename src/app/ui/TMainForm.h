@@ -78,8 +78,8 @@ public:
     void FormClose();
     void SetRangeActive(bool value);
     void ResetRange();
-    void ApplyExportRange();
-    filter::RangeState CurrentRangeState() const;
+    // The four range edits and the range flag.
+    filter::ExportRange CurrentRange() const;
     // The settings file "Tabwell.INI" in the configuration directory. Reading answers true once it has run
     // to its end; a stored directory or file that a list refuses raises, so start-up skips opening the table
     // and the error reaches the general error handler.

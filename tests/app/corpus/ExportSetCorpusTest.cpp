@@ -1,7 +1,6 @@
 // Export sets over real tables of the shared corpus, checked against what the table files store.
 #include "app/ExportSetFile.h"
 #include "app/ExportSetJob.h"
-#include "app/FakeWindow.h"
 #include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/ProgressSink.h"
@@ -64,9 +63,9 @@ TEST(ExportSetCorpus, SetOverTwoFieldsOfOneNameExportsEachOfThem)
     ASSERT_NE(records[0][0], records[0][30]);
 
     TempDir dir;
-    FakeWindow window;
-    window.SetSourceDirectory(tablePath.parent_path().string());
-    window.SelectSourceFile(tablePath.filename().string());
+    app::ExportChoices window;
+    window.sourceDirectory = tablePath.parent_path().string();
+    window.sourceFile = tablePath.string();
     {
         data::Table table;
         table.SetTableName(tablePath.string());
@@ -79,15 +78,13 @@ TEST(ExportSetCorpus, SetOverTwoFieldsOfOneNameExportsEachOfThem)
     window.grid.SetCell(GridColumn::Export, 31, "YES");
     window.grid.SetCell(GridColumn::Export, 2, "YES");
     window.grid.SetCell(GridColumn::Export, 1, "YES");
-    window.exportDir = dir.Path();
+    window.exportDirectory = dir.Path().string();
     window.destination = (dir / "OUT.TXT").string();
     const std::string set = (dir / "POINTS.EXP").string();
-    MessageRecorder messages;
-    ASSERT_TRUE(app::SaveExportSet(window, set, "POINTS.EXP", messages));
+    app::ExportSetFile(set).Write(window);
 
-    // Opening restores the marks row by row, the second Point_ID row with its own type and size.
-    FakeWindow back;
-    app::OpenExportSet(back, set, "POINTS.EXP");
+    // Reading restores the marks row by row, the second Point_ID row with its own type and size.
+    const app::ExportChoices back = app::ExportSetFile(set).Read();
     EXPECT_EQ(back.grid.Cell(GridColumn::Export, 1), "YES");
     EXPECT_EQ(back.grid.Cell(GridColumn::Export, 31), "YES");
     EXPECT_EQ(back.grid.Cell(GridColumn::Export, 30), "");
@@ -95,6 +92,7 @@ TEST(ExportSetCorpus, SetOverTwoFieldsOfOneNameExportsEachOfThem)
     EXPECT_EQ(back.grid.Cell(GridColumn::Type, 31), window.grid.Cell(GridColumn::Type, 31));
     EXPECT_NE(back.grid.Cell(GridColumn::Type, 1), back.grid.Cell(GridColumn::Type, 31));
 
+    MessageRecorder messages;
     exporting::NullProgressSink progress;
     const exporting::ExportResult result = app::RunExportSet(set, "", messages, progress);
     ASSERT_EQ(result.status, exporting::ExportStatus::Finished) << result.errorText;

@@ -256,6 +256,9 @@ private slots:
         // The stored table is selected, but the refresh that opens it comes only after a whole read.
         QTest::newRow("chooser directory") << "SaveDir"
                                            << "I/O-Fehler 3: %1.";
+        // Refused after the layout keys: those keep what they said.
+        QTest::newRow("destination directory") << "ExportDir"
+                                               << "I/O-Fehler 3: %1.";
     }
 
     void aRefusedStoredPathStopsTheReading()
@@ -289,15 +292,16 @@ private slots:
         QVERIFY(!Form().TExport.Active());
         QVERIFY(Grid().Cell(GridColumn::Fieldname, 1).empty());
         // A table that stayed selected opens with a click on it.
-        if (refusedKey == "SaveDir") {
+        if (refusedKey == "SaveDir" || refusedKey == "ExportDir") {
             QCOMPARE(Form().FileList->SelectedName(), QString("keyed.db"));
             Choose("keyed.db");
         }
         QCOMPARE(Form().FileList->Directory(), Form().DirList->Directory());
         // The keys after the refused one keep the values the reset and the window gave them.
-        QVERIFY(Form().RadioColumns->isChecked());
-        QVERIFY(!Form().RadioLines->isChecked());
-        QCOMPARE(Form().SeparatorCombo->currentText(), QString(";"));
+        const bool layoutRead = refusedKey == "ExportDir";
+        QCOMPARE(Form().RadioColumns->isChecked(), !layoutRead);
+        QCOMPARE(Form().RadioLines->isChecked(), layoutRead);
+        QCOMPARE(Form().SeparatorCombo->currentText(), QString(layoutRead ? "," : ";"));
         QCOMPARE(Form().ExportDirList->Directory(), QDir::currentPath());
         QVERIFY(Form().EditDestination->text().isEmpty());
         QVERIFY(!Form().CheckFieldnames->isChecked());

@@ -1,6 +1,5 @@
 // Drives the real main window by objectName, offscreen; every message box is answered through the seam.
 
-#include "app/ExportRange.h"
 #include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
@@ -12,6 +11,7 @@
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
+#include "filter/ExportRange.h"
 #include "filter/ui/TFFilterDlg.h"
 #include "platform/Messages.h"
 #include "platform/ui/QtMessageService.h"
@@ -671,9 +671,9 @@ private slots:
         Choose("keyed.db");
         MarkRows({"Nr"});
         m_form->EditDestination->setText(OutDir() + "/range.txt");
-        const app::RangeTexts range{"Satz 150", "", "Satz 100", ""};
+        const filter::ExportRange range{true, "Satz 150", "", "Satz 100", ""};
 
-        app::ApplyExportRange(m_form->TExport, range, true);
+        filter::ApplyExportRange(m_form->TExport, range);
         QVERIFY(m_form->TExport.RangeActive());
         m_form->BtnRangeCancel->click();
         QVERIFY(!m_form->TExport.RangeActive());
@@ -681,7 +681,7 @@ private slots:
         QVERIFY(!m_form->RangeActive());
 
         // The closing steps of a run take whatever range the table carries off again.
-        app::ApplyExportRange(m_form->TExport, range, true);
+        filter::ApplyExportRange(m_form->TExport, range);
         m_form->BtnStartExport->click();
         QVERIFY(Messages().isEmpty());
         QVERIFY(!ReadAll(OutDir() + "/range.txt").isEmpty());

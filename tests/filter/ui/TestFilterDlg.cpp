@@ -159,12 +159,12 @@ private slots:
         QCOMPARE(UserFilter("", &table, nullptr, true, nullptr, nullptr), kFilterConfirmed);
         QVERIFY(table.RangeActive());
         QCOMPARE(CountRecords(table), 2); // Bauer and Meyer of _KENN 1; Kraus and Müller have _KENN 2
-        RangeState state;
+        ExportRange state;
         TakeRangeTexts(table, state);
-        QCOMPARE(state.editVon1, std::string("1"));
-        QCOMPARE(state.editBis1, std::string("1"));
-        QCOMPARE(state.editVon2, std::string("B"));
-        QCOMPARE(state.editBis2, std::string("N"));
+        QCOMPARE(state.begin1, std::string("1"));
+        QCOMPARE(state.end1, std::string("1"));
+        QCOMPARE(state.begin2, std::string("B"));
+        QCOMPARE(state.end2, std::string("N"));
     }
 
     void emptyBoundsTakeTheWholeTable_data()
@@ -184,14 +184,14 @@ private slots:
         });
         QCOMPARE(UserFilter("Export Selection", &table, "ByNummer", true, nullptr, nullptr), kFilterConfirmed);
         QCOMPARE(CountRecords(table), 6);
-        RangeState state;
+        ExportRange state;
         TakeRangeTexts(table, state);
         const std::string lowest = "-2147483648";
         const std::string highest = "2147483647";
-        QCOMPARE(state.editVon1, descending ? highest : lowest);
-        QCOMPARE(state.editBis1, descending ? lowest : highest);
+        QCOMPARE(state.begin1, descending ? highest : lowest);
+        QCOMPARE(state.end1, descending ? lowest : highest);
         // What Select Range takes from the dialog gives the same records to the export.
-        state.rangeActive = true;
+        state.active = true;
         ApplyExportRange(table, state);
         QCOMPARE(CountRecords(table), 6);
     }
