@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -593,6 +594,62 @@ private slots:
         QCOMPARE(Form().DirList->Directory(), Tables());
         QVERIFY(!Form().TExport.Active());
         QVERIFY(Form().RadioColumns->isChecked());
+    }
+
+    void aStepTheWindowRefusesStopsOpeningThere_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("tableOpened");
+        // Refused once the source is chosen, before the table is opened and the set named.
+        QTest::newRow("field count") << "Fields=40000"
+                                     << "Invalid value 40000 of key \"Fields\" in %1: an export set holds at "
+                                        "most 32767 field rows."
+                                     << false;
+        QTest::newRow("index") << "IndexName=Nope" << "Index 'Nope' nicht gefunden." << true;
+    }
+
+    void aStepTheWindowRefusesStopsOpeningThere()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, message);
+        QFETCH(bool, tableOpened);
+        const QString setPath = Sets() + "/STOP.EXP";
+        QVERIFY(WriteAll(setPath, IniText({"[Settings]", "Description=stored", "Sourcepath=" + Tables(),
+                                           "FileName=keyed.db", keys, "Columns=0", "Lines=1",
+                                           "RangeBegin1=Satz 2", "RangeActive=1"})));
+        Start();
+        Chooser().DirList->SetDirectory(Sets());
+        OpenSet("STOP.EXP");
+
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::ApplicationError);
+        QCOMPARE(shown[0].text, message.arg(setPath));
+        QCOMPARE(Form().EditDescription->text(), QString("stored"));
+        QCOMPARE(Form().FileList->SelectedName(), QString("keyed.db"));
+        QCOMPARE(Form().TExport.Active(), tableOpened);
+        QCOMPARE(Form().windowTitle(), QString(tableOpened ? "Tabwell STOP.EXP" : "Tabwell NONAME.EXP"));
+        // The layout comes after the field rows, the range after the index: neither is applied.
+        QCOMPARE(Form().RadioLines->isChecked(), tableOpened);
+        QVERIFY(Form().EditVon1->text().isEmpty());
+        QVERIFY(!Form().RangeActive());
+    }
+
+    void aSetThatCannotBeSavedIsReportedAndTakesTheNameAllTheSame()
+    {
+        Start();
+        Chooser().DirList->SetDirectory(Sets());
+        // A directory in the set's place: nothing can be written there.
+        QVERIFY(QDir().mkpath(Sets() + "/BLOCKED.EXP"));
+        SaveAs("BLOCKED.EXP");
+
+        const QList<ShownMessage> shown = Messages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ShownMessage::Kind::Error);
+        QCOMPARE(shown[0].text, "Can not save " + Sets() + "/BLOCKED.EXP");
+        QCOMPARE(Form().windowTitle(), QString("Tabwell BLOCKED.EXP"));
+        QVERIFY(QFileInfo(Sets() + "/BLOCKED.EXP").isDir());
     }
 
     void theUserDirectoriesAreTheStandardOnes()
