@@ -61,7 +61,8 @@ fs::path CheckedDirectory(const std::string& directory)
 // source directory, or the current one when the set names none.
 std::string SelectedTable(const ExportChoices& choices)
 {
-    fs::path dir = choices.sourceDirectory.empty() ? CurrentDirectory() : CheckedDirectory(choices.sourceDirectory);
+    fs::path dir =
+        choices.sourceDirectory.empty() ? CurrentDirectory() : CheckedDirectory(choices.sourceDirectory);
     if (choices.sourceFile.empty())
         return {};
     const fs::path file(choices.sourceFile);

@@ -44,7 +44,10 @@ protected:
     {
         WriteFileBytes(SetPath(name), Expand(text));
     }
-    app::ExportChoices Read(const std::string& name = "CUST.EXP") const { return app::ExportSetFile(SetPath(name)).Read(); }
+    app::ExportChoices Read(const std::string& name = "CUST.EXP") const
+    {
+        return app::ExportSetFile(SetPath(name)).Read();
+    }
     void Write(const app::ExportChoices& choices, const std::string& name = "CUST.EXP") const
     {
         app::ExportSetFile(SetPath(name)).Write(choices);
@@ -58,8 +61,9 @@ protected:
         c.sourceDirectory = (m_dir / "data").string();
         c.sourceFile = (m_dir / "data" / "CUSTOMER.DB").string();
         c.saveDirectory = (m_dir / "sets").string(); // not part of a set
+        const char* const names[] = {"Number", "Name", "City"};
         for (int r = 1; r <= 3; ++r) {
-            c.grid.SetCell(GridColumn::Fieldname, r, std::vector<std::string>{"Number", "Name", "City"}[r - 1]);
+            c.grid.SetCell(GridColumn::Fieldname, r, names[r - 1]);
             c.grid.SetCell(GridColumn::Type, r, "A");
             c.grid.SetCell(GridColumn::Size, r, "10");
         }
