@@ -5,9 +5,8 @@
 namespace tabwell::data::ui {
 
 TDBComboBox::TDBComboBox(QWidget *parent)
-    : QComboBox(parent),
-      m_binding(
-          this, [this] { return currentText(); }, [this](const QString &t) { setCurrentText(t); })
+    : BoundControl(
+          parent, [this] { return currentText(); }, [this](const QString &t) { setCurrentText(t); })
 {
     setEditable(true);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_binding.UserEdited(); });
@@ -15,12 +14,6 @@ TDBComboBox::TDBComboBox(QWidget *parent)
         m_binding.UserEdited();
         m_binding.CommitGuarded();
     });
-}
-
-void TDBComboBox::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    m_binding.CommitGuarded();
 }
 
 } // namespace tabwell::data::ui
