@@ -9,6 +9,7 @@
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDataSource.h"
 #include "data/ui/TablePasswordPrompt.h"
+#include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/QtMessageService.h"
 
@@ -27,9 +28,7 @@ TBrowseForm::TBrowseForm(const data::Table& source, const std::string& layoutIni
     setAttribute(Qt::WA_DeleteOnClose);
     const std::string tableName = components::TableNameOf(source.TableName());
     setWindowTitle(QString::fromStdString("Browse - " + tableName));
-    QFont font("Arial");
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(platform::FormFont());
 
     // The table, its data source and the grid are children of the window, so they are still there when
     // the window's destruction makes the grid write its layout.

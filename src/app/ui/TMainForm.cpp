@@ -19,6 +19,7 @@
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
 #include "platform/ui/ElidedLabel.h"
+#include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -102,12 +103,8 @@ TMainForm::TMainForm(const StartOptions& options, TFFileSelect& fileSelect, expo
     // The list form's grid, and the browse window's, keep their layouts in the data directory.
     components::ui::TDBSearchBar::SetListIniDirectory(m_userDirs.dataDir);
     resize(760, 448);
-    QFont font("Arial");
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    setPalette(black);
+    platform::ApplyFormLook(*this);
+    const QFont font = platform::FormFont();
 
     // The window's contents scroll when the window is made smaller than they are, so a small screen at a
     // large scale still reaches every control.

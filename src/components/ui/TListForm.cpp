@@ -8,6 +8,7 @@
 #include "data/Table.h"
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDataSource.h"
+#include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
 
 #include <QHBoxLayout>
@@ -67,12 +68,8 @@ TListForm::TListForm(QWidget *owner) : QDialog(owner)
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setWindowTitle("List");
-    QFont font("Arial");
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    setPalette(black);
+    platform::ApplyFormLook(*this);
+    const QFont font = platform::FormFont();
     setGeometry(200, 99, 472, 274);
 
     Panel1 = Panel(this, "Panel1", QFrame::Plain, false);

@@ -1,5 +1,6 @@
 #include "components/ui/TPrintStatDlg.h"
 
+#include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -19,12 +20,7 @@ TPrintStatDlg::TPrintStatDlg(QWidget *owner)
     setObjectName("PrintStatDlg");
     setWindowTitle("Print");
     setFixedSize(308, 158);
-    QFont font("Arial");
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    setPalette(black);
+    platform::ApplyFormLook(*this);
 
     BitBtn1 = new QPushButton("&Cancel", this);
     BitBtn1->setObjectName("BitBtn1");

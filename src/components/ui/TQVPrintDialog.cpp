@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/MessageService.h"
+#include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -81,12 +82,7 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     setObjectName("QVPrintDialog");
     setWindowTitle("Listendruck");
     setFixedSize(378, 326);
-    QFont font("Arial");
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    setPalette(black);
+    platform::ApplyFormLook(*this);
 
     Bevel1 = MakeBevel(this, "Bevel1", 8, 34, 233, 225);
     Bevel2 = MakeBevel(this, "Bevel2", 268, 34, 85, 107);

@@ -2,6 +2,7 @@
 
 #include "export/ExportRun.h"
 #include "platform/MessageService.h"
+#include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -23,12 +24,7 @@ TFStatus::TFStatus(platform::MessageService& messages, QWidget* parent)
     setObjectName("FStatus");
     setWindowTitle("Tabwell");
     setFixedSize(359, 223);
-    QFont font("Arial");
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    setPalette(black);
+    platform::ApplyFormLook(*this);
 
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName("Gauge1");
