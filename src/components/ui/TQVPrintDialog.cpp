@@ -42,6 +42,45 @@ QRadioButton *MakeRadio(QWidget *parent, const char *name, const QString &text, 
     return radio;
 }
 
+QLineEdit *MakeEdit(QWidget *parent, const char *name, int x, int y, int w, int h, int maxLength)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(x, y, w, h);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, y, 70, 24);
+    return button;
+}
+
+// A group box at the dialog's left with two radio buttons, one under the other, that exclude each other.
+struct RadioPair
+{
+    QGroupBox *box;
+    QRadioButton *first;
+    QRadioButton *second;
+};
+
+RadioPair MakeRadioPair(QWidget *owner, const char *name, const QString &title, int y, const char *firstName,
+                        const QString &firstText, const char *secondName, const QString &secondText)
+{
+    auto *box = new QGroupBox(title, owner);
+    box->setObjectName(name);
+    box->setGeometry(12, y, 129, 63);
+    const RadioPair pair{box, MakeRadio(box, firstName, firstText, 8, 18, 117, 17),
+                         MakeRadio(box, secondName, secondText, 8, 38, 117, 17)};
+    auto *group = new QButtonGroup(owner);
+    group->addButton(pair.first);
+    group->addButton(pair.second);
+    return pair;
+}
+
 QFrame *MakeBevel(QWidget *parent, const char *name, int x, int y, int w, int h)
 {
     auto *bevel = new QFrame(parent);
@@ -93,26 +132,18 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     bold.setBold(true);
     LDrucker->setFont(bold);
 
-    RadioDruckAb = new QGroupBox("Druck ab", this);
-    RadioDruckAb->setObjectName("RadioDruckAb");
-    RadioDruckAb->setGeometry(12, 40, 129, 63);
-    RadioDruckAbStart = MakeRadio(RadioDruckAb, "RadioDruckAbStart", "Tabellenanfang", 8, 18, 117, 17);
-    RadioDruckAbCurrent =
-        MakeRadio(RadioDruckAb, "RadioDruckAbCurrent", "aktueller Position", 8, 38, 117, 17);
-    auto *start = new QButtonGroup(this);
-    start->addButton(RadioDruckAbStart);
-    start->addButton(RadioDruckAbCurrent);
+    const RadioPair start = MakeRadioPair(this, "RadioDruckAb", "Druck ab", 40, "RadioDruckAbStart",
+                                          "Tabellenanfang", "RadioDruckAbCurrent", "aktueller Position");
+    RadioDruckAb = start.box;
+    RadioDruckAbStart = start.first;
+    RadioDruckAbCurrent = start.second;
 
-    RadioOrientation = new QGroupBox("Format", this);
-    RadioOrientation->setObjectName("RadioOrientation");
-    RadioOrientation->setGeometry(12, 108, 129, 63);
-    RadioOrientationPortrait =
-        MakeRadio(RadioOrientation, "RadioOrientationPortrait", "Hoch", 8, 18, 117, 17);
-    RadioOrientationLandscape =
-        MakeRadio(RadioOrientation, "RadioOrientationLandscape", "Quer", 8, 38, 117, 17);
-    auto *orientation = new QButtonGroup(this);
-    orientation->addButton(RadioOrientationPortrait);
-    orientation->addButton(RadioOrientationLandscape);
+    const RadioPair orientation = MakeRadioPair(this, "RadioOrientation", "Format", 108,
+                                                "RadioOrientationPortrait", "Hoch", "RadioOrientationLandscape",
+                                                "Quer");
+    RadioOrientation = orientation.box;
+    RadioOrientationPortrait = orientation.first;
+    RadioOrientationLandscape = orientation.second;
 
     RadioAlles = MakeRadio(this, "RadioAlles", "Alles", 20, 198, 61, 17);
 
@@ -122,15 +153,9 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
 
     RadioSeiten = MakeRadio(this, "RadioSeiten", "Seiten", 20, 222, 57, 17);
 
-    EditVon = new QLineEdit(GroupBoxBereich);
-    EditVon->setObjectName("EditVon");
-    EditVon->setGeometry(96, 44, 41, 21);
-    EditVon->setMaxLength(3);
+    EditVon = MakeEdit(GroupBoxBereich, "EditVon", 96, 44, 41, 21, 3);
     LBis = MakeLabel(GroupBoxBereich, "LBis", "bis", 144, 48, 25, 17);
-    EditBis = new QLineEdit(GroupBoxBereich);
-    EditBis->setObjectName("EditBis");
-    EditBis->setGeometry(168, 44, 41, 21);
-    EditBis->setMaxLength(3);
+    EditBis = MakeEdit(GroupBoxBereich, "EditBis", 168, 44, 41, 21, 3);
 
     // The two range buttons belong to the form, lie over the group box and exclude each other.
     RadioAlles->raise();
@@ -139,22 +164,13 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     range->addButton(RadioAlles);
     range->addButton(RadioSeiten);
 
-    BtnDrucker = new QPushButton("&Drucker", this);
-    BtnDrucker->setObjectName("BtnDrucker");
-    BtnDrucker->setGeometry(276, 106, 70, 24);
-    BtnCancel = new QPushButton("&Abbruch", this);
-    BtnCancel->setObjectName("BtnCancel");
-    BtnCancel->setGeometry(276, 74, 70, 24);
-    BtnOK = new QPushButton("&OK", this);
-    BtnOK->setObjectName("BtnOK");
-    BtnOK->setGeometry(276, 44, 70, 24);
+    BtnDrucker = MakeButton(this, "BtnDrucker", "&Drucker", 276, 106);
+    BtnCancel = MakeButton(this, "BtnCancel", "&Abbruch", 276, 74);
+    BtnOK = MakeButton(this, "BtnOK", "&OK", 276, 44);
     BtnOK->setDefault(true);
 
     Label2 = MakeLabel(this, "Label2", "Seitenüberschrift", 12, 273, 85, 14);
-    EditPageHeader = new QLineEdit(this);
-    EditPageHeader->setObjectName("EditPageHeader");
-    EditPageHeader->setGeometry(108, 266, 249, 21);
-    EditPageHeader->setMaxLength(200);
+    EditPageHeader = MakeEdit(this, "EditPageHeader", 108, 266, 249, 21, 200);
 
     // The tab order is the order of the controls.
     QWidget::setTabOrder(RadioDruckAbStart, RadioOrientationPortrait);
