@@ -48,6 +48,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 namespace tabwell::app {
 
@@ -373,22 +374,24 @@ void TMainForm::ConnectHandlers()
     connect(FileList, &FileListBox::Changed, this, guarded(&TMainForm::FileListChange));
     connect(ExportDirList, &DirectoryListBox::Changed, this, guarded(&TMainForm::ExportDirListChange));
     connect(ExportFileList, &FileListBox::Changed, this, guarded(&TMainForm::ExportFileListChange));
-    connect(RadioColumns, &QRadioButton::clicked, this, guarded(&TMainForm::RadioColumnsClick));
-    connect(RadioLines, &QRadioButton::clicked, this, guarded(&TMainForm::RadioLinesClick));
-    connect(RadioMigration, &QRadioButton::clicked, this, guarded(&TMainForm::RadioMigrationClick));
     connect(MigrationFormatCombo, &QComboBox::currentIndexChanged, this, guarded(&TMainForm::MigrationFormatChange));
     // Only the user's changes: picking an entry or typing.
     connect(IndexCombo, &QComboBox::textActivated, this, guarded(&TMainForm::IndexComboChange));
     connect(IndexCombo->lineEdit(), &QLineEdit::textEdited, this, guarded(&TMainForm::IndexComboChange));
-    connect(BtnRangeSel, &QPushButton::clicked, this, guarded(&TMainForm::BtnRangeSelClick));
-    connect(BtnRangeCancel, &QPushButton::clicked, this, guarded(&TMainForm::BtnRangeCancelClick));
-    connect(BtnStartExport, &QPushButton::clicked, this, guarded(&TMainForm::BtnStartExportClick));
-    connect(New1, &QAction::triggered, this, guarded(&TMainForm::New1Click));
-    connect(Open1, &QAction::triggered, this, guarded(&TMainForm::Open1Click));
-    connect(Save1, &QAction::triggered, this, guarded(&TMainForm::Save1Click));
-    connect(Browse1, &QAction::triggered, this, guarded(&TMainForm::Browse1Click));
-    connect(Beenden1, &QAction::triggered, this, guarded(&TMainForm::Beenden1Click));
-    connect(Info1, &QAction::triggered, this, guarded(&TMainForm::Info1Click));
+    const std::pair<QAbstractButton*, void (TMainForm::*)()> buttons[] = {
+        {RadioColumns, &TMainForm::RadioColumnsClick},     {RadioLines, &TMainForm::RadioLinesClick},
+        {RadioMigration, &TMainForm::RadioMigrationClick}, {BtnRangeSel, &TMainForm::BtnRangeSelClick},
+        {BtnRangeCancel, &TMainForm::BtnRangeCancelClick}, {BtnStartExport, &TMainForm::BtnStartExportClick},
+    };
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QAbstractButton::clicked, this, guarded(handler));
+    const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
+        {New1, &TMainForm::New1Click},       {Open1, &TMainForm::Open1Click},
+        {Save1, &TMainForm::Save1Click},     {Browse1, &TMainForm::Browse1Click},
+        {Beenden1, &TMainForm::Beenden1Click}, {Info1, &TMainForm::Info1Click},
+    };
+    for (const auto& [action, handler] : actions)
+        connect(action, &QAction::triggered, this, guarded(handler));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
