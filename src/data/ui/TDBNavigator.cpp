@@ -11,18 +11,24 @@
 namespace tabwell::data::ui {
 
 namespace {
-struct ButtonLook
+struct NavigatorButton
 {
     const char *name;
     const char *text;
     const char *hint;
+    void (Table::*action)();
 };
-constexpr ButtonLook kLooks[kNavigateButtonCount] = {
-    {"nbFirst", "|<", "Erster Datensatz"},      {"nbPrior", "<", "Voriger Datensatz"},
-    {"nbNext", ">", "Nächster Datensatz"},      {"nbLast", ">|", "Letzter Datensatz"},
-    {"nbInsert", "+", "Datensatz einfügen"},    {"nbDelete", "-", "Datensatz löschen"},
-    {"nbEdit", "^", "Datensatz bearbeiten"},    {"nbPost", "✓", "Datensatz speichern"},
-    {"nbCancel", "x", "Bearbeitung abbrechen"}, {"nbRefresh", "↻", "Daten aktualisieren"},
+constexpr NavigatorButton kButtons[kNavigateButtonCount] = {
+    {"nbFirst", "|<", "Erster Datensatz", &Table::First},
+    {"nbPrior", "<", "Voriger Datensatz", &Table::Prior},
+    {"nbNext", ">", "Nächster Datensatz", &Table::Next},
+    {"nbLast", ">|", "Letzter Datensatz", &Table::Last},
+    {"nbInsert", "+", "Datensatz einfügen", &Table::Insert},
+    {"nbDelete", "-", "Datensatz löschen", &Table::Delete},
+    {"nbEdit", "^", "Datensatz bearbeiten", &Table::Edit},
+    {"nbPost", "✓", "Datensatz speichern", &Table::Post},
+    {"nbCancel", "x", "Bearbeitung abbrechen", &Table::Cancel},
+    {"nbRefresh", "↻", "Daten aktualisieren", &Table::Refresh},
 };
 constexpr const char *kDeleteQuestion = "Datensatz löschen?";
 } // namespace
@@ -34,9 +40,9 @@ TDBNavigator::TDBNavigator(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     for (int i = 0; i < kNavigateButtonCount; ++i) {
         auto *button = new QToolButton(this);
-        button->setObjectName(kLooks[i].name);
-        button->setText(QString::fromUtf8(kLooks[i].text));
-        button->setToolTip(QString::fromUtf8(kLooks[i].hint));
+        button->setObjectName(kButtons[i].name);
+        button->setText(QString::fromUtf8(kButtons[i].text));
+        button->setToolTip(QString::fromUtf8(kButtons[i].hint));
         layout->addWidget(button);
         const auto which = static_cast<NavigateButton>(i);
         connect(button, &QToolButton::clicked, this, [this, which] { BtnClick(which); });
@@ -85,43 +91,12 @@ void TDBNavigator::BtnClick(NavigateButton button)
     if (!table || !table->Active())
         return;
     platform::GuardedSlot([&] {
-        switch (button) {
-        case NavigateButton::First:
-            table->First();
-            break;
-        case NavigateButton::Prior:
-            table->Prior();
-            break;
-        case NavigateButton::Next:
-            table->Next();
-            break;
-        case NavigateButton::Last:
-            table->Last();
-            break;
-        case NavigateButton::Insert:
-            table->Insert();
-            break;
-        case NavigateButton::Delete:
-            if (m_confirmDelete &&
-                platform::QtMessageService::Instance().Confirm(
-                    kDeleteQuestion, {platform::MessageButton::Ok, platform::MessageButton::Cancel}) !=
-                    platform::MessageButton::Ok)
-                return;
-            table->Delete();
-            break;
-        case NavigateButton::Edit:
-            table->Edit();
-            break;
-        case NavigateButton::Post:
-            table->Post();
-            break;
-        case NavigateButton::Cancel:
-            table->Cancel();
-            break;
-        case NavigateButton::Refresh:
-            table->Refresh();
-            break;
-        }
+        if (button == NavigateButton::Delete && m_confirmDelete &&
+            platform::QtMessageService::Instance().Confirm(
+                kDeleteQuestion, {platform::MessageButton::Ok, platform::MessageButton::Cancel}) !=
+                platform::MessageButton::Ok)
+            return;
+        (table->*kButtons[static_cast<size_t>(button)].action)();
     });
     EnableButtons();
 }
