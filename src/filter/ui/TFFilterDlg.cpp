@@ -12,13 +12,13 @@
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/PaintedPicture.h"
 #include "platform/ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +26,6 @@
 #include <QPixmap>
 #include <QPolygon>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -54,15 +53,13 @@ W* Named(W* widget, const char* name)
 // The 32 x 32 picture of a dark blue funnel.
 QPixmap FunnelPicture()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(0, 0, 0));
-    painter.setBrush(QColor(0, 0, 128));
-    const QPolygon funnel({QPoint(2, 4), QPoint(29, 4), QPoint(18, 16), QPoint(18, 28), QPoint(13, 30),
-                           QPoint(13, 16)});
-    painter.drawPolygon(funnel);
-    return pixmap;
+    return platform::PaintedPicture(32, [](QPainter& painter) {
+        painter.setPen(QColor(0, 0, 0));
+        painter.setBrush(QColor(0, 0, 128));
+        const QPolygon funnel({QPoint(2, 4), QPoint(29, 4), QPoint(18, 16), QPoint(18, 28), QPoint(13, 30),
+                               QPoint(13, 16)});
+        painter.drawPolygon(funnel);
+    });
 }
 
 bool ContainsIgnoreAsciiCase(const std::string& haystack, const std::string& needle)
@@ -200,11 +197,7 @@ int TFFilterDlg::ShowModal()
 {
     if (Runner())
         return Runner()(*this);
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    platform::CentreOnPrimaryScreen(*this);
     return exec();
 }
 

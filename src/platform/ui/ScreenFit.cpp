@@ -43,4 +43,13 @@ void FitIntoScreen(QWidget& window)
         window.move(x, y);
 }
 
+void CentreOnPrimaryScreen(QWidget& window)
+{
+    window.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
+}
+
 } // namespace tabwell::platform

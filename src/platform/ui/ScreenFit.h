@@ -9,4 +9,8 @@ namespace tabwell::platform {
 // factor or with a large font a window's design size may exceed a small screen.
 void FitIntoScreen(QWidget& window);
 
+// Sizes a window that is about to be shown to its contents and centres it on the primary screen's
+// available area.
+void CentreOnPrimaryScreen(QWidget& window);
+
 } // namespace tabwell::platform
