@@ -5,6 +5,7 @@
 #include "components/ui/TDBSearchBar.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
+#include "data/ui/ControlColor.h"
 #include "data/ui/QVTTable.h"
 #include "data/ui/TDBEdit.h"
 #include "platform/ui/GuardedSlot.h"
@@ -38,15 +39,6 @@ bool CanRefresh(const data::Table &table)
 {
     const auto *own = dynamic_cast<const data::ui::QVTTable *>(&table);
     return own ? own->CanRefresh() : table.Active() && table.State() == data::DataSetState::Browse;
-}
-
-void SetBase(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::Base) == color)
-        return;
-    palette.setColor(QPalette::Base, color);
-    widget->setPalette(palette);
 }
 
 // Open, and not on its way out: a closing table tells its links before it lets go of its file.
@@ -135,7 +127,7 @@ void TIndexCombo::UpdateChooserState(bool enabled)
     setEnabled(now);
     // clWindow and clBtnFace: the system's window and button-face colours.
     const QPalette system = QApplication::palette();
-    SetBase(this, now ? system.color(QPalette::Base) : system.color(QPalette::Button));
+    data::ui::SetControlColor(this, now ? system.color(QPalette::Base) : system.color(QPalette::Button));
     if (ChooserEmpties(now, situation)) {
         const QSignalBlocker blocker(this);
         clear();

@@ -2,6 +2,7 @@
 
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/ui/ControlColor.h"
 #include "data/ui/DBSearchBarInterface.h"
 #include "data/ui/TDataSource.h"
 #include "data/ui/TDBComboBox.h"
@@ -43,16 +44,6 @@ bool IsMdiFrame(const QWidget *form)
 {
     const auto *window = qobject_cast<const QMainWindow *>(form);
     return window && qobject_cast<QMdiArea *>(window->centralWidget()) != nullptr;
-}
-
-// The colour of an input control: its palette's Base role, which the controls and grids paint behind text.
-void SetControlColor(QWidget *control, const QColor &color)
-{
-    QPalette palette = control->palette();
-    if (palette.color(QPalette::Base) == color)
-        return;
-    palette.setColor(QPalette::Base, color);
-    control->setPalette(palette);
 }
 
 bool Editing(DataSetState state)
