@@ -354,20 +354,18 @@ void TQVPrintDialog::BtnOKClick()
         if (EditBis->text().isEmpty())
             EditBis->setText("0");
         repaint();
-        try {
-            SetFirstPage(static_cast<int>(platform::TextToInteger(EditVon->text().toStdString())));
-        } catch (...) {
-            m_okResult = false;
-            EditVon->setFocus();
-            throw;
-        }
-        try {
-            SetLastPage(static_cast<int>(platform::TextToInteger(EditBis->text().toStdString())));
-        } catch (...) {
-            m_okResult = false;
-            EditBis->setFocus();
-            throw;
-        }
+        // A page number that is no number keeps the dialog open with the focus on its edit.
+        const auto pageIn = [this](QLineEdit *edit) {
+            try {
+                return static_cast<int>(platform::TextToInteger(edit->text().toStdString()));
+            } catch (...) {
+                m_okResult = false;
+                edit->setFocus();
+                throw;
+            }
+        };
+        SetFirstPage(pageIn(EditVon));
+        SetLastPage(pageIn(EditBis));
         const std::string range = std::to_string(MinPage) + " - " + std::to_string(MaxPage) + ").";
         if (FirstPage > LastPage) {
             m_messages.Error("Erste Seite ist größer als letzte Seite.");
