@@ -24,6 +24,8 @@ void DrawMagnifier(QPainter &p, const QColor &ink, const QRectF &lens, qreal rim
 void DrawGlyph(QPainter &p, TSearchBtn button, const QColor &ink, const QColor &fill)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(ink);
+    p.setBrush(fill);
     switch (button) {
     case TSearchBtn::nbSearch:
         // A magnifying glass.
@@ -31,16 +33,12 @@ void DrawGlyph(QPainter &p, TSearchBtn button, const QColor &ink, const QColor &
         break;
     case TSearchBtn::nbList:
         // A sheet with rows.
-        p.setPen(ink);
-        p.setBrush(fill);
         p.drawRect(2, 1, 11, 13);
         for (int y = 4; y <= 11; y += 3)
             p.drawLine(4, y, 11, y);
         break;
     case TSearchBtn::nbPreview:
         // A page with a small glass over it.
-        p.setPen(ink);
-        p.setBrush(fill);
         p.drawRect(1, 1, 9, 12);
         p.drawLine(3, 4, 8, 4);
         p.drawLine(3, 6, 8, 6);
@@ -48,8 +46,6 @@ void DrawGlyph(QPainter &p, TSearchBtn button, const QColor &ink, const QColor &
         break;
     case TSearchBtn::nbPrint:
         // A printer with a sheet coming out.
-        p.setPen(ink);
-        p.setBrush(fill);
         p.drawRect(4, 1, 7, 5);
         p.drawRect(1, 6, 13, 6);
         p.drawRect(4, 10, 7, 4);
