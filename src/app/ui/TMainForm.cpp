@@ -378,20 +378,21 @@ void TMainForm::ConnectHandlers()
     // Only the user's changes: picking an entry or typing.
     connect(IndexCombo, &QComboBox::textActivated, this, guarded(&TMainForm::IndexComboChange));
     connect(IndexCombo->lineEdit(), &QLineEdit::textEdited, this, guarded(&TMainForm::IndexComboChange));
-    const std::pair<QAbstractButton*, void (TMainForm::*)()> buttons[] = {
+    // What the user clicks: the buttons and the menu items.
+    const std::pair<QObject*, void (TMainForm::*)()> clicks[] = {
         {RadioColumns, &TMainForm::RadioColumnsClick},     {RadioLines, &TMainForm::RadioLinesClick},
         {RadioMigration, &TMainForm::RadioMigrationClick}, {BtnRangeSel, &TMainForm::BtnRangeSelClick},
         {BtnRangeCancel, &TMainForm::BtnRangeCancelClick}, {BtnStartExport, &TMainForm::BtnStartExportClick},
+        {New1, &TMainForm::New1Click},                     {Open1, &TMainForm::Open1Click},
+        {Save1, &TMainForm::Save1Click},                   {Browse1, &TMainForm::Browse1Click},
+        {Beenden1, &TMainForm::Beenden1Click},             {Info1, &TMainForm::Info1Click},
     };
-    for (const auto& [button, handler] : buttons)
-        connect(button, &QAbstractButton::clicked, this, guarded(handler));
-    const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
-        {New1, &TMainForm::New1Click},       {Open1, &TMainForm::Open1Click},
-        {Save1, &TMainForm::Save1Click},     {Browse1, &TMainForm::Browse1Click},
-        {Beenden1, &TMainForm::Beenden1Click}, {Info1, &TMainForm::Info1Click},
-    };
-    for (const auto& [action, handler] : actions)
-        connect(action, &QAction::triggered, this, guarded(handler));
+    for (const auto& [sender, handler] : clicks) {
+        if (auto* item = qobject_cast<QAction*>(sender))
+            connect(item, &QAction::triggered, this, guarded(handler));
+        else
+            connect(qobject_cast<QAbstractButton*>(sender), &QAbstractButton::clicked, this, guarded(handler));
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event)
