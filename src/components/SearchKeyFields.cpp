@@ -1,33 +1,18 @@
 #include "components/SearchKeyFields.h"
 
 #include "data/Field.h"
-#include "data/IndexDef.h"
 #include "data/Table.h"
+#include "filter/KeyFieldUse.h"
 #include "filter/KeyValues.h"
-#include "platform/Strings.h"
 
 namespace tabwell::components {
-
-bool IsUsableSearchField(data::Table &table, const data::Field &field)
-{
-    const std::string &name = field.FieldName();
-    if (table.MasterSource() && table.IndexFieldNames().find(name) != std::string::npos)
-        return false;
-    bool namesAnIndex = false;
-    for (const data::IndexDef &def : table.IndexDefs())
-        namesAnIndex = namesAnIndex || platform::EqualsIgnoreAsciiCase(def.name, name);
-    if (namesAnIndex &&
-        platform::UpperAscii(table.MasterFields()).find(platform::UpperAscii(name)) != std::string::npos)
-        return false;
-    return field.Visible();
-}
 
 SearchKeyFields FillKeyFields(data::Table &table)
 {
     SearchKeyFields out;
     for (int i = 0; i < table.IndexFieldCount() && out.count < 2; ++i) {
         data::Field &field = table.IndexField(i);
-        if (!IsUsableSearchField(table, field))
+        if (!filter::IsUsableKeyField(table, field))
             continue;
         out.found = true;
         ++out.count;

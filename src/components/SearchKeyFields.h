@@ -29,7 +29,6 @@ struct SearchKeyFields
     std::string firstText; // the first field's edit text of the current record
 };
 SearchKeyFields FillKeyFields(data::Table &table);
-bool IsUsableSearchField(data::Table &table, const data::Field &field);
 
 // The search of the mask's OK: the search key is filled from the current record, the typed texts go to the
 // shown fields (the second only when it is shown and its position is above 0), and the table moves to the

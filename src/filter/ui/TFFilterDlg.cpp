@@ -5,6 +5,7 @@
 #include "data/IndexDef.h"
 #include "data/Table.h"
 #include "filter/FilterMemory.h"
+#include "filter/KeyFieldUse.h"
 #include "filter/KeyValues.h"
 #include "filter/RangeEntries.h"
 #include "filter/ui/FilterEnvironment.h"
@@ -60,11 +61,6 @@ QPixmap FunnelPicture()
                                QPoint(13, 16)});
         painter.drawPolygon(funnel);
     });
-}
-
-bool ContainsIgnoreAsciiCase(const std::string& haystack, const std::string& needle)
-{
-    return platform::UpperAscii(haystack).find(platform::UpperAscii(needle)) != std::string::npos;
 }
 
 std::string Text(const QLineEdit* edit)
@@ -224,20 +220,6 @@ bool TFFilterDlg::CurrentIndexDescending() const
     return def && def->descending;
 }
 
-bool TFFilterDlg::IsUsableKeyField(data::Field& field) const
-{
-    data::Table& table = *FilterTable;
-    const std::string& name = field.FieldName();
-    if (table.MasterSource() && table.IndexFieldNames().find(name) != std::string::npos)
-        return false;
-    bool namesAnIndex = false;
-    for (const data::IndexDef& def : table.IndexDefs())
-        namesAnIndex = namesAnIndex || platform::EqualsIgnoreAsciiCase(def.name, name);
-    if (namesAnIndex && ContainsIgnoreAsciiCase(table.MasterFields(), name))
-        return false;
-    return field.Visible();
-}
-
 void TFFilterDlg::FillDialog()
 {
     if (!FilterTable)
@@ -357,7 +339,7 @@ void TFFilterDlg::LoadKeyFields()
     const bool descending = CurrentIndexDescending();
     for (int i = 0; i < table.IndexFieldCount(); ++i) {
         data::Field& field = table.IndexField(i);
-        if (!IsUsableKeyField(field))
+        if (!IsUsableKeyField(table, field))
             continue;
         ++usable;
         const QString label = QString::fromStdString(field.DisplayLabel());

@@ -77,7 +77,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool IsUsableKeyField(data::Field& field) const;
     bool CurrentIndexDescending() const;
     void ReassignMasterSource();
 
