@@ -6,6 +6,7 @@
 #include "data/Table.h"
 #include "platform/Error.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ModalSeam.h"
 #include "platform/ui/QtMessageService.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -23,11 +24,7 @@ namespace tabwell::components::ui {
 
 namespace {
 
-TFSearchDlg::ModalRunner &Runner()
-{
-    static TFSearchDlg::ModalRunner runner;
-    return runner;
-}
+using Modal = platform::ModalSeam<TFSearchDlg>;
 
 template <typename W> W *Named(W *widget, const char *name)
 {
@@ -189,14 +186,14 @@ void TFSearchDlg::OKBtnClick()
                   MaskEdit2->text().toStdString());
 }
 
-void TFSearchDlg::SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
+void TFSearchDlg::SetModalRunner(ModalRunner runner) { Modal::Set(std::move(runner)); }
 
 int TFSearchDlg::ShowModal()
 {
-    if (Runner())
-        return Runner()(*this);
-    platform::CentreOnPrimaryScreen(*this);
-    return exec();
+    return Modal::Run(*this, [this] {
+        platform::CentreOnPrimaryScreen(*this);
+        return exec();
+    });
 }
 
 void TFSearchDlg::showEvent(QShowEvent *event)

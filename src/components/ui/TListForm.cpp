@@ -10,6 +10,7 @@
 #include "data/ui/TDataSource.h"
 #include "platform/ui/FormLook.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ModalSeam.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,11 +24,7 @@ namespace tabwell::components::ui {
 
 namespace {
 
-TListForm::ModalRunner &Runner()
-{
-    static TListForm::ModalRunner runner;
-    return runner;
-}
+using Modal = platform::ModalSeam<TListForm>;
 
 QFrame *Panel(QWidget *parent, const char *name, QFrame::Shadow bevel, bool framed)
 {
@@ -141,12 +138,12 @@ TListForm::TListForm(QWidget *owner) : QDialog(owner)
 
 TListForm::~TListForm() = default;
 
-void TListForm::SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
+void TListForm::SetModalRunner(ModalRunner runner) { Modal::Set(std::move(runner)); }
 
 int TListForm::ShowModal()
 {
     QVDBListGRID->setFocus();
-    return Runner() ? Runner()(*this) : exec();
+    return Modal::Run(*this, [this] { return exec(); });
 }
 
 void TListForm::OKBtnClick() { ChooseRecord(); }

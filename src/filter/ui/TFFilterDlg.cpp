@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
 #include "platform/ui/GuardedSlot.h"
+#include "platform/ui/ModalSeam.h"
 #include "platform/ui/PaintedPicture.h"
 #include "platform/ui/ScreenFit.h"
 
@@ -38,11 +39,7 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-TFFilterDlg::ModalRunner& Runner()
-{
-    static TFFilterDlg::ModalRunner runner;
-    return runner;
-}
+using Modal = platform::ModalSeam<TFFilterDlg>;
 
 template <typename W>
 W* Named(W* widget, const char* name)
@@ -186,15 +183,15 @@ TFFilterDlg::TFFilterDlg(QWidget* parent) : QDialog(parent)
 
 void TFFilterDlg::SetModalRunner(ModalRunner runner)
 {
-    Runner() = std::move(runner);
+    Modal::Set(std::move(runner));
 }
 
 int TFFilterDlg::ShowModal()
 {
-    if (Runner())
-        return Runner()(*this);
-    platform::CentreOnPrimaryScreen(*this);
-    return exec();
+    return Modal::Run(*this, [this] {
+        platform::CentreOnPrimaryScreen(*this);
+        return exec();
+    });
 }
 
 void TFFilterDlg::showEvent(QShowEvent* event)
