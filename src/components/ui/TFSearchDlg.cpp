@@ -190,10 +190,7 @@ void TFSearchDlg::SetModalRunner(ModalRunner runner) { Modal::Set(std::move(runn
 
 int TFSearchDlg::ShowModal()
 {
-    return Modal::Run(*this, [this] {
-        platform::CentreOnPrimaryScreen(*this);
-        return exec();
-    });
+    return Modal::RunCentred(*this);
 }
 
 void TFSearchDlg::showEvent(QShowEvent *event)

@@ -188,10 +188,7 @@ void TFFilterDlg::SetModalRunner(ModalRunner runner)
 
 int TFFilterDlg::ShowModal()
 {
-    return Modal::Run(*this, [this] {
-        platform::CentreOnPrimaryScreen(*this);
-        return exec();
-    });
+    return Modal::RunCentred(*this);
 }
 
 void TFFilterDlg::showEvent(QShowEvent* event)

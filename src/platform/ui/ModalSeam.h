@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ScreenFit.h"
+
 #include <functional>
 #include <utility>
 
@@ -20,6 +22,15 @@ public:
     static int Run(Dialog &dialog, Exec &&exec)
     {
         return Current() ? Current()(dialog) : std::forward<Exec>(exec)();
+    }
+
+    // The same for a dialog that opens sized to its contents in the middle of the primary screen.
+    static int RunCentred(Dialog &dialog)
+    {
+        return Run(dialog, [&dialog] {
+            CentreOnPrimaryScreen(dialog);
+            return dialog.exec();
+        });
     }
 
 private:
