@@ -581,6 +581,55 @@ private slots:
         QCOMPARE(QString::fromStdString(m_detail->FieldByName("Name").AsString()), QString("Satz 20!"));
     }
 
+    // Each button, clicked, runs its own operation on the table.
+    void navigatorClicksRunTheButtonsOperations()
+    {
+        auto *navigator = new TDBNavigator(m_form.get());
+        navigator->SetDataSource(m_masterSource);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_master->First();
+        const int64_t first = m_master->FieldByName("Nr").AsInteger();
+        const auto click = [&](const char *name) {
+            auto *button = navigator->findChild<QToolButton *>(name);
+            QVERIFY2(button && button->isEnabled(), name);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        click("nbNext");
+        QVERIFY(!m_master->Bof());
+        QVERIFY(m_master->FieldByName("Nr").AsInteger() != first);
+        click("nbPrior");
+        QCOMPARE(m_master->FieldByName("Nr").AsInteger(), first);
+        click("nbLast");
+        QVERIFY(m_master->Eof());
+        click("nbFirst");
+        QVERIFY(m_master->Bof());
+        QCOMPARE(m_master->FieldByName("Nr").AsInteger(), first);
+        const QString name = QString::fromStdString(m_master->FieldByName("Name").AsString());
+        click("nbEdit");
+        QCOMPARE(m_master->State(), DataSetState::Edit);
+        m_master->FieldByName("Name").SetAsString("verworfen");
+        QtMessageService::Instance().QueueAnswer(MessageButton::Ok); // the table asks before it drops a change
+        click("nbCancel");
+        QCOMPARE(m_master->State(), DataSetState::Browse);
+        QCOMPARE(QString::fromStdString(m_master->FieldByName("Name").AsString()), name);
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 1);
+        click("nbEdit");
+        m_master->FieldByName("Name").SetAsString("gespeichert");
+        click("nbPost");
+        QCOMPARE(m_master->State(), DataSetState::Browse);
+        QCOMPARE(QString::fromStdString(m_master->FieldByName("Name").AsString()), QString("gespeichert"));
+        click("nbInsert");
+        QCOMPARE(m_master->State(), DataSetState::Insert);
+        click("nbCancel");
+        QCOMPARE(m_master->State(), DataSetState::Browse);
+        const int32_t count = m_master->RecordCount();
+        click("nbRefresh");
+        QCOMPARE(m_master->State(), DataSetState::Browse);
+        QCOMPARE(m_master->RecordCount(), count);
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
+    }
+
     void navigatorButtonsAndConfirmDelete()
     {
         auto *navigator = new TDBNavigator(m_form.get());
