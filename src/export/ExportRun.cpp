@@ -424,10 +424,72 @@ bool ExportRun::TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_
     return true;
 }
 
-ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& options)
+ExportStatus ExportRun::Guarded(const OutputFile* file, const std::function<ExportStatus()>& write)
 {
     m_result.status = ExportStatus::Finished;
     try {
+        return write();
+    } catch (const std::exception& e) {
+        return Fail(e.what(), file);
+    } catch (const Abort&) {
+        m_result.status = ExportStatus::Failed;
+        return ExportStatus::Failed;
+    }
+}
+
+template <class Handle>
+ExportStatus ExportRun::WalkRecords(Handle handle)
+{
+    int32_t count = 0;
+    while (!m_table.Eof()) {
+        m_progress.ProcessMessages();
+        if (m_progress.Canceled()) {
+            m_result.status = ExportStatus::Canceled;
+            return ExportStatus::Canceled;
+        }
+        ++count;
+        m_progress.StepProgress(count);
+        m_result.recordsRead = count;
+        handle(count);
+        m_table.Next();
+    }
+    return ExportStatus::Finished;
+}
+
+template <class WritePiece, class WriteOwn>
+ExportStatus ExportRun::WriteTextRecords(PieceLayout layout, char separator, RecordConditions& conditions,
+                                         WritePiece writePiece, WriteOwn writeOwn)
+{
+    const int32_t total = m_table.RecordCount();
+    m_progress.StartProgress(total);
+    std::unique_ptr<BlockFormatter> workers = StartWorkers(layout, separator, conditions, total);
+    uint32_t settled = conditions.SettledSteps();
+    Piece piece;
+    return WalkRecords([&](int32_t count) {
+        RecordTest answer = RecordTest::Pass;
+        bool tested = false;
+        if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
+            if (answer == RecordTest::Skip)
+                return;
+            if (writePiece(piece.bytes)) {
+                ++m_result.recordsWritten;
+                ++m_result.recordsFromWorkers;
+                return;
+            }
+            workers.reset(); // the piece does not serve: the writer formats this record and every later one
+        }
+        if (!tested)
+            answer = conditions.TestRecordConditions();
+        if (answer == RecordTest::Pass) {
+            writeOwn();
+            ++m_result.recordsWritten;
+        }
+    });
+}
+
+ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& options)
+{
+    return Guarded(&file, [&] {
         m_table.First();
         int32_t lines = 0;
         const char separator = SeparatorByte(options.separator);
@@ -448,144 +510,72 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
             file.Write(m_line);
         }
 
-        const int32_t total = m_table.RecordCount();
-        int32_t count = 0;
-        m_progress.StartProgress(total);
-        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Columns, separator, conditions, total);
-        uint32_t settled = conditions.SettledSteps();
-        Piece piece;
-        while (!m_table.Eof()) {
-            m_progress.ProcessMessages();
-            if (m_progress.Canceled()) {
-                m_result.status = ExportStatus::Canceled;
-                return ExportStatus::Canceled;
-            }
-            ++count;
-            m_progress.StepProgress(count);
-            m_result.recordsRead = count;
+        const auto writePiece = [&](std::string_view bytes) {
+            // The piece begins with CR LF, which the file's first line goes without; the line limit counts
+            // the line as it is written, and the writer's own formatting stops at the value that reaches it.
+            const std::string_view line = lines > 0 ? bytes : bytes.substr(2);
+            if (line.size() >= kLineLimit)
+                return false;
+            ++lines;
+            m_table.CheckFaults();
+            file.Write(line);
+            return true;
+        };
+        const auto writeOwn = [&] {
             m_line.clear();
-            RecordTest answer = RecordTest::Pass;
-            bool tested = false;
-            if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
-                if (answer == RecordTest::Skip) {
-                    m_table.Next();
-                    continue;
-                }
-                // The piece begins with CR LF, which the file's first line goes without; the line limit
-                // counts the line as it is written.
-                const std::string_view line = lines > 0 ? piece.bytes : piece.bytes.substr(2);
-                if (line.size() < kLineLimit) {
-                    ++lines;
-                    m_table.CheckFaults();
-                    file.Write(line);
-                    ++m_result.recordsWritten;
-                    ++m_result.recordsFromWorkers;
-                    m_table.Next();
-                    continue;
-                }
-                workers.reset(); // the writer's own formatting stops at the value that reaches the limit
+            if (lines > 0)
+                m_line += "\r\n";
+            ++lines;
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                if (i > 0)
+                    m_line.push_back(separator);
+                AppendValue(m_columns[i], m_line);
+                if (m_line.size() >= kLineLimit)
+                    throw ELineToLong();
             }
-            if (!tested)
-                answer = conditions.TestRecordConditions();
-            if (answer == RecordTest::Pass) {
-                if (lines > 0)
-                    m_line += "\r\n";
-                ++lines;
-                for (size_t i = 0; i < m_columns.size(); ++i) {
-                    if (i > 0)
-                        m_line.push_back(separator);
-                    AppendValue(m_columns[i], m_line);
-                    if (m_line.size() >= kLineLimit)
-                        throw ELineToLong();
-                }
-                // A value read from a page past a cut file's end holds zeros, not the table's bytes.
-                m_table.CheckFaults();
-                file.Write(m_line);
-                ++m_result.recordsWritten;
-            }
-            m_table.Next();
-        }
-        return ExportStatus::Finished;
-    } catch (const std::exception& e) {
-        return Fail(e.what(), &file);
-    } catch (const Abort&) {
-        m_result.status = ExportStatus::Failed;
-        return ExportStatus::Failed;
-    }
+            // A value read from a page past a cut file's end holds zeros, not the table's bytes.
+            m_table.CheckFaults();
+            file.Write(m_line);
+        };
+        return WriteTextRecords(PieceLayout::Columns, separator, conditions, writePiece, writeOwn);
+    });
 }
 
 ExportStatus ExportRun::WriteLines(OutputFile& file)
 {
-    m_result.status = ExportStatus::Finished;
-    try {
+    return Guarded(&file, [&] {
         m_table.First();
         bool first = true;
         PrepareColumns();
         RecordConditions conditions(m_grid, m_table, *m_relay, m_table.Format());
-        const int32_t total = m_table.RecordCount();
-        int32_t count = 0;
-        m_progress.StartProgress(total);
-        std::unique_ptr<BlockFormatter> workers = StartWorkers(PieceLayout::Lines, ' ', conditions, total);
-        uint32_t settled = conditions.SettledSteps();
-        Piece piece;
-        while (!m_table.Eof()) {
-            m_progress.ProcessMessages();
-            if (m_progress.Canceled()) {
-                m_result.status = ExportStatus::Canceled;
-                return ExportStatus::Canceled;
+        const auto writePiece = [&](std::string_view bytes) {
+            // The piece holds the record's values, each with CR LF in front; the file's first value goes
+            // without.
+            m_table.CheckFaults();
+            file.Write(first && !m_columns.empty() ? bytes.substr(2) : bytes);
+            if (!m_columns.empty())
+                first = false;
+            return true;
+        };
+        const auto writeOwn = [&] {
+            for (Column& column : m_columns) {
+                m_line.clear();
+                if (!first)
+                    m_line += "\r\n";
+                first = false;
+                AppendValue(column, m_line);
+                m_table.CheckFaults();
+                file.Write(m_line);
             }
-            ++count;
-            m_progress.StepProgress(count);
-            m_result.recordsRead = count;
-            RecordTest answer = RecordTest::Pass;
-            bool tested = false;
-            if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
-                if (answer == RecordTest::Pass) {
-                    // The piece holds the record's values, each with CR LF in front; the file's first value
-                    // goes without.
-                    m_table.CheckFaults();
-                    file.Write(first && !m_columns.empty() ? piece.bytes.substr(2) : piece.bytes);
-                    if (!m_columns.empty())
-                        first = false;
-                    ++m_result.recordsWritten;
-                    ++m_result.recordsFromWorkers;
-                }
-                m_table.Next();
-                continue;
-            }
-            if (!tested)
-                answer = conditions.TestRecordConditions();
-            if (answer == RecordTest::Pass) {
-                for (Column& column : m_columns) {
-                    m_line.clear();
-                    if (!first)
-                        m_line += "\r\n";
-                    first = false;
-                    AppendValue(column, m_line);
-                    m_table.CheckFaults();
-                    file.Write(m_line);
-                }
-                ++m_result.recordsWritten;
-            }
-            m_table.Next();
-        }
-        return ExportStatus::Finished;
-    } catch (const std::exception& e) {
-        return Fail(e.what(), &file);
-    } catch (const Abort&) {
-        m_result.status = ExportStatus::Failed;
-        return ExportStatus::Failed;
-    }
+        };
+        return WriteTextRecords(PieceLayout::Lines, ' ', conditions, writePiece, writeOwn);
+    });
 }
 
 ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& options, BlobFolder* blobs)
 {
-    m_result.status = ExportStatus::Finished;
-    auto keepWarnings = [&](const MigrationWarnings& w) {
-        m_result.warningCount = w.Total();
-        m_result.warningSummary = w.Summary();
-    };
-    try {
+    std::optional<MigrationWriter> writer;
+    const ExportStatus status = Guarded(nullptr, [&] {
         m_table.First();
         PrepareColumns();
         RecordConditions conditions(m_grid, m_table, *m_relay, m_table.Format());
@@ -637,56 +627,47 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
         auto makeFormatter = [=, options = options.migration]() -> std::unique_ptr<PieceFormatter> {
             return std::make_unique<MigrationPieces>(options, tableName, columns, primaryKey, dbase);
         };
-        MigrationWriter writer(&file, options.migration, tableName, std::move(columns), std::move(primaryKey),
-                               dbase, blobs);
-        writer.Begin();
+        writer.emplace(&file, options.migration, tableName, std::move(columns), std::move(primaryKey), dbase,
+                       blobs);
+        writer->Begin();
         const int32_t total = m_table.RecordCount();
-        int32_t count = 0;
         m_progress.StartProgress(total);
         std::unique_ptr<BlockFormatter> workers;
-        if (!writer.WritesSideFiles())
+        if (!writer->WritesSideFiles())
             workers = StartWorkers(PieceLayout::Custom, ' ', conditions, total, makeFormatter);
         Piece piece;
-        while (!m_table.Eof()) {
-            m_progress.ProcessMessages();
-            if (m_progress.Canceled()) {
-                keepWarnings(writer.Warnings());
-                m_result.status = ExportStatus::Canceled;
-                return ExportStatus::Canceled;
-            }
-            ++count;
-            m_progress.StepProgress(count);
-            m_result.recordsRead = count;
-            if (conditions.TestRecordConditions() == RecordTest::Pass) {
-                if (workers) {
-                    if (OnPosition(count) && workers->Take(static_cast<uint32_t>(count - 1), piece)) {
-                        writer.TookRecord(piece.bytes);
-                        ++m_result.recordsWritten;
-                        ++m_result.recordsFromWorkers;
-                        m_table.Next();
-                        continue;
-                    }
-                    workers.reset(); // from here on the writer formats every record itself
+        const ExportStatus walked = WalkRecords([&](int32_t count) {
+            if (conditions.TestRecordConditions() != RecordTest::Pass)
+                return;
+            if (workers) {
+                if (OnPosition(count) && workers->Take(static_cast<uint32_t>(count - 1), piece)) {
+                    writer->TookRecord(piece.bytes);
+                    ++m_result.recordsWritten;
+                    ++m_result.recordsFromWorkers;
+                    return;
                 }
-                const uint8_t* record = m_table.CurrentRecord();
-                if (!record)
-                    throw EngineError(platform::messages::kDataSetClosed);
-                writer.Record(source, record);
-                ++m_result.recordsWritten;
+                workers.reset(); // from here on the writer formats every record itself
             }
-            m_table.Next();
-        }
-        writer.End();
+            const uint8_t* record = m_table.CurrentRecord();
+            if (!record)
+                throw EngineError(platform::messages::kDataSetClosed);
+            writer->Record(source, record);
+            ++m_result.recordsWritten;
+        });
+        if (walked != ExportStatus::Finished)
+            return walked;
+        writer->End();
         if (blobs)
             blobs->Finish();
-        keepWarnings(writer.Warnings());
         return ExportStatus::Finished;
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    } catch (const Abort&) {
-        m_result.status = ExportStatus::Failed;
-        return ExportStatus::Failed;
+    });
+    // What was changed to fit is counted up to where the run ended, a cancelled one included; a failed run
+    // reports none, as it never did.
+    if (writer && status != ExportStatus::Failed) {
+        m_result.warningCount = writer->Warnings().Total();
+        m_result.warningSummary = writer->Warnings().Summary();
     }
+    return status;
 }
 
 } // namespace tabwell::exporting

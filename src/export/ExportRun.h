@@ -156,6 +156,19 @@ private:
     // is known. `settled` is the test's settled steps.
     bool TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_t count, RecordConditions& conditions,
                          uint32_t& settled, Piece& piece, RecordTest& answer, bool& tested);
+    // Runs a writer: an error it raises is the run's failure, reported as Fail does (`file` as there).
+    ExportStatus Guarded(const OutputFile* file, const std::function<ExportStatus()>& write);
+    // The record loop of every layout: each record from the current one to the end, with the progress
+    // sink's calls and Cancel before it, then `handle(count)` for the count-th, then the move to the next.
+    template <class Handle>
+    ExportStatus WalkRecords(Handle handle);
+    // The text layouts' loop over WalkRecords: the workers started, each record tested with their answer
+    // where it serves, a passing record's piece handed to `writePiece(bytes)` (false: it does not serve, and
+    // the writer formats this record and every later one itself) or, where the writer tested the record
+    // itself, written by `writeOwn()`.
+    template <class WritePiece, class WriteOwn>
+    ExportStatus WriteTextRecords(PieceLayout layout, char separator, RecordConditions& conditions,
+                                  WritePiece writePiece, WriteOwn writeOwn);
     // The run failed; `file` is the destination when the failure may have been its write.
     ExportStatus Fail(const char* errorText, const OutputFile* file = nullptr);
     // Reports a destination that is a file that must be kept; the run has failed.
