@@ -4,13 +4,76 @@
 #include "platform/Messages.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tabwell::exporting {
+
+namespace {
+
+// Writes every byte of the block; false with the system's error number (0: it took nothing) when it
+// refused them.
+bool WriteAll(int fd, const char* data, size_t size, int& errorNumber)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            errorNumber = n < 0 ? errno : 0;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// The thread that writes full buffers: it is given one block at a time and is idle again once the block is
+// written. After a refused write it writes nothing more.
+struct OutputFile::Background
+{
+    std::mutex mutex;
+    std::condition_variable given; // the thread waits for a block
+    std::condition_variable idle;  // the writer waits for the block to be written
+    const char* data = nullptr;    // the block being written; nullptr while idle
+    size_t size = 0;
+    bool failed = false;
+    int errorNumber = 0;
+    bool quit = false;
+    std::thread thread;
+
+    void Run(int fd)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            given.wait(lock, [this] { return quit || data; });
+            if (!data)
+                return;
+            const char* block = data;
+            const size_t blockSize = size;
+            lock.unlock();
+            int error = 0;
+            const bool written = WriteAll(fd, block, blockSize, error);
+            lock.lock();
+            if (!written && !failed) {
+                failed = true;
+                errorNumber = error;
+            }
+            data = nullptr;
+            idle.notify_one();
+        }
+    }
+};
 
 OutputFile::OutputFile() = default;
 
@@ -28,6 +91,7 @@ bool OutputFile::Create(const std::string& path, const std::vector<platform::Fil
     m_kept = -1;
     m_used = 0;
     m_total = 0;
+    m_handedOn = false;
     // Opened without O_TRUNC: the file is emptied only once it is known not to be one that must be kept.
     int fd;
     do {
@@ -71,6 +135,7 @@ bool OutputFile::CreateBeside(const std::string& path)
     m_error.clear();
     m_used = 0;
     m_total = 0;
+    m_handedOn = false;
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         m_name = path;
@@ -99,6 +164,7 @@ void OutputFile::Attach(int fd, std::string name)
     m_error.clear();
     m_used = 0;
     m_total = 0;
+    m_handedOn = false;
     m_buffer.resize(kBufferSize);
 }
 
@@ -111,24 +177,66 @@ void OutputFile::Fail(int errorNumber)
     throw IoError(platform::messages::CannotWriteTo(m_name) + ": " + m_error, m_name);
 }
 
-void OutputFile::Flush()
+void OutputFile::WaitForBackground()
 {
-    size_t done = 0;
-    while (done < m_used) {
-        ssize_t n = ::write(m_fd, m_buffer.data() + done, m_used - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            m_used = 0;
-            Fail(errno);
-        }
-        if (n == 0) {
-            m_used = 0;
-            Fail(0);
-        }
-        done += static_cast<size_t>(n);
+    Background& background = *m_background;
+    std::unique_lock<std::mutex> lock(background.mutex);
+    background.idle.wait(lock, [&] { return !background.data; });
+    if (background.failed) {
+        const int errorNumber = background.errorNumber;
+        lock.unlock();
+        m_used = 0;
+        Fail(errorNumber);
     }
+}
+
+void OutputFile::StopBackground()
+{
+    if (!m_background)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_background->mutex);
+        m_background->quit = true;
+    }
+    m_background->given.notify_one();
+    m_background->thread.join();
+    m_background.reset();
+}
+
+void OutputFile::Flush(bool start)
+{
+    if (m_used == 0)
+        return;
+    // The first buffer is handed to the system by the writer itself, so that an output that takes no bytes
+    // at all (a full disk, a closed pipe) fails at the record that overflowed the buffer.
+    if (!m_background && start && m_handedOn) {
+        auto background = std::make_unique<Background>();
+        try {
+            background->thread = std::thread([b = background.get(), fd = m_fd] { b->Run(fd); });
+            m_background = std::move(background);
+            m_spare.resize(m_buffer.size());
+        } catch (const std::system_error&) {
+            // No thread to be had: the writer hands its buffers to the system itself.
+        }
+    }
+    if (m_background) {
+        WaitForBackground();
+        m_buffer.swap(m_spare);
+        {
+            std::lock_guard<std::mutex> lock(m_background->mutex);
+            m_background->data = m_spare.data();
+            m_background->size = m_used;
+        }
+        m_background->given.notify_one();
+        m_used = 0;
+        return;
+    }
+    int errorNumber = 0;
+    const bool written = WriteAll(m_fd, m_buffer.data(), m_used, errorNumber);
     m_used = 0;
+    if (!written)
+        Fail(errorNumber);
+    m_handedOn = true;
 }
 
 void OutputFile::WriteThrough(const char* data, size_t size)
@@ -139,18 +247,14 @@ void OutputFile::WriteThrough(const char* data, size_t size)
         Fail(0);
     m_total += size;
     if (m_used + size > m_buffer.size()) {
-        Flush();
+        Flush(true);
         if (size >= m_buffer.size()) {
-            // Larger than the whole buffer: hand it over in place.
-            size_t done = 0;
-            while (done < size) {
-                ssize_t n = ::write(m_fd, data + done, size - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    Fail(n < 0 ? errno : 0);
-                done += static_cast<size_t>(n);
-            }
+            // Larger than the whole buffer: handed over in place, once what came before it is written.
+            if (m_background)
+                WaitForBackground();
+            int errorNumber = 0;
+            if (!WriteAll(m_fd, data, size, errorNumber))
+                Fail(errorNumber);
             return;
         }
     }
@@ -162,13 +266,16 @@ bool OutputFile::Close()
 {
     if (m_fd < 0)
         return !m_failed;
-    if (!m_failed && m_used > 0) {
+    if (!m_failed) {
         try {
-            Flush();
+            Flush(false);
+            if (m_background)
+                WaitForBackground();
         } catch (const tabwell::Error&) {
             // m_failed and m_error tell the caller.
         }
     }
+    StopBackground();
     m_used = 0;
     if (m_owned) {
         if (::close(m_fd) != 0 && !m_failed) {

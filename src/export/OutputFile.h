@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,12 @@
 namespace tabwell::exporting {
 
 // The destination of an export: a file created anew (or a descriptor handed over, such as standard output)
-// written through one buffer. The writers hand it one piece per line or per value; it reaches the system
-// in large blocks. A failing write raises IoError at once and the file stays failed; Close flushes what is
-// buffered and reports whether everything reached the file.
+// written through a buffer. The writers hand it one piece per line or per value; it reaches the system in
+// large blocks. Once an output has filled its buffer, a thread of its own hands the full buffers to the
+// system while the writer fills the other one, so that the system's copying does not hold the writer up.
+// A failing write raises IoError and the file stays failed: the first full buffer's at once, a later one's
+// that the thread met at the next Write that hands a buffer on. Close flushes what is buffered and reports
+// whether everything reached the file.
 class OutputFile
 {
 public:
@@ -63,8 +67,15 @@ public:
     size_t BytesWritten() const { return m_total; }
 
 private:
+    struct Background;
+
     void WriteThrough(const char* data, size_t size);
-    void Flush();
+    // Hands the buffered bytes on: to the thread, which is started first when `start` says so, or straight
+    // to the system without one.
+    void Flush(bool start);
+    // Waits until the thread has written what it was given; raises its failure.
+    void WaitForBackground();
+    void StopBackground();
     void Fail(int errorNumber);
 
     int m_fd = -1;
@@ -74,6 +85,9 @@ private:
     std::string m_name;
     std::string m_error;
     std::vector<char> m_buffer;
+    std::vector<char> m_spare; // the buffer the thread writes while m_buffer fills
+    std::unique_ptr<Background> m_background;
+    bool m_handedOn = false; // the system has taken a full buffer of this file
     size_t m_used = 0;
     size_t m_total = 0;
 };

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace tabwell::exporting {
 namespace {
@@ -415,6 +417,58 @@ TEST(ExportRun, FailingWriteMidRunStopsTheRun)
     EXPECT_EQ(result.status, ExportStatus::Failed);
     EXPECT_LT(result.recordsRead, static_cast<int32_t>(OutputFile::kBufferSize / 2047) + 20);
     EXPECT_EQ(e.messages.Errors(), std::vector<std::string>{kExportErrors});
+}
+
+// A file that takes the first buffers and then refuses more (here at the process's file size limit): the
+// refusal, met while the export goes on filling the next buffer, still fails the run and names the write,
+// and what reached the file is the export's own beginning.
+TEST(ExportRun, WriteRefusedAfterTheFirstBuffersFailsTheRun)
+{
+    const auto limit = static_cast<rlim_t>(4 * OutputFile::kBufferSize + 1000);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < 2 * limit)
+        GTEST_SKIP() << "the file size limit is lower than the test needs";
+    auto table = [] {
+        auto source = std::make_unique<MemoryTableSource>();
+        for (int f = 0; f < 7; ++f)
+            source->AddField("F" + std::to_string(f), FieldKind::String, 255);
+        // About sixteen buffers of output.
+        const int records = static_cast<int>(16 * OutputFile::kBufferSize / (7 * 256));
+        for (int r = 0; r < records; ++r)
+            source->AddRecord(std::vector<Value>(7, Text(std::string(255, static_cast<char>('a' + r % 26)))));
+        return source;
+    };
+    Export whole(table());
+    Export cut(table());
+    for (Export* e : {&whole, &cut}) {
+        for (int f = 0; f < 7; ++f)
+            e->Mark("F" + std::to_string(f), "255");
+        e->options.layout = ExportLayout::Columns;
+    }
+    ASSERT_EQ(whole.Run().status, ExportStatus::Finished);
+    const std::string expected = whole.Output();
+    ASSERT_GT(expected.size(), 2 * limit);
+
+    ExportRun run(cut.grid, cut.table, cut.messages, cut.sink);
+    run.namesWriteFailures = true;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const ExportResult result = run.Run(cut.options);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result.status, ExportStatus::Failed);
+    EXPECT_EQ(cut.messages.Errors(),
+              std::vector<std::string>{std::string(kExportErrors) + "\n" +
+                                       platform::messages::CannotWriteTo(cut.options.destination) + ": " +
+                                       std::strerror(EFBIG)});
+    EXPECT_LT(result.recordsRead, whole.table.RecordCount());
+    const std::string written = cut.Output();
+    EXPECT_EQ(written.size(), limit);
+    EXPECT_EQ(written, expected.substr(0, written.size()));
 }
 
 TEST(ExportRun, TheWindowsBoxNamesTheRefusedWrite)
