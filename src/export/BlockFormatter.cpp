@@ -95,21 +95,27 @@ void BlockFormatter::Work(data::TableSource &source)
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             // Block b goes into slot b % slots, free once the writer has moved past block b - slots.
+            ++m_slotWaiters;
             m_slotFreed.wait(lock, [&] {
                 return m_stop || m_nextBlock >= m_blocks || m_nextBlock < m_currentBlock + slots;
             });
+            --m_slotWaiters;
             if (m_stop || m_nextBlock >= m_blocks)
                 return;
             block = m_nextBlock++;
             slot = &m_slots[static_cast<size_t>(block % slots)];
         }
         FormatBlock(source, block, *slot, formatter.get());
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             slot->block = block;
             slot->ready = true;
+            wake = m_writerWaits;
         }
-        m_blockReady.notify_all();
+        // Only the writer waits for blocks, and only while it says so; waking it costs a system call.
+        if (wake)
+            m_blockReady.notify_one();
     }
 }
 
@@ -228,8 +234,18 @@ bool BlockFormatter::Take(uint32_t n, Piece &piece)
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_currentBlock = block; // every block before it is written and its slot free again
-            m_slotFreed.notify_all();
-            m_blockReady.wait(lock, [&] { return slot.block == block && slot.ready; });
+            // One more slot is free, for one waiting worker; it is woken with the lock let go, so that it
+            // does not wait for the lock at once.
+            if (m_slotWaiters > 0) {
+                lock.unlock();
+                m_slotFreed.notify_one();
+                lock.lock();
+            }
+            if (!(slot.block == block && slot.ready)) {
+                m_writerWaits = true;
+                m_blockReady.wait(lock, [&] { return slot.block == block && slot.ready; });
+                m_writerWaits = false;
+            }
         }
         m_current = &slot;
     }

@@ -130,6 +130,8 @@ private:
     std::condition_variable m_blockReady; // the writer waits for its block
     int64_t m_nextBlock = 0;              // the next block a worker takes
     int64_t m_currentBlock = 0; // the block the writer reads; the slots of the blocks before it are free
+    int m_slotWaiters = 0;      // workers waiting for a free slot
+    bool m_writerWaits = false; // the writer waits for its block
     bool m_stop = false;
     bool m_failed = false; // a piece was not handed out: no later one is either
     Slot *m_current = nullptr;
