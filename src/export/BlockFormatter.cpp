@@ -119,22 +119,12 @@ void BlockFormatter::Work(data::TableSource &source)
     }
 }
 
-namespace {
-
-// A slot's mark of one position: the verdict in the low byte, the formatted flag above it, the steps
-// above that.
-constexpr uint32_t kFormatted = 0x100;
-constexpr int kStepsShift = 9;
-
-} // namespace
-
 void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter)
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
-    // anew for every block; `used` is how much of it this block holds, and the ends mark the pieces.
+    // anew for every block; `used` is how much of it this block holds, and the entries' ends mark the pieces.
     std::string &text = slot.text;
-    slot.ends.clear();
-    slot.marks.clear();
+    slot.entries.clear();
     size_t used = 0;
     const auto room = [&](size_t more) {
         if (text.size() - used < more)
@@ -156,8 +146,8 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
                 const uint8_t *record = source.Record(order ? order[n] : m_plan.first + n);
                 if (!record || !formatter->Format(source, record, n, text) || text.size() > UINT32_MAX)
                     break;
-                slot.ends.push_back(static_cast<uint32_t>(text.size()));
-                slot.marks.push_back(static_cast<uint32_t>(WorkerVerdict::Pass) | kFormatted);
+                slot.entries.push_back(
+                    Entry{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(WorkerVerdict::Pass) | kFormatted});
             }
         } catch (...) {
             // The writer formats this record itself and meets the error there.
@@ -205,8 +195,7 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
                 }
                 mark |= kFormatted;
             }
-            slot.ends.push_back(static_cast<uint32_t>(used));
-            slot.marks.push_back(mark);
+            slot.entries.push_back(Entry{static_cast<uint32_t>(used), mark});
         }
     } catch (...) {
         // The writer tests and formats this record itself and meets the error there.
@@ -216,10 +205,11 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
 void BlockFormatter::Stop()
 {
     m_failed = true;
+    m_currentCount = 0;
     StopWorkers();
 }
 
-bool BlockFormatter::Take(uint32_t n, Piece &piece)
+bool BlockFormatter::TakeFromBlock(uint32_t n, Piece &piece)
 {
     if (m_failed)
         return false;
@@ -228,39 +218,44 @@ bool BlockFormatter::Take(uint32_t n, Piece &piece)
         return false;
     }
     const int64_t block = n / m_plan.blockRecords;
-    if (!m_current || m_current->block != block) {
-        const auto slots = static_cast<int64_t>(m_slots.size());
-        Slot &slot = m_slots[static_cast<size_t>(block % slots)];
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_currentBlock = block; // every block before it is written and its slot free again
-            // One more slot is free, for one waiting worker; it is woken with the lock let go, so that it
-            // does not wait for the lock at once.
-            if (m_slotWaiters > 0) {
-                lock.unlock();
-                m_slotFreed.notify_one();
-                lock.lock();
-            }
-            if (!(slot.block == block && slot.ready)) {
-                m_writerWaits = true;
-                m_blockReady.wait(lock, [&] { return slot.block == block && slot.ready; });
-                m_writerWaits = false;
-            }
-        }
-        m_current = &slot;
+    const auto first = static_cast<uint32_t>(block) * m_plan.blockRecords;
+    if (m_current && m_current->block == block) {
+        Stop(); // the workers did not get through this block
+        return false;
     }
-    const size_t index = n - static_cast<uint32_t>(block) * m_plan.blockRecords;
-    const std::vector<uint32_t> &ends = m_current->ends;
-    if (index >= ends.size()) {
+    const auto slots = static_cast<int64_t>(m_slots.size());
+    Slot &slot = m_slots[static_cast<size_t>(block % slots)];
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_currentBlock = block; // every block before it is written and its slot free again
+        // One more slot is free, for one waiting worker; it is woken with the lock let go, so that it does
+        // not wait for the lock at once.
+        if (m_slotWaiters > 0) {
+            lock.unlock();
+            m_slotFreed.notify_one();
+            lock.lock();
+        }
+        if (!(slot.block == block && slot.ready)) {
+            m_writerWaits = true;
+            m_blockReady.wait(lock, [&] { return slot.block == block && slot.ready; });
+            m_writerWaits = false;
+        }
+    }
+    m_current = &slot;
+    m_currentFirst = first;
+    m_currentCount = static_cast<uint32_t>(slot.entries.size());
+    // The entries were written on another core: they are asked for all at once rather than a cache line at
+    // a time as the records come.
+    const char *entries = reinterpret_cast<const char *>(slot.entries.data());
+    const size_t bytes = slot.entries.size() * sizeof(Entry);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(entries + offset);
+    const uint32_t index = n - first;
+    if (index >= m_currentCount) {
         Stop();
         return false;
     }
-    const uint32_t begin = index == 0 ? 0 : ends[index - 1];
-    const uint32_t mark = m_current->marks[index];
-    piece.bytes = std::string_view(m_current->text.data() + begin, ends[index] - begin);
-    piece.verdict = static_cast<WorkerVerdict>(mark & 0xFF);
-    piece.formatted = (mark & kFormatted) != 0;
-    piece.steps = mark >> kStepsShift;
+    Hand(index, piece);
     return true;
 }
 

@@ -91,7 +91,16 @@ public:
 
     // The piece of position n. Positions are asked for in order, from 0, each once. False when the workers
     // did not get through it; they are then stopped and no later piece is handed out either.
-    bool Take(uint32_t n, Piece &piece);
+    bool Take(uint32_t n, Piece &piece)
+    {
+        // Within the block the writer reads (an n before it wraps round to a large index).
+        const uint32_t index = n - m_currentFirst;
+        if (index < m_currentCount) {
+            Hand(index, piece);
+            return true;
+        }
+        return TakeFromBlock(n, piece);
+    }
     // Stops the workers; no later piece is handed out.
     void Stop();
 
@@ -104,16 +113,36 @@ public:
     static int DefaultThreads();
 
 private:
+    // What a slot holds of one position, side by side so that the writer reads one stream of them.
+    struct Entry
+    {
+        uint32_t end;  // the end of the position's piece in the slot's text
+        uint32_t mark; // the verdict in the low byte, kFormatted above it, the steps from kStepsShift on
+    };
+    static constexpr uint32_t kFormatted = 0x100;
+    static constexpr int kStepsShift = 9;
+
     struct Slot
     {
         std::string text;
-        std::vector<uint32_t> ends;  // end of each position's piece in text
-        std::vector<uint32_t> marks; // each position's verdict, formatted flag and steps (see FormatBlock)
+        std::vector<Entry> entries;
         int64_t block = -1;
         bool ready = false;
     };
 
     explicit BlockFormatter(PiecePlan plan);
+    void Hand(uint32_t index, Piece &piece) const
+    {
+        const Entry *entries = m_current->entries.data();
+        const uint32_t begin = index == 0 ? 0 : entries[index - 1].end;
+        const uint32_t mark = entries[index].mark;
+        piece.bytes = std::string_view(m_current->text.data() + begin, entries[index].end - begin);
+        piece.verdict = static_cast<WorkerVerdict>(mark & 0xFF);
+        piece.formatted = (mark & kFormatted) != 0;
+        piece.steps = mark >> kStepsShift;
+    }
+    // Take for a position past the pieces of the current block: waits for the next block.
+    bool TakeFromBlock(uint32_t n, Piece &piece);
     void Work(data::TableSource &source);
     // Formats one block into the slot; stops at the first record that cannot be formatted.
     void FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter);
@@ -135,6 +164,8 @@ private:
     bool m_stop = false;
     bool m_failed = false; // a piece was not handed out: no later one is either
     Slot *m_current = nullptr;
+    uint32_t m_currentFirst = 0; // the position of the current block's first piece
+    uint32_t m_currentCount = 0; // the pieces it holds; 0 once no more are handed out
 };
 
 } // namespace tabwell::exporting
