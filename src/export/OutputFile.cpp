@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,39 +39,66 @@ bool WriteAll(int fd, const char* data, size_t size, int& errorNumber)
 
 } // namespace
 
-// The thread that writes full buffers: it is given one block at a time and is idle again once the block is
-// written. After a refused write it writes nothing more.
+// The thread that writes full buffers. The writer queues a buffer and takes an empty one to fill; it waits
+// only when every buffer is full, the thread only when none is. Each wakes the other only while that one
+// waits, as a wake-up costs a system call. After a refused write the thread writes nothing more.
 struct OutputFile::Background
 {
+    // Buffers queued at most: enough that neither side waits for the other's moment of not running.
+    static constexpr int kQueued = 3;
+
+    struct Block
+    {
+        std::vector<char> bytes;
+        size_t size = 0;
+    };
+
     std::mutex mutex;
-    std::condition_variable given; // the thread waits for a block
-    std::condition_variable idle;  // the writer waits for the block to be written
-    const char* data = nullptr;    // the block being written; nullptr while idle
-    size_t size = 0;
+    std::condition_variable given; // the thread waits for a full buffer
+    std::condition_variable taken; // the writer waits for an empty one, or for the queue to be written
+    std::deque<Block> full;
+    std::vector<std::vector<char>> empty;
+    bool writing = false; // the thread has a buffer in hand
+    bool threadWaits = false;
+    bool writerWaits = false;
     bool failed = false;
     int errorNumber = 0;
     bool quit = false;
     std::thread thread;
 
+    explicit Background(size_t bufferSize)
+    {
+        for (int i = 0; i < kQueued; ++i)
+            empty.emplace_back(bufferSize);
+    }
+
     void Run(int fd)
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (true) {
-            given.wait(lock, [this] { return quit || data; });
-            if (!data)
-                return;
-            const char* block = data;
-            const size_t blockSize = size;
+            if (full.empty()) {
+                threadWaits = true;
+                given.wait(lock, [this] { return quit || !full.empty(); });
+                threadWaits = false;
+                if (full.empty())
+                    return;
+            }
+            Block block = std::move(full.front());
+            full.pop_front();
+            writing = true;
+            const bool skip = failed;
             lock.unlock();
             int error = 0;
-            const bool written = WriteAll(fd, block, blockSize, error);
+            const bool written = skip || WriteAll(fd, block.bytes.data(), block.size, error);
             lock.lock();
             if (!written && !failed) {
                 failed = true;
                 errorNumber = error;
             }
-            data = nullptr;
-            idle.notify_one();
+            writing = false;
+            empty.push_back(std::move(block.bytes));
+            if (writerWaits)
+                taken.notify_one();
         }
     }
 };
@@ -181,7 +209,11 @@ void OutputFile::WaitForBackground()
 {
     Background& background = *m_background;
     std::unique_lock<std::mutex> lock(background.mutex);
-    background.idle.wait(lock, [&] { return !background.data; });
+    if (!background.full.empty() || background.writing) {
+        background.writerWaits = true;
+        background.taken.wait(lock, [&] { return background.full.empty() && !background.writing; });
+        background.writerWaits = false;
+    }
     if (background.failed) {
         const int errorNumber = background.errorNumber;
         lock.unlock();
@@ -210,25 +242,36 @@ void OutputFile::Flush(bool start)
     // The first buffer is handed to the system by the writer itself, so that an output that takes no bytes
     // at all (a full disk, a closed pipe) fails at the record that overflowed the buffer.
     if (!m_background && start && m_handedOn) {
-        auto background = std::make_unique<Background>();
         try {
+            auto background = std::make_unique<Background>(m_buffer.size());
             background->thread = std::thread([b = background.get(), fd = m_fd] { b->Run(fd); });
             m_background = std::move(background);
-            m_spare.resize(m_buffer.size());
-        } catch (const std::system_error&) {
-            // No thread to be had: the writer hands its buffers to the system itself.
+        } catch (const std::exception&) {
+            // No thread or memory to be had: the writer hands its buffers to the system itself.
         }
     }
     if (m_background) {
-        WaitForBackground();
-        m_buffer.swap(m_spare);
-        {
-            std::lock_guard<std::mutex> lock(m_background->mutex);
-            m_background->data = m_spare.data();
-            m_background->size = m_used;
+        Background& background = *m_background;
+        std::unique_lock<std::mutex> lock(background.mutex);
+        if (background.empty.empty() && !background.failed) {
+            background.writerWaits = true;
+            background.taken.wait(lock, [&] { return !background.empty.empty() || background.failed; });
+            background.writerWaits = false;
         }
-        m_background->given.notify_one();
+        if (background.failed) {
+            const int errorNumber = background.errorNumber;
+            lock.unlock();
+            m_used = 0;
+            Fail(errorNumber);
+        }
+        background.full.push_back(Background::Block{std::move(m_buffer), m_used});
+        m_buffer = std::move(background.empty.back());
+        background.empty.pop_back();
         m_used = 0;
+        const bool wake = background.threadWaits;
+        lock.unlock();
+        if (wake)
+            background.given.notify_one();
         return;
     }
     int errorNumber = 0;

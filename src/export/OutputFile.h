@@ -14,14 +14,14 @@ namespace tabwell::exporting {
 // The destination of an export: a file created anew (or a descriptor handed over, such as standard output)
 // written through a buffer. The writers hand it one piece per line or per value; it reaches the system in
 // large blocks. Once an output has filled its buffer, a thread of its own hands the full buffers to the
-// system while the writer fills the other one, so that the system's copying does not hold the writer up.
+// system while the writer fills the next one, so that the system's copying does not hold the writer up.
 // A failing write raises IoError and the file stays failed: the first full buffer's at once, a later one's
 // that the thread met at the next Write that hands a buffer on. Close flushes what is buffered and reports
 // whether everything reached the file.
 class OutputFile
 {
 public:
-    static constexpr size_t kBufferSize = 256 * 1024;
+    static constexpr size_t kBufferSize = 1024 * 1024;
 
     OutputFile();
     ~OutputFile(); // closes, ignoring a failure (call Close to learn of it)
@@ -85,7 +85,6 @@ private:
     std::string m_name;
     std::string m_error;
     std::vector<char> m_buffer;
-    std::vector<char> m_spare; // the buffer the thread writes while m_buffer fills
     std::unique_ptr<Background> m_background;
     bool m_handedOn = false; // the system has taken a full buffer of this file
     size_t m_used = 0;

@@ -407,15 +407,17 @@ TEST(ExportRun, FailingWriteMidRunStopsTheRun)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    // Enough output to overflow the file's buffer, so the system refuses bytes while records remain.
-    Export e(WideTable(static_cast<int>(OutputFile::kBufferSize / 2047) + 20, 255));
+    // Enough output to overflow the file's buffer, so the system refuses bytes while records remain: the
+    // lines are 7 * 255 characters with their separators and line break.
+    const int records = static_cast<int>(OutputFile::kBufferSize / (7 * 255)) + 20;
+    Export e(WideTable(records, 255));
     for (int f = 0; f < 7; ++f)
         e.Mark("F" + std::to_string(f), "255");
     e.options.layout = ExportLayout::Columns;
     e.options.destination = "/dev/full";
     ExportResult result = e.Run();
     EXPECT_EQ(result.status, ExportStatus::Failed);
-    EXPECT_LT(result.recordsRead, static_cast<int32_t>(OutputFile::kBufferSize / 2047) + 20);
+    EXPECT_LT(result.recordsRead, records);
     EXPECT_EQ(e.messages.Errors(), std::vector<std::string>{kExportErrors});
 }
 
@@ -477,7 +479,7 @@ TEST(ExportRun, TheWindowsBoxNamesTheRefusedWrite)
         GTEST_SKIP() << "no /dev/full";
     const std::string cause = platform::messages::CannotWriteTo("/dev/full") + ": " + std::strerror(ENOSPC);
     // A small export fails as the file is closed, a large one at the write that overflows the buffer.
-    for (int records : {2, static_cast<int>(OutputFile::kBufferSize / 2047) + 20}) {
+    for (int records : {2, static_cast<int>(OutputFile::kBufferSize / (7 * 255)) + 20}) {
         Export e(WideTable(records, 255));
         for (int f = 0; f < 7; ++f)
             e.Mark("F" + std::to_string(f), "255");
