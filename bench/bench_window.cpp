@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tabwell;
@@ -44,6 +47,16 @@ bool ClickEntry(QListWidget* list, const QString& name)
         return true;
     }
     return false;
+}
+
+// Writes the file's bytes out to the disk (a file that is not there yet has none).
+void WriteOut(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -95,6 +108,10 @@ int main(int argc, char** argv)
 
     std::vector<double> times;
     for (int i = 0; i <= runs; ++i) {
+        // The export empties the file the run before it wrote; while that one's bytes are still on their way
+        // to the disk, emptying it waits for them. They are written out first, untimed, as bench/run.sh does
+        // for the command line's file, so that both start from the same state.
+        WriteOut(out);
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(form.BtnStartExport, Qt::LeftButton);

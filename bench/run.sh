@@ -153,9 +153,13 @@ t_px_limit_2core=$(median fwrite_px_2core "taskset -c 0,1 $bin/fwrite_limit $(st
 t_window="" t_window_cli=""
 if [ -x "$build/bench/bench_window" ]; then
     # The click's own time in the window against the whole command-line process, paired round by round.
+    # Each empties a file of the same size that it wrote before; that file's bytes are written out to the
+    # disk first, untimed (bench_window does so before every click), since emptying a file whose bytes are
+    # still on their way waits for them.
     wt=() ct=()
     for _ in $(seq "$runs"); do
         wt+=("$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" "$win/ORD.DB" "$out/WINDOW.TXT" 1 2>/dev/null | cut -d' ' -f1)")
+        [ -f "$out/ours-px-w.txt" ] && sync "$out/ours-px-w.txt"
         ct+=("$(/usr/bin/python3 -c 'import subprocess, sys, time
 s = time.perf_counter(); subprocess.run(sys.argv[1:], check=True); print("%.4f" % (time.perf_counter() - s))' \
             "$exe" "$win/ORD.DB" -o "$out/ours-px-w.txt")")

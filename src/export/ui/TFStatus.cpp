@@ -152,9 +152,9 @@ void TFStatus::ShowCount()
 {
     LInfo1->setText(QString::number(m_count));
     LInfo1->repaint();
-    // A position above 100 (a table that reports fewer records than it has) leaves the bar alone.
+    // A position above 100 (a table that reports fewer records than it has) leaves the bar alone. The bar
+    // repaints itself at once when its position shows a change, so it is not painted a second time here.
     Gauge1->setValue(GaugePosition(m_count, m_total));
-    Gauge1->repaint();
 }
 
 void TFStatus::RunEnded()
