@@ -43,17 +43,11 @@ bool FolderIsEmpty(const std::string& path)
 
 void WriteAll(int fd, const char* data, size_t size, const std::string& path)
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string reason = n < 0 ? std::strerror(errno) : "short write";
-            ::close(fd);
-            throw IoError(platform::messages::CannotWriteTo(path) + ": " + reason, path);
-        }
-        done += static_cast<size_t>(n);
+    int errorNumber = 0;
+    if (!OutputFile::WriteAll(fd, data, size, errorNumber)) {
+        const std::string reason = errorNumber ? std::strerror(errorNumber) : "short write";
+        ::close(fd);
+        throw IoError(platform::messages::CannotWriteTo(path) + ": " + reason, path);
     }
 }
 

@@ -17,11 +17,7 @@
 
 namespace tabwell::exporting {
 
-namespace {
-
-// Writes every byte of the block; false with the system's error number (0: it took nothing) when it
-// refused them.
-bool WriteAll(int fd, const char* data, size_t size, int& errorNumber)
+bool OutputFile::WriteAll(int fd, const char* data, size_t size, int& errorNumber)
 {
     size_t done = 0;
     while (done < size) {
@@ -36,8 +32,6 @@ bool WriteAll(int fd, const char* data, size_t size, int& errorNumber)
     }
     return true;
 }
-
-} // namespace
 
 // The thread that writes full buffers. The writer queues a buffer and takes an empty one to fill; it waits
 // only when every buffer is full, the thread only when none is. Each wakes the other only while that one
@@ -65,6 +59,19 @@ struct OutputFile::Background
     int errorNumber = 0;
     bool quit = false;
     std::thread thread;
+
+    // The writer's wait, with the lock held, until `ready` or a refused write; the refused write's error
+    // number, or -1 when there was none.
+    template <class Ready>
+    int WriterWait(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        if (!ready() && !failed) {
+            writerWaits = true;
+            taken.wait(lock, [&] { return ready() || failed; });
+            writerWaits = false;
+        }
+        return failed ? errorNumber : -1;
+    }
 
     explicit Background(size_t bufferSize)
     {
@@ -209,16 +216,11 @@ void OutputFile::WaitForBackground()
 {
     Background& background = *m_background;
     std::unique_lock<std::mutex> lock(background.mutex);
-    if (!background.full.empty() || background.writing) {
-        background.writerWaits = true;
-        background.taken.wait(lock, [&] { return background.full.empty() && !background.writing; });
-        background.writerWaits = false;
-    }
-    if (background.failed) {
-        const int errorNumber = background.errorNumber;
+    const int refused = background.WriterWait(lock, [&] { return background.full.empty() && !background.writing; });
+    if (refused >= 0) {
         lock.unlock();
         m_used = 0;
-        Fail(errorNumber);
+        Fail(refused);
     }
 }
 
@@ -253,16 +255,11 @@ void OutputFile::Flush(bool start)
     if (m_background) {
         Background& background = *m_background;
         std::unique_lock<std::mutex> lock(background.mutex);
-        if (background.empty.empty() && !background.failed) {
-            background.writerWaits = true;
-            background.taken.wait(lock, [&] { return !background.empty.empty() || background.failed; });
-            background.writerWaits = false;
-        }
-        if (background.failed) {
-            const int errorNumber = background.errorNumber;
+        const int refused = background.WriterWait(lock, [&] { return !background.empty.empty(); });
+        if (refused >= 0) {
             lock.unlock();
             m_used = 0;
-            Fail(errorNumber);
+            Fail(refused);
         }
         background.full.push_back(Background::Block{std::move(m_buffer), m_used});
         m_buffer = std::move(background.empty.back());

@@ -66,6 +66,10 @@ public:
     // Bytes handed to Write so far.
     size_t BytesWritten() const { return m_total; }
 
+    // Hands every byte of the block to the system; false with the system's error number (0: it took
+    // nothing) when it refused them.
+    static bool WriteAll(int fd, const char* data, size_t size, int& errorNumber);
+
 private:
     struct Background;
 
