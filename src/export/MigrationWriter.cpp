@@ -57,22 +57,6 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& path)
     }
 }
 
-// The code point at pos of valid UTF-8 (the engine's texts are), moving pos past it.
-uint32_t NextCodePoint(std::string_view s, size_t& pos)
-{
-    const auto c = static_cast<uint8_t>(s[pos]);
-    size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (c < 0xC0 || pos + n > s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    uint32_t cp = c & (0xFF >> (n + 1));
-    for (size_t i = 1; i < n; ++i)
-        cp = (cp << 6) | (static_cast<uint8_t>(s[pos + i]) & 0x3F);
-    pos += n;
-    return cp;
-}
-
 void AppendInteger(int64_t value, std::string& out)
 {
     char buffer[24];
@@ -263,7 +247,7 @@ const std::string& MigrationWriter::Encoded()
             continue;
         }
         const size_t start = pos;
-        const uint32_t cp = NextCodePoint(m_line, pos);
+        const uint32_t cp = platform::NextCodePoint(m_line, pos);
         auto it = m_encoded.find(cp);
         if (it == m_encoded.end())
             it = m_encoded.emplace(cp, m_codePage->FromUtf8(std::string_view(m_line.data() + start, pos - start)))
