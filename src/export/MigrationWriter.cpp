@@ -41,11 +41,23 @@ bool FolderIsEmpty(const std::string& path)
     return empty;
 }
 
-void WriteAll(int fd, const char* data, size_t size, const std::string& path)
+// A file made for writing that did not exist before (and is no link).
+int OpenNewFile(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    return fd;
+}
+
+void WriteAllAndClose(int fd, std::string_view bytes, const std::string& path)
 {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -55,6 +67,8 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& path)
         }
         done += static_cast<size_t>(n);
     }
+    if (::close(fd) != 0)
+        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
 }
 
 void AppendInteger(int64_t value, std::string& out)
@@ -123,16 +137,9 @@ std::string BlobFolder::Write(int fieldNumber, uint64_t recordNumber, std::strin
         Create();
     const std::string name = std::to_string(fieldNumber) + "-" + std::to_string(recordNumber) + ".bin";
     const std::string path = m_folder + "/" + name;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    const int fd = OpenNewFile(path);
     m_files.push_back(name);
-    WriteAll(fd, bytes.data(), bytes.size(), path);
-    if (::close(fd) != 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    WriteAllAndClose(fd, bytes, path);
     platform::Sha256 sum;
     sum.Update(bytes);
     m_sums += sum.HexDigest() + "  " + name + "\n";
@@ -146,16 +153,9 @@ void BlobFolder::Finish()
         return;
     }
     const std::string path = m_folder + "/SHA256SUMS";
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    const int fd = OpenNewFile(path);
     m_files.push_back("SHA256SUMS");
-    WriteAll(fd, m_sums.data(), m_sums.size(), path);
-    if (::close(fd) != 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    WriteAllAndClose(fd, m_sums, path);
     m_finished = true;
 }
 

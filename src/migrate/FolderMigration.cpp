@@ -376,6 +376,18 @@ struct Runner
 
     bool Canceled() const { return options.canceled && options.canceled(); }
 
+    // Record n of the table, counted as read and passed on as progress; a cancel asked for ends the run here.
+    const uint8_t* ReadRecord(data::TableSource& source, uint32_t n, TableReport& report, uint64_t total,
+                              uint64_t tableBytes, uint64_t bytesBefore)
+    {
+        if (Canceled())
+            throw Abort();
+        const uint8_t* record = source.Record(n);
+        ++report.recordsRead;
+        Step(report.recordsRead, total, tableBytes, bytesBefore);
+        return record;
+    }
+
     void WriteSqlite(data::TableSource& source, TableReport& report, uint64_t tableBytes, uint64_t bytesBefore)
     {
         TablePlan plan = PlanOf(source);
@@ -421,11 +433,7 @@ struct Runner
             std::vector<PendingValue> pending;
             const uint64_t total = source.RecordCount();
             for (uint32_t n = 0; source.HasRecord(n); ++n) {
-                if (Canceled())
-                    throw Abort();
-                const uint8_t* record = source.Record(n);
-                ++report.recordsRead;
-                Step(report.recordsRead, total, tableBytes, bytesBefore);
+                const uint8_t* record = ReadRecord(source, n, report, total, tableBytes, bytesBefore);
                 // Texts and bytes are gathered in one buffer of the row first and bound from there when
                 // the row is complete: no copy of SQLite's own per value.
                 row.clear();
@@ -554,11 +562,7 @@ struct Runner
             writer.Begin();
             const uint64_t total = source.RecordCount();
             for (uint32_t n = 0; source.HasRecord(n); ++n) {
-                if (Canceled())
-                    throw Abort();
-                const uint8_t* record = source.Record(n);
-                ++report.recordsRead;
-                Step(report.recordsRead, total, tableBytes, bytesBefore);
+                const uint8_t* record = ReadRecord(source, n, report, total, tableBytes, bytesBefore);
                 writer.Record(source, record);
                 ++report.recordsWritten;
             }
