@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Strings.h"
 
 #include <array>
 #include <charconv>
@@ -834,18 +835,7 @@ DateTime TextToDateTime(std::string_view text, const FormatSettings& fs)
 bool TextToBoolean(std::string_view text)
 {
     const std::string_view t = TrimView(text);
-    auto is = [t](std::string_view word) {
-        if (t.size() != word.size())
-            return false;
-        for (size_t i = 0; i < t.size(); ++i) {
-            char c = t[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[i])
-                return false;
-        }
-        return true;
-    };
+    auto is = [t](std::string_view word) { return EqualsIgnoreAsciiCase(t, word); };
     if (is("true") || is("t") || is("y") || is("j") || is("1"))
         return true;
     if (is("false") || is("f") || is("n") || is("0"))
