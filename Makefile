@@ -11,11 +11,14 @@ FUZZ_SECONDS ?= 60
 PACKAGES = cmake make g++ clang pkg-config qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev \
            pxlib-dev python3 python3-dbf python3-dbfread xvfb xauth hyperfine pgdbf x11-apps \
            poppler-utils \
-           libsqlite3-dev libuchardet-dev sqlite3
+           libsqlite3-dev libuchardet-dev sqlite3 clang-format
 
 SUDO := $(shell if [ "$$(id -u)" -ne 0 ]; then command -v sudo >/dev/null 2>&1 && echo sudo; fi)
 
-.PHONY: all deps build build-asan test run bench fuzz fixtures clean
+# Every C++ file of the program, its tests, benchmarks and fuzz targets, in the style of .clang-format.
+FORMAT_FILES = $(shell find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
+
+.PHONY: all deps build build-asan test run bench fuzz fixtures format format-check clean
 
 all: build
 
@@ -64,6 +67,21 @@ fuzz: deps
 # Rewrites the committed fixture tables with the writers that are not ours (pxlib, python3-dbf).
 fixtures: deps
 	tests/fixtures/make-fixtures.sh
+
+# Rewrites every C++ file in the style of .clang-format.
+format: deps
+	clang-format -i $(FORMAT_FILES)
+
+# Changes nothing; fails naming every file the formatter would change.
+format-check: deps
+	@unformatted=$$(printf '%s\n' $(FORMAT_FILES) | \
+	  xargs -P $(JOBS) -I{} sh -c 'clang-format --dry-run --Werror "{}" >/dev/null 2>&1 || echo "{}"' | LC_ALL=C sort); \
+	if [ -n "$$unformatted" ]; then \
+	  echo "These files are not formatted as .clang-format says (make format rewrites them):"; \
+	  for f in $$unformatted; do echo "  $$f"; done; \
+	  exit 1; \
+	fi; \
+	echo "Every C++ file is formatted as .clang-format says."
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace tabwell::cli {
 
@@ -74,6 +76,18 @@ int ParseEncoding(const std::string& text)
     return value;
 }
 
+// The choice an option's word names (in any case), or the usage error that lists the words it takes.
+template <typename T>
+T ChosenWord(const std::string& word, std::initializer_list<std::pair<const char*, T>> choices, const char* usage)
+{
+    const std::string upper = platform::UpperAscii(word);
+    for (const auto& [name, choice] : choices) {
+        if (upper == name)
+            return choice;
+    }
+    throw UsageError(usage);
+}
+
 // The options of the migration formats; false for an argument that is none of them.
 bool ParseMigrationOption(const std::string& arg, const std::function<std::string()>& value, CommandLine& cl)
 {
@@ -97,28 +111,19 @@ bool ParseMigrationOption(const std::string& arg, const std::function<std::strin
         return true;
     }
     if (arg == "--line-end") {
-        const std::string end = platform::UpperAscii(value());
-        if (end != "CRLF" && end != "LF")
-            throw UsageError("--line-end takes crlf or lf");
-        cl.migration.crlf = end == "CRLF";
+        cl.migration.crlf = ChosenWord<bool>(value(), {{"CRLF", true}, {"LF", false}}, "--line-end takes crlf or lf");
     } else if (arg == "--encoding") {
         cl.migration.encoding = ParseEncoding(value());
     } else if (arg == "--blobs") {
-        const std::string blobs = platform::UpperAscii(value());
-        if (blobs == "FILES")
-            cl.migration.blobs = exporting::BlobPlacement::SideFiles;
-        else if (blobs == "INLINE")
-            cl.migration.blobs = exporting::BlobPlacement::Inline;
-        else
-            throw UsageError("--blobs takes files or inline");
+        using exporting::BlobPlacement;
+        cl.migration.blobs = ChosenWord<BlobPlacement>(
+            value(), {{"FILES", BlobPlacement::SideFiles}, {"INLINE", BlobPlacement::Inline}},
+            "--blobs takes files or inline");
     } else if (arg == "--sql-dialect") {
-        const std::string dialect = platform::UpperAscii(value());
-        if (dialect == "SQLITE")
-            cl.migration.dialect = exporting::SqlDialect::Sqlite;
-        else if (dialect == "POSTGRESQL")
-            cl.migration.dialect = exporting::SqlDialect::PostgreSql;
-        else
-            throw UsageError("--sql-dialect takes sqlite or postgresql");
+        using exporting::SqlDialect;
+        cl.migration.dialect = ChosenWord<SqlDialect>(
+            value(), {{"SQLITE", SqlDialect::Sqlite}, {"POSTGRESQL", SqlDialect::PostgreSql}},
+            "--sql-dialect takes sqlite or postgresql");
     } else {
         return false;
     }

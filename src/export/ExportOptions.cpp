@@ -1,26 +1,10 @@
 #include "export/ExportOptions.h"
 
+#include "platform/Strings.h"
+
 #include <charconv>
 
 namespace tabwell::exporting {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (x != b[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::string_view MigrationFormatName(MigrationFormat format)
 {
@@ -35,7 +19,7 @@ std::string_view MigrationFormatName(MigrationFormat format)
 bool MigrationFormatFromName(std::string_view name, MigrationFormat& format)
 {
     for (MigrationFormat f : {MigrationFormat::Csv, MigrationFormat::JsonLines, MigrationFormat::Sql}) {
-        if (SameName(name, MigrationFormatName(f))) {
+        if (platform::EqualsIgnoreAsciiCase(name, MigrationFormatName(f))) {
             format = f;
             return true;
         }
@@ -54,11 +38,11 @@ std::string MigrationEncodingName(int encoding)
 
 bool MigrationEncodingFromName(std::string_view name, int& encoding)
 {
-    if (SameName(name, "utf-8") || SameName(name, "utf8")) {
+    if (platform::EqualsIgnoreAsciiCase(name, "utf-8") || platform::EqualsIgnoreAsciiCase(name, "utf8")) {
         encoding = 0;
         return true;
     }
-    if (SameName(name, "utf-8-bom") || SameName(name, "utf8-bom")) {
+    if (platform::EqualsIgnoreAsciiCase(name, "utf-8-bom") || platform::EqualsIgnoreAsciiCase(name, "utf8-bom")) {
         encoding = MigrationOptions::kUtf8WithBom;
         return true;
     }
@@ -77,9 +61,9 @@ std::string_view BlobPlacementName(BlobPlacement blobs)
 
 bool BlobPlacementFromName(std::string_view name, BlobPlacement& blobs)
 {
-    if (SameName(name, "files"))
+    if (platform::EqualsIgnoreAsciiCase(name, "files"))
         blobs = BlobPlacement::SideFiles;
-    else if (SameName(name, "inline"))
+    else if (platform::EqualsIgnoreAsciiCase(name, "inline"))
         blobs = BlobPlacement::Inline;
     else
         return false;
@@ -93,9 +77,9 @@ std::string_view SqlDialectName(SqlDialect dialect)
 
 bool SqlDialectFromName(std::string_view name, SqlDialect& dialect)
 {
-    if (SameName(name, "sqlite"))
+    if (platform::EqualsIgnoreAsciiCase(name, "sqlite"))
         dialect = SqlDialect::Sqlite;
-    else if (SameName(name, "postgresql"))
+    else if (platform::EqualsIgnoreAsciiCase(name, "postgresql"))
         dialect = SqlDialect::PostgreSql;
     else
         return false;

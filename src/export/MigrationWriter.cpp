@@ -41,30 +41,28 @@ bool FolderIsEmpty(const std::string& path)
     return empty;
 }
 
-void WriteAll(int fd, const char* data, size_t size, const std::string& path)
+// A file made for writing that did not exist before (and is no link).
+int OpenNewFile(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    return fd;
+}
+
+void WriteAllAndClose(int fd, std::string_view bytes, const std::string& path)
 {
     int errorNumber = 0;
-    if (!OutputFile::WriteAll(fd, data, size, errorNumber)) {
+    if (!OutputFile::WriteAll(fd, bytes.data(), bytes.size(), errorNumber)) {
         const std::string reason = errorNumber ? std::strerror(errorNumber) : "short write";
         ::close(fd);
         throw IoError(platform::messages::CannotWriteTo(path) + ": " + reason, path);
     }
-}
-
-// The code point at pos of valid UTF-8 (the engine's texts are), moving pos past it.
-uint32_t NextCodePoint(std::string_view s, size_t& pos)
-{
-    const auto c = static_cast<uint8_t>(s[pos]);
-    size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (c < 0xC0 || pos + n > s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    uint32_t cp = c & (0xFF >> (n + 1));
-    for (size_t i = 1; i < n; ++i)
-        cp = (cp << 6) | (static_cast<uint8_t>(s[pos + i]) & 0x3F);
-    pos += n;
-    return cp;
+    if (::close(fd) != 0)
+        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
 }
 
 void AppendInteger(int64_t value, std::string& out)
@@ -133,16 +131,9 @@ std::string BlobFolder::Write(int fieldNumber, uint64_t recordNumber, std::strin
         Create();
     const std::string name = std::to_string(fieldNumber) + "-" + std::to_string(recordNumber) + ".bin";
     const std::string path = m_folder + "/" + name;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    const int fd = OpenNewFile(path);
     m_files.push_back(name);
-    WriteAll(fd, bytes.data(), bytes.size(), path);
-    if (::close(fd) != 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    WriteAllAndClose(fd, bytes, path);
     platform::Sha256 sum;
     sum.Update(bytes);
     m_sums += sum.HexDigest() + "  " + name + "\n";
@@ -156,16 +147,9 @@ void BlobFolder::Finish()
         return;
     }
     const std::string path = m_folder + "/SHA256SUMS";
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    const int fd = OpenNewFile(path);
     m_files.push_back("SHA256SUMS");
-    WriteAll(fd, m_sums.data(), m_sums.size(), path);
-    if (::close(fd) != 0)
-        throw IoError(platform::messages::CannotWriteTo(path) + ": " + std::strerror(errno), path);
+    WriteAllAndClose(fd, m_sums, path);
     m_finished = true;
 }
 
@@ -257,7 +241,7 @@ const std::string& MigrationWriter::Encoded()
             continue;
         }
         const size_t start = pos;
-        const uint32_t cp = NextCodePoint(m_line, pos);
+        const uint32_t cp = platform::NextCodePoint(m_line, pos);
         auto it = m_encoded.find(cp);
         if (it == m_encoded.end())
             it = m_encoded.emplace(cp, m_codePage->FromUtf8(std::string_view(m_line.data() + start, pos - start)))

@@ -175,44 +175,59 @@ void SetKeyFieldText(const std::string& text, Field& field)
     }
 }
 
-Value LowestKeyValue(KeyKind kind)
-{
-    Value v;
-    switch (kind) {
-    case KeyKind::String: v.type = ValueType::String; break;
-    case KeyKind::Integer: v = WholeValue(kLowestInteger); break;
-    case KeyKind::SmallInt: v = WholeValue(kLowestSmallInt); break;
-    case KeyKind::Word: v = WholeValue(kLowestWord); break;
-    case KeyKind::Float: v = FloatValue(kLowestFloat); break;
-    case KeyKind::Boolean: v = BooleanValue(false); break;
-    case KeyKind::DateTime: v = CalendarValue(ValueType::DateTime, FixedDate(kLowestDateText)); break;
-    case KeyKind::Date: v = CalendarValue(ValueType::Date, FixedDate(kLowestDateText)); break;
-    case KeyKind::Time: v = CalendarValue(ValueType::Time, FixedTime(kLowestTimeText)); break;
-    case KeyKind::None: break;
-    }
-    return v;
-}
+namespace {
 
-Value HighestKeyValue(KeyKind kind)
+// The lowest or the highest value of every key kind.
+struct KeyEnd
+{
+    const char* text;
+    int64_t integer;
+    int64_t smallInt;
+    int64_t word;
+    double real;
+    bool boolean;
+    const char* date; // also the day of a date-time, at midnight
+    const char* time;
+};
+
+constexpr KeyEnd kLowestEnd{"", kLowestInteger, kLowestSmallInt, kLowestWord, kLowestFloat, false,
+                            kLowestDateText, kLowestTimeText};
+// The highest date-time is midnight at the start of the last day, so a date-time later on that day lies
+// beyond it.
+constexpr KeyEnd kHighestEnd{kHighestString, kHighestInteger, kHighestSmallInt, kHighestWord, kHighestFloat, true,
+                             kHighestDateText, kHighestTimeText};
+
+Value KeyEndValue(KeyKind kind, const KeyEnd& end)
 {
     Value v;
     switch (kind) {
     case KeyKind::String:
         v.type = ValueType::String;
-        v.text = kHighestString;
+        v.text = end.text;
         break;
-    case KeyKind::Integer: v = WholeValue(kHighestInteger); break;
-    case KeyKind::SmallInt: v = WholeValue(kHighestSmallInt); break;
-    case KeyKind::Word: v = WholeValue(kHighestWord); break;
-    case KeyKind::Float: v = FloatValue(kHighestFloat); break;
-    case KeyKind::Boolean: v = BooleanValue(true); break;
-    // Midnight at the start of the last day, so a date-time later on that day lies beyond it.
-    case KeyKind::DateTime: v = CalendarValue(ValueType::DateTime, FixedDate(kHighestDateText)); break;
-    case KeyKind::Date: v = CalendarValue(ValueType::Date, FixedDate(kHighestDateText)); break;
-    case KeyKind::Time: v = CalendarValue(ValueType::Time, FixedTime(kHighestTimeText)); break;
+    case KeyKind::Integer: v = WholeValue(end.integer); break;
+    case KeyKind::SmallInt: v = WholeValue(end.smallInt); break;
+    case KeyKind::Word: v = WholeValue(end.word); break;
+    case KeyKind::Float: v = FloatValue(end.real); break;
+    case KeyKind::Boolean: v = BooleanValue(end.boolean); break;
+    case KeyKind::DateTime: v = CalendarValue(ValueType::DateTime, FixedDate(end.date)); break;
+    case KeyKind::Date: v = CalendarValue(ValueType::Date, FixedDate(end.date)); break;
+    case KeyKind::Time: v = CalendarValue(ValueType::Time, FixedTime(end.time)); break;
     case KeyKind::None: break;
     }
     return v;
+}
+
+} // namespace
+
+Value LowestKeyValue(KeyKind kind)
+{
+    return KeyEndValue(kind, kLowestEnd);
+}
+
+Value HighestKeyValue(KeyKind kind)
+{
+    return KeyEndValue(kind, kHighestEnd);
 }
 
 // The values are written as open bounds: the buffer shows the value of the table above, but the engine

@@ -112,26 +112,6 @@ bool IsAsciiLetter(uint32_t cp)
     return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
 }
 
-// The next code point of UTF-8 made by the engine (valid by construction), moving pos past it.
-uint32_t NextCodePoint(std::string_view s, size_t& pos)
-{
-    const auto c = static_cast<uint8_t>(s[pos]);
-    if (c < 0x80) {
-        ++pos;
-        return c;
-    }
-    const size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (c < 0xC0 || pos + n > s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    uint32_t cp = c & (0xFF >> (n + 1));
-    for (size_t i = 1; i < n; ++i)
-        cp = (cp << 6) | (static_cast<uint8_t>(s[pos + i]) & 0x3F);
-    pos += n;
-    return cp;
-}
-
 void AppendTrimmed(const uint8_t* p, size_t n, std::string& out)
 {
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0))
@@ -247,7 +227,7 @@ TextFigures Examine(std::string_view utf8)
         wordAccented = 0;
     };
     while (pos < utf8.size()) {
-        const uint32_t cp = NextCodePoint(utf8, pos);
+        const uint32_t cp = platform::NextCodePoint(utf8, pos);
         if (cp == 0xFFFD)
             return figures; // a byte the code page leaves undefined, or broken UTF-8
         if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || (cp >= 0x7F && cp < 0xA0))
@@ -326,7 +306,7 @@ std::string SmallLetters(std::string_view utf8)
     out.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
-        uint32_t cp = NextCodePoint(utf8, pos);
+        uint32_t cp = platform::NextCodePoint(utf8, pos);
         if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
             (cp >= 0x410 && cp <= 0x42F))
             cp += 0x20;

@@ -17,6 +17,18 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
+// Stores the eight bytes at data whole at p (the room allows the whole word) and returns how many of them,
+// from the first, are ASCII: 8 for a word of ASCII only. The caller moves both pointers by that count, so a
+// word with a few other bytes still goes in a few steps.
+inline size_t CopyAsciiWord(const uint8_t* data, char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    std::memcpy(p, &word, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+    return high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high) / 8);
+}
+
 // UTF-8 has no tables: its bytes are checked and copied as they are. Its lead table is an empty one, so that
 // PutUtf8 takes it with the multi-byte pages and the single-byte path has no test more.
 constexpr detail::DoubleByteLead kNoLeads[256] = {};
@@ -43,18 +55,11 @@ char* PutCheckedUtf8(const uint8_t* data, size_t size, char* p)
     while (i < size) {
         // ASCII goes a word at a time, as on the single-byte pages (the room allows the whole word).
         if (i + 8 <= size) {
-            uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            std::memcpy(p, &word, sizeof word);
-            const uint64_t high = word & 0x8080808080808080ull;
-            if (high == 0) {
-                p += 8;
-                i += 8;
-                continue;
-            }
-            const auto ascii = static_cast<size_t>(std::countr_zero(high) / 8);
+            const size_t ascii = CopyAsciiWord(data + i, p);
             p += ascii;
             i += ascii;
+            if (ascii == 8)
+                continue;
         }
         if (data[i] < 0x80) {
             *p++ = static_cast<char>(data[i++]);
@@ -89,54 +94,6 @@ char* PutCodePoint(char* p, uint32_t cp)
     return p;
 }
 
-// The next code point of a UTF-8 text; a malformed sequence gives U+FFFD and moves on by one byte.
-uint32_t NextCodePoint(std::string_view text, size_t& pos)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    size_t length = 0;
-    uint32_t cp = 0;
-    uint32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        ++pos;
-        return 0xFFFD;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char c = byte(pos + k);
-        if ((c & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = cp << 6 | (c & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += length;
-    return cp;
-}
-
 } // namespace
 
 const CodePage* CodePage::Find(int number)
@@ -166,18 +123,11 @@ char* CodePage::PutUtf8(const uint8_t* data, size_t size, char* p) const
         // byte of room).
         while (i < size) {
             if (t.asciiLower && i + 8 <= size) {
-                uint64_t word;
-                std::memcpy(&word, data + i, sizeof word);
-                std::memcpy(p, &word, sizeof word);
-                const uint64_t high = word & 0x8080808080808080ull;
-                if (high == 0) {
-                    p += 8;
-                    i += 8;
-                    continue;
-                }
-                const auto ascii = static_cast<size_t>(std::countr_zero(high) / 8);
+                const size_t ascii = CopyAsciiWord(data + i, p);
                 p += ascii;
                 i += ascii;
+                if (ascii == 8)
+                    continue;
             }
             uint32_t entry;
             std::memcpy(&entry, t.utf8[data[i]], sizeof entry);

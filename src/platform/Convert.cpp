@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Strings.h"
 
 #include <array>
 #include <charconv>
@@ -145,9 +146,10 @@ void ParseScientific(const char* begin, const char* end, Decimal& dec)
     dec.exponent = exponent;
 }
 
-// Day, month and year numbers of a date text, in text order. False when the text is not two or three
-// runs of digits joined by the separator.
-bool SplitNumbers(std::string_view text, char separator, int values[3], int digits[3], int& count)
+// The numbers of a date or time text, in text order, with the count of digits of each. False when the text
+// is not one to three runs of at most maxDigits digits joined by the separator.
+bool SplitNumbers(std::string_view text, char separator, size_t maxDigits, int values[3], int digits[3],
+                  int& count)
 {
     count = 0;
     size_t i = 0;
@@ -157,7 +159,7 @@ bool SplitNumbers(std::string_view text, char separator, int values[3], int digi
         size_t start = i;
         int value = 0;
         while (i < text.size() && IsDigit(text[i])) {
-            if (i - start >= 4)
+            if (i - start >= maxDigits)
                 return false;
             value = value * 10 + (text[i] - '0');
             ++i;
@@ -207,7 +209,7 @@ bool ParseDate(std::string_view text, const FormatSettings& fs, int32_t& dayNumb
     int values[3] = {};
     int digits[3] = {};
     int count = 0;
-    if (!SplitNumbers(text, fs.dateSeparator, values, digits, count) || count < 2)
+    if (!SplitNumbers(text, fs.dateSeparator, 4, values, digits, count) || count < 2)
         return false;
     int day = 0;
     int month = 0;
@@ -244,29 +246,9 @@ bool ParseTime(std::string_view text, const FormatSettings& fs, int32_t& ms)
 {
     text = TrimView(text);
     int values[3] = {};
+    int digits[3] = {};
     int count = 0;
-    size_t i = 0;
-    while (true) {
-        if (count == 3)
-            return false;
-        size_t start = i;
-        int value = 0;
-        while (i < text.size() && IsDigit(text[i])) {
-            if (i - start >= 2)
-                return false;
-            value = value * 10 + (text[i] - '0');
-            ++i;
-        }
-        if (i == start)
-            return false;
-        values[count++] = value;
-        if (i == text.size())
-            break;
-        if (text[i] != fs.timeSeparator)
-            return false;
-        ++i;
-    }
-    if (count < 2)
+    if (!SplitNumbers(text, fs.timeSeparator, 2, values, digits, count) || count < 2)
         return false;
     if (values[0] > 23 || values[1] > 59 || values[2] > 59)
         return false;
@@ -288,20 +270,8 @@ bool ParseInteger(std::string_view text, int64_t& out)
     if (text.front() == '$') {
         // Hexadecimal: up to 16 digits, the bit pattern of the 64-bit value.
         text.remove_prefix(1);
-        if (text.empty() || text.size() > 16)
+        if (!TryHexToUnsigned(text, magnitude))
             return false;
-        for (char c : text) {
-            unsigned digit;
-            if (c >= '0' && c <= '9')
-                digit = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                digit = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                digit = static_cast<unsigned>(c - 'A' + 10);
-            else
-                return false;
-            magnitude = magnitude << 4 | digit;
-        }
         int64_t value = static_cast<int64_t>(magnitude);
         out = negative ? static_cast<int64_t>(0 - magnitude) : value;
         return true;
@@ -796,6 +766,27 @@ bool TryTextToFloat(std::string_view text, const FormatSettings& fs, double& out
     return ParseFloat(text, fs, out);
 }
 
+bool TryHexToUnsigned(std::string_view digits, uint64_t& out)
+{
+    if (digits.empty() || digits.size() > 16)
+        return false;
+    uint64_t value = 0;
+    for (char c : digits) {
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+        value = value << 4 | digit;
+    }
+    out = value;
+    return true;
+}
+
 int64_t TextToInteger(std::string_view text)
 {
     int64_t value = 0;
@@ -844,18 +835,7 @@ DateTime TextToDateTime(std::string_view text, const FormatSettings& fs)
 bool TextToBoolean(std::string_view text)
 {
     const std::string_view t = TrimView(text);
-    auto is = [t](std::string_view word) {
-        if (t.size() != word.size())
-            return false;
-        for (size_t i = 0; i < t.size(); ++i) {
-            char c = t[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[i])
-                return false;
-        }
-        return true;
-    };
+    auto is = [t](std::string_view word) { return EqualsIgnoreAsciiCase(t, word); };
     if (is("true") || is("t") || is("y") || is("j") || is("1"))
         return true;
     if (is("false") || is("f") || is("n") || is("0"))

@@ -62,5 +62,7 @@ bool TextToBoolean(std::string_view text);
 // The non-throwing forms, for callers to whom a bad text is an expected outcome.
 bool TryTextToInteger(std::string_view text, int64_t& out);
 bool TryTextToFloat(std::string_view text, const FormatSettings& fs, double& out);
+// One to sixteen hexadecimal digits (either case, nothing else) as the bits of a 64-bit number.
+bool TryHexToUnsigned(std::string_view digits, uint64_t& out);
 
 } // namespace tabwell::platform

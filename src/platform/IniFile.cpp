@@ -217,20 +217,8 @@ bool ParseIniInteger(std::string_view text, int& out)
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         uint64_t value = 0;
         const std::string_view digits = text.substr(2);
-        if (digits.size() > 8)
+        if (digits.size() > 8 || !TryHexToUnsigned(digits, value))
             return false;
-        for (char c : digits) {
-            unsigned digit;
-            if (c >= '0' && c <= '9')
-                digit = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                digit = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                digit = static_cast<unsigned>(c - 'A' + 10);
-            else
-                return false;
-            value = value << 4 | digit;
-        }
         // Eight hex digits are the bit pattern of a 32-bit number, as the old platform read them.
         out = static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(value)));
         return true;

@@ -131,6 +131,25 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t available)
     return length;
 }
 
+uint32_t NextCodePoint(std::string_view text, size_t& pos)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    if (p[0] < 0x80) {
+        ++pos;
+        return p[0];
+    }
+    const size_t length = Utf8SequenceLength(p, text.size() - pos);
+    if (length == 0) {
+        ++pos;
+        return 0xFFFD;
+    }
+    uint32_t cp = p[0] & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k)
+        cp = cp << 6 | (p[k] & 0x3F);
+    pos += length;
+    return cp;
+}
+
 void AppendUtf8(char32_t cp, std::string& out)
 {
     if (cp < 0x80) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ bool IsValidUtf8(std::string_view text);
 // The length of the well-formed UTF-8 sequence at p (a lead byte of 0x80 or more; at most `available` bytes),
 // 0 when there is none: no overlong form, no surrogate, nothing above U+10FFFF.
 size_t Utf8SequenceLength(const unsigned char* p, size_t available);
+// The code point at pos of a UTF-8 text (pos < size), moving pos past it; a byte that starts no well-formed
+// sequence gives U+FFFD and moves pos on by one.
+uint32_t NextCodePoint(std::string_view text, size_t& pos);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(char32_t cp, std::string& out);
 

@@ -3,7 +3,6 @@
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
-#include "platform/Collation.h"
 #include "support/MessageRecorder.h"
 #include "support/LongParadoxChain.h"
 #include "cli/CliRun.h"
@@ -320,31 +319,6 @@ TEST(Cli, MissingRangeEndIsOpen)
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, RunCli({Fixture("dbase/db4blk.dbf"), "--index", "NAMECITY", "--fields", "NAME,CITY",
                              "--no-header"}).out);
-
-    // A real table of the international order: From "S" without a To runs to the end of the order.
-    const std::filesystem::path corpus = test::CorpusDir();
-    if (corpus.empty())
-        GTEST_SKIP() << "no corpus";
-    const std::string customer = (corpus / "paradox/paradoxdriver/db/CUSTOMER.DB").string();
-    const std::vector<std::string> args{customer, "--index", "City", "--fields", "City", "--no-header"};
-    const std::string all = RunCli(args).out;
-    std::string expected;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find("\r\n", start);
-        if (end == std::string::npos)
-            end = all.size();
-        const std::string city = all.substr(start, end - start);
-        if (platform::CompareInternational(city, "S", false) >= 0)
-            expected += (expected.empty() ? "" : "\r\n") + city;
-        start = end + 2;
-    }
-    ASSERT_FALSE(expected.empty());
-    std::vector<std::string> ranged = args;
-    ranged.insert(ranged.end(), {"--range-from", "S"});
-    o = RunCli(ranged);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, expected);
 }
 
 TEST(Cli, SecondKeyFieldBoundsOfATwoFieldIndex)

@@ -94,6 +94,20 @@ TEST(MigrationCli, RefusedCombinationsAreOneLineAndAUsageStatus)
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
         EXPECT_EQ(o.out, "");
     }
+    // A word an option does not take is named with the words it does take; the words go in any case.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> words = {
+        {{"--format", "csv", "--line-end", "cr"}, "--line-end takes crlf or lf"},
+        {{"--format", "csv", "--blobs", "side"}, "--blobs takes files or inline"},
+        {{"--format", "sql", "--sql-dialect", "mysql"}, "--sql-dialect takes sqlite or postgresql"},
+    };
+    for (const auto& [extra, message] : words) {
+        std::vector<std::string> args = {Fixture("paradox/keyed.db")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(RunCli(args).err, "tabwell-export: " + message + "\n");
+    }
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "csv", "--line-end", "Lf"}).out,
+              RunCli({Fixture("paradox/keyed.db"), "--format", "csv", "--line-end", "lf"}).out);
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "sql", "--sql-dialect", "PostgreSQL"}).status, 0);
     // --format and --layout that agree say the same as either alone.
     EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "lines", "--layout", "lines"}).out,
               RunCli({Fixture("paradox/keyed.db"), "--layout", "lines"}).out);

@@ -1,5 +1,6 @@
 #include "DbaseTestSupport.h"
 #include "platform/Error.h"
+#include "support/DamagedCase.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,6 @@ using namespace tabwell;
 using namespace tabwell::test;
 
 namespace {
-
-struct DamagedCase
-{
-    const char* file;
-    // Empty: the open fails. Otherwise the open succeeds and reading this field of the first record fails.
-    const char* field;
-    uint32_t record;
-    const char* message; // part of the message that says what is wrong
-    const char* names;   // the file the message names
-};
 
 const DamagedCase kCases[] = {
     {"truncated_record.dbf", "", 0, "ist abgeschnitten", "truncated_record.dbf"},
@@ -73,16 +64,7 @@ TEST_P(DamagedDbase, GivesAFormatErrorNamingTheFileAndTheFault)
     EXPECT_NE(what.find(c.names), std::string::npos) << what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDbase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<DamagedCase>& row) {
-                             std::string name = row.param.file;
-                             name = name.substr(0, name.find('.')) + "_" + row.param.field;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDbase, testing::ValuesIn(kCases), DamagedCaseName);
 
 // Field lengths that leave a field empty or do not add up to the record would shift every later field: the
 // header is damaged and the table does not open. The real headers beside them open.

@@ -723,54 +723,7 @@ TEST(ParadoxReader, TimestampFractionsRoundHalfAwayFromZero)
     }
 }
 
-// --- damaged files ---
-
-TEST(ParadoxReader, DamagedTablesRaiseFormatErrorsNamingFileAndFault)
-{
-    struct Case
-    {
-        const char *file;
-        const char *fault;
-    };
-    const Case cases[] = {
-        {"header_cut.db", "zu kurz"},
-        {"truncated.db", "abgeschnitten"},
-        {"first_block_outside.db", "Block 9 liegt außerhalb der Datei"},
-        {"next_block_outside.db", "Block 77 liegt außerhalb der Datei"},
-        {"chain_loop.db", "Schleife"},
-        {"record_larger_than_block.db", "Datensatzlänge 3000 ist größer als der Block"},
-        {"records_past_block_end.db", "über das Blockende"},
-        {"header_size_outside.db", "Kopflänge"},
-        {"field_wider_than_record.db", "länger als der Datensatz"},
-        {"block_size_zero.db", "Blockgröße"},
-        {"unknown_field_type.db", "Feldtyp"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = Px(std::string("damaged/") + c.file);
-        try {
-            OpenParadoxTable(path, {});
-            ADD_FAILURE() << "opened";
-        } catch (const FormatError &e) {
-            EXPECT_EQ(e.File(), path);
-            EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
-        }
-    }
-}
-
-TEST(ParadoxReader, DamagedBlobFileFailsOnlyTheBlobThatLiesInTheDamage)
-{
-    auto t = Open("damaged/blob_cut.db");
-    EXPECT_EQ(ReadShown(*t, 1, "Name"), "text Zweite Zeile");
-    EXPECT_EQ(ReadShown(*t, 0, "Notiz"), "text kurz");
-    Value v;
-    try {
-        t->Read(t->Record(1), FieldIndex(*t, "Daten"), v);
-        ADD_FAILURE() << "read a blob past the end of the cut file";
-    } catch (const FormatError &e) {
-        EXPECT_EQ(fs::path(e.File()).filename(), "blob_cut.mb");
-    }
-}
+// --- damaged files (the fixtures of damaged/ are in ParadoxDamagedTest.cpp) ---
 
 TEST(ParadoxReader, MissingBlobFileFailsOnlyTheFieldsThatNeedIt)
 {

@@ -1,5 +1,5 @@
 // Every table of the shared corpus in the three migration formats, read back by Python's csv, json and
-// sqlite3 modules and compared with the independent reference dumps (tests/export/corpus/check_migration.py).
+// sqlite3 modules and compared with the independent reference dumps (tests/corpus/check_migration.py).
 #include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
@@ -122,7 +122,7 @@ TEST(MigrationCorpus, EveryTableInEveryFormatReadsBackAndMatchesTheDumps)
     }
     EXPECT_GT(exported, 60);
     test::WriteFileBytes(dir / "manifest", manifest);
-    const std::string checker = (fs::path(TABWELL_SOURCE_TESTS) / "export/corpus/check_migration.py").string();
+    const std::string checker = (fs::path(TABWELL_SOURCE_TESTS) / "corpus/check_migration.py").string();
     const std::string command = "/usr/bin/python3 '" + checker + "' '" + (dir / "manifest").string() + "' > '" +
                                 (dir / "check.out").string() + "' 2>&1";
     const int status = std::system(command.c_str());
