@@ -26,54 +26,11 @@ constexpr size_t kDbase2RecordStart = 521;
 constexpr size_t kMaxTextCharacters = 255;
 // Enough bytes of a long text or memo to give 255 characters in any code page the program knows.
 constexpr size_t kMaxTextBytes = 4 * kMaxTextCharacters;
-constexpr int32_t kMsPerDay = 86400000;
-// Julian day number of 0001-01-01, day 1 of the engine's count.
-constexpr int64_t kJulianDayOfDayZero = 1721425;
-
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint32_t ReadBig32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-uint64_t Read64(const uint8_t* p) { return uint64_t{Read32(p)} | (uint64_t{Read32(p + 4)} << 32); }
-bool AllZero(const uint8_t* p, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] != 0)
-            return false;
-    }
-    return true;
-}
 bool IsBlank(uint8_t c) { return c == ' ' || c == 0; }
 
 bool IsDigit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-
-uint64_t LoadWord(const uint8_t* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Big-endian double with the sort transform of level-7 files: positive values have the top bit set,
-// negative ones have all bits inverted.
-double Level7Double(const uint8_t* p)
-{
-    uint64_t bits = (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4);
-    if (bits & (uint64_t{1} << 63))
-        bits &= ~(uint64_t{1} << 63);
-    else
-        bits = ~bits;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // The text of an N or F field: blanks around it, '.' or ',' as decimal point, a sign, maybe an exponent.
 // A blank field, "*" overflow fill and text that is no number give false: the value is empty.
@@ -250,7 +207,7 @@ std::string BaseWithoutExtension(const std::string& path)
 
 } // namespace
 
-DbaseTable::DbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+DbaseTable::DbaseTable(ByteView table, CompanionProvider companions, const OpenOptions& options,
                        std::shared_ptr<const void> keepAlive)
     : m_bytes(std::move(table)), m_companions(std::move(companions)), m_keepAlive(std::move(keepAlive))
 {
@@ -265,15 +222,15 @@ DbaseTable::DbaseTable(FileBytes table, CompanionProvider companions, const Open
 
 void DbaseTable::ReadHeader()
 {
-    const uint8_t* d = m_bytes.data;
-    size_t size = m_bytes.size;
+    const size_t size = m_bytes.Size();
     if (size < kHeaderSize)
-        throw FormatError(m_bytes.name, 0, messages::FileTooShort(size));
+        throw FormatError(m_bytes.Name(), 0, messages::FileTooShort(size));
+    const uint8_t* d = m_bytes.At(0, kHeaderSize, "Tabellenkopf");
     uint8_t version = d[0];
     m_info.versionCode = version;
-    m_physicalCount = Read32(d + 4);
-    m_headerLength = Read16(d + 8);
-    m_recordLength = Read16(d + 10);
+    m_physicalCount = LoadU32(d + 4);
+    m_headerLength = LoadU16(d + 8);
+    m_recordLength = LoadU16(d + 10);
 
     if (version == 0x02) {
         // dBASE II and FoxBASE share the byte; a dBASE II header read the later way gives nonsense.
@@ -303,22 +260,23 @@ void DbaseTable::ReadHeader()
     else if ((version & 0x07) == 3)
         m_info.version = "IV";
     else
-        throw FormatError(m_bytes.name, 0, messages::NotADbaseTable(version));
+        throw FormatError(m_bytes.Name(), 0, messages::NotADbaseTable(version));
 
     // 0x0F: dBASE IV encryption flag. Other writers leave garbage there, so only the value 1 counts.
     if (!m_foxPro && d[0x0F] == 0x01) {
         m_info.encrypted = true;
-        throw FormatError(m_bytes.name, 0x0F, messages::Encrypted());
+        throw FormatError(m_bytes.Name(), 0x0F, messages::Encrypted());
     }
     if (m_headerLength > size)
-        throw FormatError(m_bytes.name, 8, messages::HeaderPastEnd(m_headerLength, size));
+        throw FormatError(m_bytes.Name(), 8, messages::HeaderPastEnd(m_headerLength, size));
     if (m_level7) {
         if (m_headerLength < kLevel7DescriptorStart)
-            throw FormatError(m_bytes.name, 8, messages::DescriptorsPastHeader());
+            throw FormatError(m_bytes.Name(), 8, messages::DescriptorsPastHeader());
+        const uint8_t* driver = m_bytes.At(32, 32, "Tabellenkopf");
         size_t n = 0;
-        while (n < 32 && d[32 + n] != 0)
+        while (n < 32 && driver[n] != 0)
             ++n;
-        m_info.sortOrderName.assign(reinterpret_cast<const char*>(d + 32), n);
+        m_info.sortOrderName.assign(reinterpret_cast<const char*>(driver), n);
         ReadDescriptors(kLevel7DescriptorStart, kLevel7DescriptorSize);
     } else {
         ReadDescriptors(kHeaderSize, kDescriptorSize);
@@ -329,11 +287,11 @@ void DbaseTable::ReadDbase2Header()
 {
     // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name
     // 11, type, length, u16 address, decimals) ended by 0x0D, records from 521.
-    const uint8_t* d = m_bytes.data;
+    const uint8_t* d = m_bytes.At(0, kDbase2RecordStart, "Tabellenkopf");
     m_dbase2 = true;
     m_info.version = "II";
-    m_physicalCount = Read16(d + 1);
-    m_recordLength = Read16(d + 6);
+    m_physicalCount = LoadU16(d + 1);
+    m_recordLength = LoadU16(d + 6);
     m_headerLength = kDbase2RecordStart;
     for (size_t pos = 8; pos + 16 <= kDbase2RecordStart - 1 && d[pos] != 0x0D && d[pos] != 0; pos += 16) {
         Descriptor desc;
@@ -351,7 +309,7 @@ void DbaseTable::ReadDbase2Header()
 
 void DbaseTable::ReadDescriptors(size_t start, size_t step)
 {
-    const uint8_t* d = m_bytes.data;
+    const uint8_t* d = m_bytes.At(0, m_headerLength, "Tabellenkopf");
     size_t pos = start;
     // The list ends with 0x0D (one writer uses 0x0A), or where the header ends when a writer left the
     // terminator out. The first record is always found through the header length, never from here.
@@ -359,7 +317,7 @@ void DbaseTable::ReadDescriptors(size_t start, size_t step)
         if (d[pos] == 0x0D || d[pos] == 0x0A || d[pos] == 0x00)
             break;
         if (pos + step > m_headerLength)
-            throw FormatError(m_bytes.name, pos, messages::DescriptorsPastHeader());
+            throw FormatError(m_bytes.Name(), pos, messages::DescriptorsPastHeader());
         Descriptor desc;
         size_t nameLength = step == kLevel7DescriptorSize ? 32 : 11;
         size_t n = 0;
@@ -382,7 +340,7 @@ void DbaseTable::ReadDescriptors(size_t start, size_t step)
         pos += step;
     }
     if (pos > m_headerLength)
-        throw FormatError(m_bytes.name, pos, messages::DescriptorsPastHeader());
+        throw FormatError(m_bytes.Name(), pos, messages::DescriptorsPastHeader());
 }
 
 void DbaseTable::ChooseCodePage(int overrideCodePage)
@@ -392,7 +350,7 @@ void DbaseTable::ChooseCodePage(int overrideCodePage)
     if (m_level7)
         number = CodePageOfDriverName(m_info.sortOrderName);
     if (number == 0 && !m_dbase2)
-        number = CodePageOfLanguageDriver(m_bytes.data[0x1D]);
+        number = CodePageOfLanguageDriver(m_bytes.U8(0x1D, "Tabellenkopf"));
     const platform::CodePage* stated = number != 0 ? platform::CodePage::Find(number) : nullptr;
     m_info.codePageStated = stated != nullptr;
     if (overrideCodePage != 0) {
@@ -424,13 +382,13 @@ void DbaseTable::LayOutColumns()
     for (const auto& desc : m_descriptors) {
         const uint64_t length = desc.length + (useExtended && desc.type == 'C' ? 256u * desc.decimals : 0u);
         if (length == 0)
-            throw FormatError(m_bytes.name, desc.position,
+            throw FormatError(m_bytes.Name(), desc.position,
                               messages::BadFieldLength(m_codePage->ToUtf8(desc.name), length));
     }
     if (used > m_recordLength && (m_physicalCount > 0 || m_recordLength > 0))
-        throw FormatError(m_bytes.name, 10, messages::FieldsPastRecord(used, m_recordLength));
+        throw FormatError(m_bytes.Name(), 10, messages::FieldsPastRecord(used, m_recordLength));
     if (used < m_recordLength)
-        throw FormatError(m_bytes.name, 10, messages::FieldsShortOfRecord(used, m_recordLength));
+        throw FormatError(m_bytes.Name(), 10, messages::FieldsShortOfRecord(used, m_recordLength));
 
     uint32_t offset = 1;
     int bit = 0;
@@ -566,17 +524,17 @@ void DbaseTable::CheckRecordCount()
     if (m_physicalCount == 0)
         return;
     if (m_recordLength == 0)
-        throw FormatError(m_bytes.name, 10, messages::BadRecordLength());
-    uint64_t body = m_bytes.size - m_headerLength;
+        throw FormatError(m_bytes.Name(), 10, messages::BadRecordLength());
+    uint64_t body = m_bytes.Size() - m_headerLength;
     uint64_t slots = body / m_recordLength;
     if (m_physicalCount <= slots)
         return; // what follows the last record (0x1A, nothing, or a writer's leftovers) is not data
     uint64_t rest = body - slots * m_recordLength;
     uint64_t end = m_headerLength + slots * m_recordLength;
-    bool onlyEndMark = rest == 1 && m_bytes.data[end] == 0x1A;
+    bool onlyEndMark = rest == 1 && m_bytes.U8(end, "Dateiende") == 0x1A;
     if (rest > 0 && !onlyEndMark)
-        throw FormatError(m_bytes.name, end, messages::TruncatedRecord(slots + 1, rest, m_recordLength));
-    throw FormatError(m_bytes.name, 4, messages::RecordCountMismatch(m_physicalCount, slots));
+        throw FormatError(m_bytes.Name(), end, messages::TruncatedRecord(slots + 1, rest, m_recordLength));
+    throw FormatError(m_bytes.Name(), 4, messages::RecordCountMismatch(m_physicalCount, slots));
 }
 
 void DbaseTable::ScanDeletionFlags(uint32_t live) const
@@ -586,7 +544,8 @@ void DbaseTable::ScanDeletionFlags(uint32_t live) const
     constexpr uint32_t kRun = 65536;
     while (m_liveScanned < live && m_scanned < m_physicalCount) {
         uint32_t end = m_physicalCount - m_scanned > kRun ? m_scanned + kRun : m_physicalCount;
-        const uint8_t* p = m_bytes.data + m_headerLength + uint64_t{m_scanned} * m_recordLength;
+        const uint8_t* p = m_bytes.At(m_headerLength + uint64_t{m_scanned} * m_recordLength,
+                                      uint64_t{end - m_scanned} * m_recordLength, "Datensatz");
         for (uint32_t i = m_scanned; i < end; ++i, p += m_recordLength) {
             if (*p != '*') {
                 if (m_anyDeleted)
@@ -610,7 +569,7 @@ void DbaseTable::OpenMemoFile()
         return;
     const char* first = m_foxPro ? ".FPT" : ".DBT";
     const char* second = m_foxPro ? ".DBT" : ".FPT";
-    std::optional<FileBytes> file;
+    std::optional<ByteView> file;
     std::string extension;
     if (m_companions) {
         file = m_companions(first);
@@ -621,14 +580,14 @@ void DbaseTable::OpenMemoFile()
         }
     }
     if (!file) {
-        m_memoErrorFile = m_bytes.name;
-        m_memoError = messages::MemoFileMissing(BaseWithoutExtension(m_bytes.name) + first);
+        m_memoErrorFile = m_bytes.Name();
+        m_memoError = messages::MemoFileMissing(BaseWithoutExtension(m_bytes.Name()) + first);
         return;
     }
     MemoFormat format = MemoFormat::FoxPro;
     if (extension == ".DBT") {
         // dBASE III memo files carry 0x03 at offset 16; those of later versions their block size at 20.
-        bool dbase3 = m_info.versionCode == 0x83 || (file->size > 16 && file->data[16] == 0x03);
+        bool dbase3 = m_info.versionCode == 0x83 || (file->Size() > 16 && file->Data()[16] == 0x03);
         format = dbase3 ? MemoFormat::Dbase3 : MemoFormat::Dbase4;
     }
     try {
@@ -646,10 +605,10 @@ void DbaseTable::ReadIndexes()
         return;
     // A damaged index file does not keep the table from opening: it is listed as unusable, with the reason,
     // under its file's name (an .MDX) or its own (an .NDX), and only choosing it fails.
-    const auto unusable = [&](const FileBytes& file, std::string name, const FormatError& e) {
+    const auto unusable = [&](const ByteView& file, std::string name, const FormatError& e) {
         IndexDef index;
         index.name = std::move(name);
-        index.file = file.name;
+        index.file = file.Name();
         index.unusable = e.what();
         m_indexes.push_back(std::move(index));
     };
@@ -658,12 +617,12 @@ void DbaseTable::ReadIndexes()
             try {
                 m_indexes = ReadMdxIndexes(*mdx, m_fields);
             } catch (const FormatError& e) {
-                unusable(*mdx, std::filesystem::path(mdx->name).filename().string(), e);
+                unusable(*mdx, std::filesystem::path(mdx->Name()).filename().string(), e);
             }
         }
     }
     if (auto ndx = m_companions(".NDX")) {
-        std::string name = std::filesystem::path(ndx->name).stem().string();
+        std::string name = std::filesystem::path(ndx->Name()).stem().string();
         try {
             m_indexes.push_back(ReadNdxIndex(*ndx, name, m_fields));
         } catch (const FormatError& e) {
@@ -704,12 +663,13 @@ const uint8_t* DbaseTable::PhysicalRecordBytes(uint32_t p) const
 {
     if (p >= m_physicalCount)
         throw EngineError(messages::NoSuchRecord(uint64_t{p} + 1));
-    return m_bytes.data + m_headerLength + uint64_t{p} * m_recordLength;
+    return m_bytes.At(m_headerLength + uint64_t{p} * m_recordLength, m_recordLength, "Datensatz");
 }
 
 const uint8_t* DbaseTable::Record(uint32_t n)
 {
-    return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;
+    return m_bytes.At(m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength, m_recordLength,
+                      "Datensatz");
 }
 
 void DbaseTable::Prefetch(uint32_t n) const
@@ -717,8 +677,8 @@ void DbaseTable::Prefetch(uint32_t n) const
     if (n >= m_liveScanned)
         return; // the deletion flags are not read that far yet, and this changes nothing
     const uint64_t at = m_headerLength + uint64_t{m_anyDeleted ? (*m_live)[n] : n} * m_recordLength;
-    for (uint64_t line = 0; line < m_recordLength + 64 && at + line < m_bytes.size; line += 64)
-        __builtin_prefetch(m_bytes.data + at + line);
+    for (uint64_t line = 0; line < m_recordLength + 64 && at + line < m_bytes.Size(); line += 64)
+        __builtin_prefetch(m_bytes.Data() + at + line);
 }
 
 void DbaseTable::PrefetchLookup(uint32_t n) const
@@ -727,7 +687,7 @@ void DbaseTable::PrefetchLookup(uint32_t n) const
         __builtin_prefetch(&(*m_live)[n]);
 }
 
-uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.data); }
+uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.Data()); }
 
 bool DbaseTable::NullFlag(const uint8_t* record, int bit) const
 {
@@ -771,31 +731,28 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         }
     case Decoder::FoxInteger:
         out.type = ValueType::Integer;
-        out.integer = static_cast<int32_t>(Read32(p));
+        out.integer = static_cast<int32_t>(LoadU32(p));
         return;
     case Decoder::Level7Integer:
         // Big-endian with the top bit flipped, so the bytes sort like the numbers; all zero is empty.
         if (AllZero(p, 4))
             return;
         out.type = ValueType::Integer;
-        out.integer = static_cast<int32_t>(ReadBig32(p) ^ 0x80000000u);
+        out.integer = static_cast<int32_t>(LoadBigU32(p) ^ 0x80000000u);
         return;
     case Decoder::FoxDouble: {
-        uint64_t bits = Read64(p);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
         out.type = ValueType::Float;
-        out.real = value;
+        out.real = BitsDouble(LoadU64(p));
         return;
     }
     case Decoder::Level7Double:
         if (AllZero(p, 8))
             return;
         out.type = ValueType::Float;
-        out.real = Level7Double(p);
+        out.real = LoadSortDouble(p);
         return;
     case Decoder::SignFlippedDouble: {
-        uint64_t bits = (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4);
+        uint64_t bits = LoadBigU64(p);
         if (bits != 0)
             bits ^= uint64_t{1} << 63;
         std::memcpy(&out.real, &bits, sizeof out.real);
@@ -810,9 +767,7 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         // gives the value of either.
         if (AllZero(p, 8))
             return;
-        const uint64_t bits = ((uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4)) & ~(uint64_t{1} << 63);
-        double ms;
-        std::memcpy(&ms, &bits, sizeof ms);
+        const double ms = BitsDouble(LoadBigU64(p) & ~(uint64_t{1} << 63));
         if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e15)
             return;
         auto total = static_cast<int64_t>(std::llround(ms));
@@ -823,8 +778,8 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
     }
     case Decoder::FoxDateTime: {
         // u32 LE Julian day number, u32 LE milliseconds since midnight; day 0 is empty.
-        int64_t julian = Read32(p);
-        uint32_t ms = Read32(p + 4);
+        int64_t julian = LoadU32(p);
+        uint32_t ms = LoadU32(p + 4);
         if (julian <= kJulianDayOfDayZero || ms >= static_cast<uint32_t>(kMsPerDay) ||
             julian - kJulianDayOfDayZero > 3652059)
             return;
@@ -835,7 +790,7 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
     }
     case Decoder::Currency:
         out.type = ValueType::Float;
-        out.real = static_cast<double>(static_cast<int64_t>(Read64(p))) / 10000.0;
+        out.real = static_cast<double>(static_cast<int64_t>(LoadU64(p))) / 10000.0;
         return;
     case Decoder::Text:
     case Decoder::VarChar:
@@ -852,7 +807,7 @@ uint64_t DbaseTable::MemoBlock(const uint8_t* record, const Column& column) cons
     const uint8_t* p = record + column.offset;
     // Visual FoxPro stores the block as u32 LE; the others as up to 10 ASCII digits, blank- or zero-padded.
     if (column.length == 4)
-        return Read32(p);
+        return LoadU32(p);
     uint64_t block = 0;
     size_t i = 0;
     size_t n = column.length;
@@ -861,10 +816,10 @@ uint64_t DbaseTable::MemoBlock(const uint8_t* record, const Column& column) cons
     while (n > i && IsBlank(p[n - 1]))
         --n;
     if (n - i > 19)
-        throw FormatError(m_bytes.name, OffsetOf(p), messages::BadMemoPointer());
+        throw FormatError(m_bytes.Name(), OffsetOf(p), messages::BadMemoPointer());
     for (; i < n; ++i) {
         if (p[i] < '0' || p[i] > '9')
-            throw FormatError(m_bytes.name, OffsetOf(p), messages::BadMemoPointer());
+            throw FormatError(m_bytes.Name(), OffsetOf(p), messages::BadMemoPointer());
         block = block * 10 + (p[i] - '0');
     }
     return block;
@@ -1088,7 +1043,7 @@ using MappedFiles = std::vector<std::unique_ptr<platform::MappedFile>>;
 class MappedDbaseTable : public DbaseTable
 {
 public:
-    MappedDbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+    MappedDbaseTable(ByteView table, CompanionProvider companions, const OpenOptions& options,
                      std::shared_ptr<MappedFiles> files)
         : DbaseTable(std::move(table), std::move(companions), options, files), m_mapped(std::move(files))
     {
@@ -1112,15 +1067,15 @@ std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenO
     auto files = std::make_shared<MappedFiles>();
     files->push_back(std::make_unique<MappedFile>(path));
     const MappedFile& table = *files->front();
-    CompanionProvider companions = [files, path](const std::string& extension) -> std::optional<FileBytes> {
+    CompanionProvider companions = [files, path](const std::string& extension) -> std::optional<ByteView> {
         std::string companion = MappedFile::FindCompanion(path, extension);
         if (companion.empty())
             return std::nullopt;
         files->push_back(std::make_unique<MappedFile>(companion));
         const MappedFile& file = *files->back();
-        return FileBytes{companion, file.Data(), file.Size()};
+        return ByteView(file.Data(), file.Size(), companion);
     };
-    FileBytes bytes{path, table.Data(), table.Size()};
+    ByteView bytes(table.Data(), table.Size(), path);
     return std::make_unique<MappedDbaseTable>(bytes, companions, options, files);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "data/dbase/DbaseBytes.h"
+#include "data/ByteView.h"
 #include "data/dbase/DbaseMemoFile.h"
 #include "data/TableSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ class CodePage;
 
 namespace tabwell::data::dbase {
 
+// Looks up a companion file of the table by extension (".DBT", ".FPT", ".MDX", ".NDX"); none when absent.
+// The reader never owns the bytes: whoever hands them over keeps them alive as long as the reader.
+using CompanionProvider = std::function<std::optional<ByteView>(const std::string& extension)>;
+
 // A dBASE III/IV/5/7, FoxPro or Visual FoxPro table over bytes handed to it. The header, the field
 // descriptors and the record count are checked against the bytes at construction; records marked deleted are
 // left out of the natural order. Memo files and index files come through the companion provider.
@@ -23,7 +28,7 @@ class DbaseTable : public TableSource
 {
 public:
     // keepAlive holds whatever owns the bytes (the mapped files), for as long as the table lives.
-    DbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+    DbaseTable(ByteView table, CompanionProvider companions, const OpenOptions& options,
                std::shared_ptr<const void> keepAlive = {});
 
     const TableInfo& Info() const override { return m_info; }
@@ -118,7 +123,7 @@ private:
         uint32_t position = 0; // offset of the length byte in the file, for messages
     };
 
-    FileBytes m_bytes;
+    ByteView m_bytes;
     CompanionProvider m_companions;
     std::shared_ptr<const void> m_keepAlive;
     TableInfo m_info;

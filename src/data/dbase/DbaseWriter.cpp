@@ -1,5 +1,8 @@
 #include "data/dbase/DbaseWriter.h"
 
+#include "data/Bytes.h"
+#include "data/dbase/DbaseMessages.h"
+
 #include "data/WriteMessages.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
@@ -22,44 +25,6 @@ namespace wm = writemessages;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int64_t kMsPerDay = 86400000;
-constexpr int64_t kJulianDayOfDayZero = 1721425; // the Julian day number of day 0 of the date count
-
-uint16_t Load16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Load32(const uint8_t *p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint32_t LoadBig32(const uint8_t *p)
-{
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-void Store32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void StoreBig32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-void Store64(uint8_t *p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The sort form of level 7 doubles: big-endian, top bit set for values >= 0, all bits inverted for the rest.
-void StoreSortDouble(uint8_t *p, double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-}
 
 std::string BaseName(const std::string &path) { return fs::path(path).filename().string(); }
 
@@ -111,9 +76,9 @@ void DbaseWriter::ReadLayout()
     m_visualFoxPro = m_version >= 0x30 && m_version <= 0x32;
     m_foxPro = m_visualFoxPro || m_version == 0xF5 || (m_version & 0x07) == 5;
     m_level7 = !m_foxPro && (m_version & 0x07) == 4;
-    m_physicalCount = Load32(d + 4);
-    m_headerLength = Load16(d + 8);
-    m_recordLength = Load16(d + 10);
+    m_physicalCount = LoadU32(d + 4);
+    m_headerLength = LoadU16(d + 8);
+    m_recordLength = LoadU16(d + 10);
     if (m_headerLength > size || m_recordLength == 0)
         throw FormatError(m_fileName, 8, "Kopf der Tabelle ist beschädigt");
     const uint64_t present = (size - m_headerLength) / m_recordLength;
@@ -282,13 +247,13 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
         if (d.type == 'B' && m_visualFoxPro) {
             uint64_t bits;
             std::memcpy(&bits, &real, sizeof bits);
-            Store64(p, bits);
+            StoreU64(p, bits);
             return;
         }
         {
             const uint64_t block = AppendMemo(memo, d, value);
             if (d.length == 4) {
-                Store32(p, static_cast<uint32_t>(block));
+                StoreU32(p, static_cast<uint32_t>(block));
             } else {
                 const std::string digits = std::to_string(block);
                 std::memset(p, ' ', d.length);
@@ -301,9 +266,9 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
         const auto v =
             static_cast<int32_t>(value.type == ValueType::Float ? std::llround(value.real) : value.integer);
         if (m_level7)
-            StoreBig32(p, static_cast<uint32_t>(v) ^ 0x80000000u);
+            StoreBigU32(p, static_cast<uint32_t>(v) ^ 0x80000000u);
         else
-            Store32(p, static_cast<uint32_t>(v));
+            StoreU32(p, static_cast<uint32_t>(v));
         return;
     }
     case 'O':
@@ -315,11 +280,11 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
         return;
     }
     case 'T':
-        Store32(p, static_cast<uint32_t>(value.dateTime.day + kJulianDayOfDayZero));
-        Store32(p + 4, static_cast<uint32_t>(value.dateTime.ms));
+        StoreU32(p, static_cast<uint32_t>(value.dateTime.day + kJulianDayOfDayZero));
+        StoreU32(p + 4, static_cast<uint32_t>(value.dateTime.ms));
         return;
     case 'Y':
-        Store64(p, static_cast<uint64_t>(std::llround(real * 10000.0)));
+        StoreU64(p, static_cast<uint64_t>(std::llround(real * 10000.0)));
         return;
     default:
         throw EngineError(wm::FieldTypeNotWritten(d.name));
@@ -346,16 +311,16 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         const uint8_t *h = header.Data();
         if (platform::UpperAscii(extension) == ".FPT") {
             memo.layout = MemoTarget::Layout::FoxPro;
-            memo.nextFree = LoadBig32(h);
-            memo.blockSize = static_cast<uint32_t>(h[6] << 8 | h[7]);
+            memo.nextFree = LoadBigU32(h);
+            memo.blockSize = LoadBigU16(h + 6);
         } else if (m_version == 0x83 || h[16] == 0x03) {
             memo.layout = MemoTarget::Layout::Dbase3;
-            memo.nextFree = Load32(h);
+            memo.nextFree = LoadU32(h);
             memo.blockSize = 512;
         } else {
             memo.layout = MemoTarget::Layout::Dbase4;
-            memo.nextFree = Load32(h);
-            memo.blockSize = Load16(h + 20);
+            memo.nextFree = LoadU32(h);
+            memo.blockSize = LoadU16(h + 20);
         }
         if (memo.blockSize == 0)
             memo.blockSize = 512;
@@ -374,13 +339,13 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         break;
     case MemoTarget::Layout::Dbase4:
         bytes = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
-        Store32(bytes.data() + 4, static_cast<uint32_t>(data.size() + 8));
+        StoreU32(bytes.data() + 4, static_cast<uint32_t>(data.size() + 8));
         bytes.insert(bytes.end(), data.begin(), data.end());
         break;
     case MemoTarget::Layout::FoxPro:
         bytes.assign(8, 0);
-        StoreBig32(bytes.data(), d.type == 'M' ? 1u : (d.type == 'P' ? 0u : 2u));
-        StoreBig32(bytes.data() + 4, static_cast<uint32_t>(data.size()));
+        StoreBigU32(bytes.data(), d.type == 'M' ? 1u : (d.type == 'P' ? 0u : 2u));
+        StoreBigU32(bytes.data() + 4, static_cast<uint32_t>(data.size()));
         bytes.insert(bytes.end(), data.begin(), data.end());
         break;
     }
@@ -393,9 +358,9 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
     memo.nextFree = static_cast<uint32_t>(block + blocks);
     uint8_t header[4];
     if (memo.layout == MemoTarget::Layout::FoxPro)
-        StoreBig32(header, memo.nextFree);
+        StoreBigU32(header, memo.nextFree);
     else
-        Store32(header, memo.nextFree);
+        StoreU32(header, memo.nextFree);
     memo.file->Write(0, header, 4);
     return block;
 }
@@ -454,7 +419,7 @@ uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &va
         const bool foxCounter = m_visualFoxPro && d.type == 'I' && (d.flags & 0x0C) == 0x0C;
         if (level7Counter || foxCounter) {
             const uint32_t counterAt = d.descriptorOffset + (level7Counter ? 0x2A : 0x13);
-            const uint32_t next = Load32(m_file.Data() + counterAt);
+            const uint32_t next = LoadU32(m_file.Data() + counterAt);
             const uint32_t stepBy =
                 foxCounter ? std::max<uint32_t>(1, m_file.Data()[d.descriptorOffset + 0x17]) : 1;
             if (v.IsNull()) {
@@ -472,11 +437,11 @@ uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &va
     table.Write(at, bytes);
     table.Truncate(at + bytes.size());
     uint8_t count[4];
-    Store32(count, m_physicalCount + 1);
+    StoreU32(count, m_physicalCount + 1);
     table.Write(4, count, 4);
     for (const auto &[offset, next] : counters) {
         uint8_t value[4];
-        Store32(value, next);
+        StoreU32(value, next);
         table.Write(offset, value, 4);
     }
     CommitWith(table, memo);
