@@ -3,6 +3,7 @@
 #include "data/dbase/DbaseCodePage.h"
 #include "data/dbase/DbaseIndexFile.h"
 #include "data/dbase/DbaseMessages.h"
+#include "data/dbase/DbaseValues.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
@@ -26,179 +27,6 @@ constexpr size_t kDbase2RecordStart = 521;
 constexpr size_t kMaxTextCharacters = 255;
 // Enough bytes of a long text or memo to give 255 characters in any code page the program knows.
 constexpr size_t kMaxTextBytes = 4 * kMaxTextCharacters;
-bool IsBlank(uint8_t c) { return c == ' ' || c == 0; }
-
-bool IsDigit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
-
-constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-
-// The text of an N or F field: blanks around it, '.' or ',' as decimal point, a sign, maybe an exponent.
-// A blank field, "*" overflow fill and text that is no number give false: the value is empty.
-bool ParseNumberSlowly(const uint8_t* p, size_t begin, size_t n, double& out)
-{
-    bool hasPoint = false;
-    for (size_t i = begin; i < n; ++i) {
-        if (p[i] == '.')
-            hasPoint = true;
-    }
-    char buffer[72];
-    size_t length = 0;
-    size_t i = begin;
-    if (p[i] == '+')
-        ++i;
-    for (; i < n; ++i) {
-        char c = static_cast<char>(p[i]);
-        if (c == ',') {
-            // With a point as well the commas group thousands ("1,200.00"); alone it is the decimal point.
-            if (hasPoint)
-                continue;
-            c = '.';
-        }
-        bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-        if (!allowed || length + 1 >= sizeof buffer)
-            return false;
-        buffer[length++] = c;
-    }
-    if (length == 0)
-        return false;
-    auto [end, ec] = std::from_chars(buffer, buffer + length, out);
-    return ec == std::errc() && end == buffer + length && std::isfinite(out);
-}
-
-bool ParseNumber(const uint8_t* p, size_t n, double& out)
-{
-    size_t begin = 0;
-    while (begin < n && IsBlank(p[begin]))
-        ++begin;
-    while (n > begin && IsBlank(p[n - 1]))
-        --n;
-    if (begin == n)
-        return false;
-    // The common form, [-]digits[.digits] with at most 15 digits, is exact as an integer over a power of ten,
-    // and one division rounds it correctly.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = begin;
-    bool negative = p[i] == '-';
-    if (negative)
-        ++i;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; i < n; ++i) {
-        uint8_t c = p[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            if (mantissa != 0 || decimals >= 0)
-                ++digits;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    bool sawDigit = i > begin + (negative ? 1u : 0u) + (decimals >= 0 ? 1u : 0u);
-    if (i == n && sawDigit && digits <= 15 && decimals <= 22) {
-        double value = static_cast<double>(mantissa);
-        if (decimals > 0)
-            value /= kPowers[decimals];
-        out = negative ? -value : value;
-        return true;
-    }
-    return ParseNumberSlowly(p, begin, n, out);
-}
-
-// The text form of an N or F field written as [-]digits[.digits] with a non-zero whole part and at most 15
-// significant digits, copied from the field's own digits: it is what the number's text form gives (such a
-// decimal is the shortest one that reads back as its double), without going through the double. Written at
-// out; nullptr for any other text, and the caller then parses the number.
-char* PutPlainNumber(const uint8_t* p, size_t n, char decimalSeparator, char* out)
-{
-    size_t i = 0;
-    // Numbers stand right-aligned in their field: skip the leading blanks eight at a time.
-    while (i + 8 <= n && LoadWord(p + i) == kEightBlanks)
-        i += 8;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    while (n > i && IsBlank(p[n - 1]))
-        --n;
-    // One pass that checks the digits while it copies them.
-    char* q = out;
-    if (i < n && p[i] == '-') {
-        *q++ = '-';
-        ++i;
-    }
-    while (i < n && p[i] == '0')
-        ++i;
-    const size_t wholeBegin = i;
-    for (; i < n && IsDigit(p[i]); ++i)
-        *q++ = static_cast<char>(p[i]);
-    size_t digits = i - wholeBegin;
-    if (digits == 0)
-        return nullptr;
-    if (i < n && p[i] == '.') {
-        // Trailing zeros of the fraction are dropped, and the separator with them when nothing else is left.
-        char* kept = q;
-        *q++ = decimalSeparator;
-        for (++i; i < n && IsDigit(p[i]); ++i, ++digits) {
-            *q++ = static_cast<char>(p[i]);
-            if (p[i] != '0')
-                kept = q;
-        }
-        q = kept;
-    }
-    if (i != n || digits > 15)
-        return nullptr;
-    return q;
-}
-
-// The length of a text without its trailing blanks (and the NULs some writers pad with).
-size_t TrimmedLength(const uint8_t* p, size_t n)
-{
-    while (n >= 8 && LoadWord(p + n - 8) == kEightBlanks)
-        n -= 8;
-    while (n > 0 && IsBlank(p[n - 1]))
-        --n;
-    return n;
-}
-
-// YYYYMMDD into its parts; false for a blank, zero-filled or impossible date, which is empty.
-bool ParseDateParts(const uint8_t* p, size_t n, int& year, int& month, int& day)
-{
-    if (n < 8)
-        return false;
-    int parts[3] = {0, 0, 0};
-    const int widths[3] = {4, 2, 2};
-    size_t pos = 0;
-    bool digits = true;
-    for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < widths[k]; ++j, ++pos) {
-            const auto digit = static_cast<unsigned>(p[pos] - '0');
-            digits = digits && digit <= 9;
-            parts[k] = parts[k] * 10 + static_cast<int>(digit);
-        }
-    }
-    year = parts[0];
-    month = parts[1];
-    day = parts[2];
-    // Blank and zero-filled dates fail here too: no month 0.
-    return digits && platform::IsValidDate(year, month, day);
-}
-
-bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
-{
-    int y = 0;
-    int m = 0;
-    int d = 0;
-    if (!ParseDateParts(p, n, y, m, d))
-        return false;
-    day = platform::DayNumber(y, m, d);
-    return day != 0;
-}
-
 std::string BaseWithoutExtension(const std::string& path)
 {
     std::filesystem::path p(path);
@@ -711,34 +539,20 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         }
         return;
     case Decoder::Logical:
-        switch (p[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
+        if (const std::optional<bool> value = DecodeLogical(p[0])) {
             out.type = ValueType::Boolean;
-            out.integer = 1;
-            return;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            out.type = ValueType::Boolean;
-            out.integer = 0;
-            return;
-        default:
-            return; // ' ', '?', 0x00 and anything else: not set
+            out.integer = *value ? 1 : 0;
         }
+        return;
     case Decoder::FoxInteger:
         out.type = ValueType::Integer;
         out.integer = static_cast<int32_t>(LoadU32(p));
         return;
     case Decoder::Level7Integer:
-        // Big-endian with the top bit flipped, so the bytes sort like the numbers; all zero is empty.
-        if (AllZero(p, 4))
-            return;
-        out.type = ValueType::Integer;
-        out.integer = static_cast<int32_t>(LoadBigU32(p) ^ 0x80000000u);
+        if (const std::optional<int32_t> value = DecodeLevel7Integer(p)) {
+            out.type = ValueType::Integer;
+            out.integer = *value;
+        }
         return;
     case Decoder::FoxDouble: {
         out.type = ValueType::Float;
@@ -751,46 +565,21 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         out.type = ValueType::Float;
         out.real = LoadSortDouble(p);
         return;
-    case Decoder::SignFlippedDouble: {
-        uint64_t bits = LoadBigU64(p);
-        if (bits != 0)
-            bits ^= uint64_t{1} << 63;
-        std::memcpy(&out.real, &bits, sizeof out.real);
+    case Decoder::SignFlippedDouble:
+        out.real = DecodeSignFlippedDouble(p);
         out.type = ValueType::Float;
         return;
-    }
-    case Decoder::Level7Timestamp: {
-        // Milliseconds since the start of day 0, day 1 being 0001-01-01, as a big-endian double. Real level-7
-        // files store it in two ways: in the sort form of the other level-7 doubles (top bit set) and as the
-        // plain double (top bit clear: 42 CB 40 62 AA 88 00 00 = 59,926,694,400,000 ms = 01.01.1900 in two
-        // real files). A timestamp is never negative, so the top bit tells the two apart, and clearing it
-        // gives the value of either.
-        if (AllZero(p, 8))
-            return;
-        const double ms = BitsDouble(LoadBigU64(p) & ~(uint64_t{1} << 63));
-        if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e15)
-            return;
-        auto total = static_cast<int64_t>(std::llround(ms));
-        out.dateTime.day = static_cast<int32_t>(total / kMsPerDay);
-        out.dateTime.ms = static_cast<int32_t>(total % kMsPerDay);
-        out.type = ValueType::DateTime;
+    case Decoder::Level7Timestamp:
+        if (DecodeLevel7Timestamp(p, out.dateTime))
+            out.type = ValueType::DateTime;
         return;
-    }
-    case Decoder::FoxDateTime: {
-        // u32 LE Julian day number, u32 LE milliseconds since midnight; day 0 is empty.
-        int64_t julian = LoadU32(p);
-        uint32_t ms = LoadU32(p + 4);
-        if (julian <= kJulianDayOfDayZero || ms >= static_cast<uint32_t>(kMsPerDay) ||
-            julian - kJulianDayOfDayZero > 3652059)
-            return;
-        out.dateTime.day = static_cast<int32_t>(julian - kJulianDayOfDayZero);
-        out.dateTime.ms = static_cast<int32_t>(ms);
-        out.type = ValueType::DateTime;
+    case Decoder::FoxDateTime:
+        if (DecodeFoxDateTime(p, out.dateTime))
+            out.type = ValueType::DateTime;
         return;
-    }
     case Decoder::Currency:
         out.type = ValueType::Float;
-        out.real = static_cast<double>(static_cast<int64_t>(LoadU64(p))) / 10000.0;
+        out.real = DecodeCurrency(p);
         return;
     case Decoder::Text:
     case Decoder::VarChar:
@@ -805,24 +594,10 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
 uint64_t DbaseTable::MemoBlock(const uint8_t* record, const Column& column) const
 {
     const uint8_t* p = record + column.offset;
-    // Visual FoxPro stores the block as u32 LE; the others as up to 10 ASCII digits, blank- or zero-padded.
-    if (column.length == 4)
-        return LoadU32(p);
-    uint64_t block = 0;
-    size_t i = 0;
-    size_t n = column.length;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    while (n > i && IsBlank(p[n - 1]))
-        --n;
-    if (n - i > 19)
+    const std::optional<uint64_t> block = DecodeMemoBlock(p, column.length);
+    if (!block)
         throw FormatError(m_bytes.Name(), OffsetOf(p), messages::BadMemoPointer());
-    for (; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            throw FormatError(m_bytes.Name(), OffsetOf(p), messages::BadMemoPointer());
-        block = block * 10 + (p[i] - '0');
-    }
-    return block;
+    return *block;
 }
 
 MemoData DbaseTable::ReadMemo(const uint8_t* record, const Column& column) const
@@ -948,21 +723,10 @@ char* DbaseTable::PutText(const uint8_t* record, int field, const platform::Form
                    ? platform::PutCalendarDate(out, year, month, day, fs)
                    : out;
     }
-    case Decoder::Logical:
-        switch (p[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-            return platform::PutBoolean(out, true);
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            return platform::PutBoolean(out, false);
-        default:
-            return out; // not set
-        }
+    case Decoder::Logical: {
+        const std::optional<bool> value = DecodeLogical(p[0]);
+        return value ? platform::PutBoolean(out, *value) : out;
+    }
     default:
         return out; // not put directly, see above
     }

@@ -2,6 +2,7 @@
 
 #include "data/Bytes.h"
 #include "data/dbase/DbaseMessages.h"
+#include "data/dbase/DbaseValues.h"
 
 #include "data/WriteMessages.h"
 #include "platform/CodePage.h"
@@ -198,17 +199,6 @@ void DbaseWriter::EncodeEmpty(const Descriptor &d, uint8_t *p) const
     std::memset(p, ' ', d.length);
 }
 
-void DbaseWriter::EncodeNumberText(const Descriptor &d, double value, uint8_t *p) const
-{
-    const int decimals = std::min<int>(d.decimals, 15);
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (n <= 0 || static_cast<uint32_t>(n) > d.length || !std::isfinite(value))
-        throw ConversionError(wm::ValueTooLarge(text, d.name));
-    std::memset(p, ' ', d.length);
-    std::memcpy(p + (d.length - static_cast<uint32_t>(n)), text, static_cast<size_t>(n));
-}
-
 void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, MemoTarget &memo)
 {
     if (value.IsNull()) {
@@ -226,47 +216,30 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
     }
     case 'N':
     case 'F':
-        EncodeNumberText(d, real, p);
+        EncodeNumber(p, d.length, d.decimals, real, d.name);
         return;
-    case 'D': {
-        int year = 0, month = 0, day = 0;
-        if (!platform::DecodeDay(value.dateTime.day, year, month, day))
-            throw ConversionError(wm::ValueTooLarge(std::to_string(value.dateTime.day), d.name));
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d%02d%02d", year % 10000, month % 100, day % 100);
-        std::memcpy(p, text, 8);
+    case 'D':
+        EncodeDate(p, value.dateTime.day, d.name);
         return;
-    }
     case 'L':
-        p[0] = value.integer != 0 ? 'T' : 'F';
+        p[0] = EncodeLogical(value.integer != 0);
         return;
     case 'M':
     case 'G':
     case 'P':
     case 'B':
         if (d.type == 'B' && m_visualFoxPro) {
-            uint64_t bits;
-            std::memcpy(&bits, &real, sizeof bits);
-            StoreU64(p, bits);
+            StoreU64(p, DoubleBits(real));
             return;
         }
-        {
-            const uint64_t block = AppendMemo(memo, d, value);
-            if (d.length == 4) {
-                StoreU32(p, static_cast<uint32_t>(block));
-            } else {
-                const std::string digits = std::to_string(block);
-                std::memset(p, ' ', d.length);
-                std::memcpy(p + (d.length - digits.size()), digits.data(), digits.size());
-            }
-        }
+        EncodeMemoBlock(p, d.length, AppendMemo(memo, d, value));
         return;
     case 'I':
     case '+': {
         const auto v =
             static_cast<int32_t>(value.type == ValueType::Float ? std::llround(value.real) : value.integer);
         if (m_level7)
-            StoreBigU32(p, static_cast<uint32_t>(v) ^ 0x80000000u);
+            EncodeLevel7Integer(p, v);
         else
             StoreU32(p, static_cast<uint32_t>(v));
         return;
@@ -274,17 +247,14 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
     case 'O':
         StoreSortDouble(p, real);
         return;
-    case '@': {
-        const double ms = static_cast<double>(value.dateTime.day) * kMsPerDay + value.dateTime.ms;
-        StoreSortDouble(p, ms);
+    case '@':
+        EncodeLevel7Timestamp(p, value.dateTime);
         return;
-    }
     case 'T':
-        StoreU32(p, static_cast<uint32_t>(value.dateTime.day + kJulianDayOfDayZero));
-        StoreU32(p + 4, static_cast<uint32_t>(value.dateTime.ms));
+        EncodeFoxDateTime(p, value.dateTime);
         return;
     case 'Y':
-        StoreU64(p, static_cast<uint64_t>(std::llround(real * 10000.0)));
+        EncodeCurrency(p, real);
         return;
     default:
         throw EngineError(wm::FieldTypeNotWritten(d.name));

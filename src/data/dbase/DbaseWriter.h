@@ -53,7 +53,6 @@ private:
     uint32_t PhysicalRecord(uint32_t record) const;
     void EncodeEmpty(const Descriptor &d, uint8_t *p) const;
     void Encode(const Descriptor &d, const Value &value, uint8_t *p, MemoTarget &memo);
-    void EncodeNumberText(const Descriptor &d, double value, uint8_t *p) const;
     uint64_t AppendMemo(MemoTarget &memo, const Descriptor &d, const Value &value);
     void WriteHeaderDate(platform::FileReplacement &table) const;
     void CommitWith(platform::FileReplacement &table, MemoTarget &memo);
