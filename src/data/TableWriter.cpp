@@ -1,6 +1,7 @@
+#include "data/TableWriter.h"
+
 #include "data/dbase/DbaseWriter.h"
 #include "data/paradox/ParadoxWriter.h"
-#include "data/TableWriter.h"
 #include "data/WriteMessages.h"
 #include "platform/Error.h"
 #include "platform/Strings.h"
@@ -31,7 +32,7 @@ std::string WriteRefusal(const std::string &path, const TableSource &source)
     if (extension == ".DB")
         return paradox::ParadoxWriter::Refusal(path, source);
     return writemessages::FormatNotWritten(std::filesystem::path(path).filename().string(),
-                                           "dieses Format wird nicht geschrieben");
+                                           writemessages::kFormatNotWritten);
 }
 
 std::unique_ptr<TableWriter> OpenTableWriter(const std::string &path, const TableSource &source)

@@ -24,7 +24,7 @@ DbaseMemoFile::DbaseMemoFile(ByteView bytes, MemoFormat format) : m_bytes(std::m
         // Offset 20: u16 LE block length (SET BLOCKSIZE); files with 0 there use 512.
         if (m_bytes.Size() < 22)
             throw FormatError(m_bytes.Name(), 0, messages::MemoFileTooShort());
-        uint32_t size = m_bytes.U16(20, "Memodateikopf");
+        uint32_t size = m_bytes.U16(20, messages::kMemoHeaderPart);
         m_blockSize = size == 0 ? 512 : size;
         if (m_blockSize < 8)
             throw FormatError(m_bytes.Name(), 20, messages::BadMemoBlockSize(m_blockSize));
@@ -34,7 +34,7 @@ DbaseMemoFile::DbaseMemoFile(ByteView bytes, MemoFormat format) : m_bytes(std::m
         // Offset 6: u16 BE block size.
         if (m_bytes.Size() < 8)
             throw FormatError(m_bytes.Name(), 0, messages::MemoFileTooShort());
-        m_blockSize = LoadBigU16(m_bytes.At(6, 2, "Memodateikopf"));
+        m_blockSize = LoadBigU16(m_bytes.At(6, 2, messages::kMemoHeaderPart));
         if (m_blockSize == 0)
             throw FormatError(m_bytes.Name(), 6, messages::BadMemoBlockSize(0));
         break;

@@ -53,7 +53,7 @@ void DbaseTable::ReadHeader()
     const size_t size = m_bytes.Size();
     if (size < kHeaderSize)
         throw FormatError(m_bytes.Name(), 0, messages::FileTooShort(size));
-    const uint8_t* d = m_bytes.At(0, kHeaderSize, "Tabellenkopf");
+    const uint8_t* d = m_bytes.At(0, kHeaderSize, messages::kHeaderPart);
     uint8_t version = d[0];
     m_info.versionCode = version;
     m_physicalCount = LoadU32(d + 4);
@@ -100,7 +100,7 @@ void DbaseTable::ReadHeader()
     if (m_level7) {
         if (m_headerLength < kLevel7DescriptorStart)
             throw FormatError(m_bytes.Name(), 8, messages::DescriptorsPastHeader());
-        const uint8_t* driver = m_bytes.At(32, 32, "Tabellenkopf");
+        const uint8_t* driver = m_bytes.At(32, 32, messages::kHeaderPart);
         size_t n = 0;
         while (n < 32 && driver[n] != 0)
             ++n;
@@ -115,7 +115,7 @@ void DbaseTable::ReadDbase2Header()
 {
     // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name
     // 11, type, length, u16 address, decimals) ended by 0x0D, records from 521.
-    const uint8_t* d = m_bytes.At(0, kDbase2RecordStart, "Tabellenkopf");
+    const uint8_t* d = m_bytes.At(0, kDbase2RecordStart, messages::kHeaderPart);
     m_dbase2 = true;
     m_info.version = "II";
     m_physicalCount = LoadU16(d + 1);
@@ -137,7 +137,7 @@ void DbaseTable::ReadDbase2Header()
 
 void DbaseTable::ReadDescriptors(size_t start, size_t step)
 {
-    const uint8_t* d = m_bytes.At(0, m_headerLength, "Tabellenkopf");
+    const uint8_t* d = m_bytes.At(0, m_headerLength, messages::kHeaderPart);
     size_t pos = start;
     // The list ends with 0x0D (one writer uses 0x0A), or where the header ends when a writer left the
     // terminator out. The first record is always found through the header length, never from here.
@@ -178,7 +178,7 @@ void DbaseTable::ChooseCodePage(int overrideCodePage)
     if (m_level7)
         number = CodePageOfDriverName(m_info.sortOrderName);
     if (number == 0 && !m_dbase2)
-        number = CodePageOfLanguageDriver(m_bytes.U8(0x1D, "Tabellenkopf"));
+        number = CodePageOfLanguageDriver(m_bytes.U8(0x1D, messages::kHeaderPart));
     const platform::CodePage* stated = number != 0 ? platform::CodePage::Find(number) : nullptr;
     m_info.codePageStated = stated != nullptr;
     if (overrideCodePage != 0) {
@@ -359,7 +359,7 @@ void DbaseTable::CheckRecordCount()
         return; // what follows the last record (0x1A, nothing, or a writer's leftovers) is not data
     uint64_t rest = body - slots * m_recordLength;
     uint64_t end = m_headerLength + slots * m_recordLength;
-    bool onlyEndMark = rest == 1 && m_bytes.U8(end, "Dateiende") == 0x1A;
+    bool onlyEndMark = rest == 1 && m_bytes.U8(end, messages::kEndMarkPart) == 0x1A;
     if (rest > 0 && !onlyEndMark)
         throw FormatError(m_bytes.Name(), end, messages::TruncatedRecord(slots + 1, rest, m_recordLength));
     throw FormatError(m_bytes.Name(), 4, messages::RecordCountMismatch(m_physicalCount, slots));
@@ -373,7 +373,7 @@ void DbaseTable::ScanDeletionFlags(uint32_t live) const
     while (m_liveScanned < live && m_scanned < m_physicalCount) {
         uint32_t end = m_physicalCount - m_scanned > kRun ? m_scanned + kRun : m_physicalCount;
         const uint8_t* p = m_bytes.At(m_headerLength + uint64_t{m_scanned} * m_recordLength,
-                                      uint64_t{end - m_scanned} * m_recordLength, "Datensatz");
+                                      uint64_t{end - m_scanned} * m_recordLength, messages::kRecordPart);
         for (uint32_t i = m_scanned; i < end; ++i, p += m_recordLength) {
             if (*p != '*') {
                 if (m_anyDeleted)
@@ -491,13 +491,13 @@ const uint8_t* DbaseTable::PhysicalRecordBytes(uint32_t p) const
 {
     if (p >= m_physicalCount)
         throw EngineError(messages::NoSuchRecord(uint64_t{p} + 1));
-    return m_bytes.At(m_headerLength + uint64_t{p} * m_recordLength, m_recordLength, "Datensatz");
+    return m_bytes.At(m_headerLength + uint64_t{p} * m_recordLength, m_recordLength, messages::kRecordPart);
 }
 
 const uint8_t* DbaseTable::Record(uint32_t n)
 {
     return m_bytes.At(m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength, m_recordLength,
-                      "Datensatz");
+                      messages::kRecordPart);
 }
 
 void DbaseTable::Prefetch(uint32_t n) const

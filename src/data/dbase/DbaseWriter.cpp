@@ -67,11 +67,11 @@ void DbaseWriter::ReadLayout()
     const uint8_t *d = m_file.Data();
     const size_t size = m_file.Size();
     if (size < 33)
-        throw FormatError(m_fileName, 0, "Kopf der Tabelle ist zu kurz");
+        throw FormatError(m_fileName, 0, messages::WriterHeaderTooShort());
     m_version = d[0];
     if (m_version == 0x02 || m_version == 0xFB)
         throw EngineError(
-            wm::FormatNotWritten(m_fileName, "Tabellen dieser Version werden nicht geschrieben"));
+            wm::FormatNotWritten(m_fileName, messages::kVersionNotWritten));
     if (d[0x0F] != 0)
         throw EngineError(wm::ProtectedTable(m_fileName));
     m_visualFoxPro = m_version >= 0x30 && m_version <= 0x32;
@@ -81,7 +81,7 @@ void DbaseWriter::ReadLayout()
     m_headerLength = LoadU16(d + 8);
     m_recordLength = LoadU16(d + 10);
     if (m_headerLength > size || m_recordLength == 0)
-        throw FormatError(m_fileName, 8, "Kopf der Tabelle ist beschädigt");
+        throw FormatError(m_fileName, 8, messages::WriterHeaderDamaged());
     const uint64_t present = (size - m_headerLength) / m_recordLength;
     if (present < m_physicalCount)
         m_physicalCount = static_cast<uint32_t>(present);
@@ -106,11 +106,11 @@ void DbaseWriter::ReadLayout()
         offset += desc.length;
         if (desc.type == '0')
             throw EngineError(
-                wm::FormatNotWritten(m_fileName, "Felder mit NULL-Kennung werden nicht geschrieben"));
+                wm::FormatNotWritten(m_fileName, messages::kNullFlagsNotWritten));
         m_descriptors.push_back(std::move(desc));
     }
     if (offset > m_recordLength)
-        throw FormatError(m_fileName, 10, "Die Felder sind länger als der Datensatz");
+        throw FormatError(m_fileName, 10, messages::WriterFieldsPastRecord());
 
     // The reader's columns, matched to their descriptors by their place in the record.
     const auto &fields = m_source.Fields();
@@ -277,7 +277,7 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         memo.file.emplace(memo.path);
         platform::MappedFile header(memo.path);
         if (header.Size() < 24)
-            throw FormatError(BaseName(memo.path), 0, "Kopf der Memodatei ist zu kurz");
+            throw FormatError(BaseName(memo.path), 0, messages::WriterMemoHeaderTooShort());
         const uint8_t *h = header.Data();
         if (platform::UpperAscii(extension) == ".FPT") {
             memo.layout = MemoTarget::Layout::FoxPro;
