@@ -1,6 +1,7 @@
 #include "data/dbase/DbaseTable.h"
 
 #include "data/dbase/DbaseCodePage.h"
+#include "data/dbase/DbaseHeader.h"
 #include "data/dbase/DbaseIndexFile.h"
 #include "data/dbase/DbaseMessages.h"
 #include "data/dbase/DbaseValues.h"
@@ -19,11 +20,6 @@ namespace tabwell::data::dbase {
 
 namespace {
 
-constexpr size_t kHeaderSize = 32;
-constexpr size_t kLevel7DescriptorStart = 68; // 32 bytes header, 32 bytes driver name, 4 reserved
-constexpr size_t kDescriptorSize = 32;
-constexpr size_t kLevel7DescriptorSize = 48;
-constexpr size_t kDbase2RecordStart = 521;
 constexpr size_t kMaxTextCharacters = 255;
 // Enough bytes of a long text or memo to give 255 characters in any code page the program knows.
 constexpr size_t kMaxTextBytes = 4 * kMaxTextCharacters;
@@ -50,125 +46,18 @@ DbaseTable::DbaseTable(ByteView table, CompanionProvider companions, const OpenO
 
 void DbaseTable::ReadHeader()
 {
-    const size_t size = m_bytes.Size();
-    if (size < kHeaderSize)
-        throw FormatError(m_bytes.Name(), 0, messages::FileTooShort(size));
-    const uint8_t* d = m_bytes.At(0, kHeaderSize, messages::kHeaderPart);
-    uint8_t version = d[0];
-    m_info.versionCode = version;
-    m_physicalCount = LoadU32(d + 4);
-    m_headerLength = LoadU16(d + 8);
-    m_recordLength = LoadU16(d + 10);
-
-    if (version == 0x02) {
-        // dBASE II and FoxBASE share the byte; a dBASE II header read the later way gives nonsense.
-        uint64_t claimed = uint64_t{m_headerLength} + uint64_t{m_physicalCount} * m_recordLength;
-        bool laterLayout = m_headerLength >= kHeaderSize + 1 && m_headerLength <= size &&
-                           m_recordLength > 0 && claimed <= size + 1;
-        if (!laterLayout && size >= kDbase2RecordStart) {
-            ReadDbase2Header();
-            return;
-        }
-    }
-
-    m_visualFoxPro = version >= 0x30 && version <= 0x32;
-    m_foxPro =
-        m_visualFoxPro || version == 0xF5 || version == 0xFB || version == 0x02 || (version & 0x07) == 5;
-    m_level7 = !m_foxPro && (version & 0x07) == 4;
-    if (m_visualFoxPro)
-        m_info.version = "Visual FoxPro";
-    else if (version == 0x02)
-        m_info.version = "FoxBASE";
-    else if (m_foxPro)
-        m_info.version = "FoxPro";
-    else if (m_level7)
-        m_info.version = "7";
-    else if (version == 0x83 || ((version & 0x08) == 0 && d[0x1D] == 0))
-        m_info.version = "III";
-    else if ((version & 0x07) == 3)
-        m_info.version = "IV";
-    else
-        throw FormatError(m_bytes.Name(), 0, messages::NotADbaseTable(version));
-
-    // 0x0F: dBASE IV encryption flag. Other writers leave garbage there, so only the value 1 counts.
-    if (!m_foxPro && d[0x0F] == 0x01) {
-        m_info.encrypted = true;
-        throw FormatError(m_bytes.Name(), 0x0F, messages::Encrypted());
-    }
-    if (m_headerLength > size)
-        throw FormatError(m_bytes.Name(), 8, messages::HeaderPastEnd(m_headerLength, size));
-    if (m_level7) {
-        if (m_headerLength < kLevel7DescriptorStart)
-            throw FormatError(m_bytes.Name(), 8, messages::DescriptorsPastHeader());
-        const uint8_t* driver = m_bytes.At(32, 32, messages::kHeaderPart);
-        size_t n = 0;
-        while (n < 32 && driver[n] != 0)
-            ++n;
-        m_info.sortOrderName.assign(reinterpret_cast<const char*>(driver), n);
-        ReadDescriptors(kLevel7DescriptorStart, kLevel7DescriptorSize);
-    } else {
-        ReadDescriptors(kHeaderSize, kDescriptorSize);
-    }
-}
-
-void DbaseTable::ReadDbase2Header()
-{
-    // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name
-    // 11, type, length, u16 address, decimals) ended by 0x0D, records from 521.
-    const uint8_t* d = m_bytes.At(0, kDbase2RecordStart, messages::kHeaderPart);
-    m_dbase2 = true;
-    m_info.version = "II";
-    m_physicalCount = LoadU16(d + 1);
-    m_recordLength = LoadU16(d + 6);
-    m_headerLength = kDbase2RecordStart;
-    for (size_t pos = 8; pos + 16 <= kDbase2RecordStart - 1 && d[pos] != 0x0D && d[pos] != 0; pos += 16) {
-        Descriptor desc;
-        size_t n = 0;
-        while (n < 11 && d[pos + n] != 0)
-            ++n;
-        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
-        desc.type = static_cast<char>(d[pos + 11]);
-        desc.length = d[pos + 12];
-        desc.decimals = d[pos + 15];
-        desc.position = static_cast<uint32_t>(pos + 12);
-        m_descriptors.push_back(std::move(desc));
-    }
-}
-
-void DbaseTable::ReadDescriptors(size_t start, size_t step)
-{
-    const uint8_t* d = m_bytes.At(0, m_headerLength, messages::kHeaderPart);
-    size_t pos = start;
-    // The list ends with 0x0D (one writer uses 0x0A), or where the header ends when a writer left the
-    // terminator out. The first record is always found through the header length, never from here.
-    while (pos < m_headerLength) {
-        if (d[pos] == 0x0D || d[pos] == 0x0A || d[pos] == 0x00)
-            break;
-        if (pos + step > m_headerLength)
-            throw FormatError(m_bytes.Name(), pos, messages::DescriptorsPastHeader());
-        Descriptor desc;
-        size_t nameLength = step == kLevel7DescriptorSize ? 32 : 11;
-        size_t n = 0;
-        while (n < nameLength && d[pos + n] != 0)
-            ++n;
-        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
-        if (step == kLevel7DescriptorSize) {
-            desc.type = static_cast<char>(d[pos + 0x20]);
-            desc.length = d[pos + 0x21];
-            desc.decimals = d[pos + 0x22];
-            desc.position = static_cast<uint32_t>(pos + 0x21);
-        } else {
-            desc.type = static_cast<char>(d[pos + 0x0B]);
-            desc.length = d[pos + 0x10];
-            desc.decimals = d[pos + 0x11];
-            desc.flags = d[pos + 0x12];
-            desc.position = static_cast<uint32_t>(pos + 0x10);
-        }
-        m_descriptors.push_back(std::move(desc));
-        pos += step;
-    }
-    if (pos > m_headerLength)
-        throw FormatError(m_bytes.Name(), pos, messages::DescriptorsPastHeader());
+    DbaseHeader header = ParseDbaseHeader(m_bytes);
+    m_info.versionCode = header.versionCode;
+    m_info.version = std::move(header.version);
+    m_info.sortOrderName = std::move(header.driverName);
+    m_physicalCount = header.recordCount;
+    m_headerLength = header.headerLength;
+    m_recordLength = header.recordLength;
+    m_dbase2 = header.dbase2;
+    m_foxPro = header.foxPro;
+    m_visualFoxPro = header.visualFoxPro;
+    m_level7 = header.level7;
+    m_descriptors = std::move(header.descriptors);
 }
 
 void DbaseTable::ChooseCodePage(int overrideCodePage)
@@ -221,7 +110,7 @@ void DbaseTable::LayOutColumns()
     uint32_t offset = 1;
     int bit = 0;
     for (size_t i = 0; i < m_descriptors.size(); ++i) {
-        Descriptor& desc = m_descriptors[i];
+        DbaseDescriptor& desc = m_descriptors[i];
         if (useExtended && desc.type == 'C') {
             desc.length += 256u * desc.decimals;
             desc.decimals = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ByteView.h"
+#include "data/dbase/DbaseHeader.h"
 #include "data/dbase/DbaseMemoFile.h"
 #include "data/TableSource.h"
 
@@ -91,8 +92,6 @@ private:
     };
 
     void ReadHeader();
-    void ReadDbase2Header();
-    void ReadDescriptors(size_t start, size_t step);
     void LayOutColumns();
     void CheckRecordCount();
     // Looks at the deletion flags of the records not yet seen, until `live` live records are known (or all).
@@ -113,23 +112,13 @@ private:
     void AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs, std::string& out);
     uint64_t OffsetOf(const uint8_t* p) const;
 
-    struct Descriptor
-    {
-        std::string name;
-        char type = 0;
-        uint32_t length = 0;
-        uint8_t decimals = 0;
-        uint8_t flags = 0;
-        uint32_t position = 0; // offset of the length byte in the file, for messages
-    };
-
     ByteView m_bytes;
     CompanionProvider m_companions;
     std::shared_ptr<const void> m_keepAlive;
     TableInfo m_info;
     std::vector<FieldDef> m_fields;
     std::vector<IndexDef> m_indexes;
-    std::vector<Descriptor> m_descriptors;
+    std::vector<DbaseDescriptor> m_descriptors;
     std::vector<Column> m_columns; // one per visible field
     int m_nullFlagsOffset = -1;
     uint32_t m_nullFlagsLength = 0;
