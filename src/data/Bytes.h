@@ -26,10 +26,7 @@ inline uint32_t LoadBigU32(const uint8_t *p)
 {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
-inline uint64_t LoadBigU64(const uint8_t *p)
-{
-    return (uint64_t{LoadBigU32(p)} << 32) | LoadBigU32(p + 4);
-}
+inline uint64_t LoadBigU64(const uint8_t *p) { return (uint64_t{LoadBigU32(p)} << 32) | LoadBigU32(p + 4); }
 
 inline void StoreU16(uint8_t *p, uint16_t v)
 {

@@ -1,5 +1,6 @@
 #include "data/Field.h"
 
+#include "data/Bytes.h"
 #include "data/Table.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -261,8 +262,6 @@ std::string RangeError(int64_t value, const std::string &field, int64_t low, int
     return std::to_string(value) + " ist kein gültiger Wert für Feld '" + field +
            "'. Erlaubter Bereich ist " + std::to_string(low) + " bis " + std::to_string(high);
 }
-
-constexpr int64_t kMsPerDay = 86400000;
 
 } // namespace
 

@@ -33,7 +33,8 @@ inline std::string IndexUnusable(std::string_view index, std::string_view reason
 
 inline std::string KeyExpressionUnsupported(std::string_view index, std::string_view expression)
 {
-    return IndexUnusable(index, "der Schlüsselausdruck '" + std::string(expression) + "' wird nicht unterstützt");
+    return IndexUnusable(index,
+                         "der Schlüsselausdruck '" + std::string(expression) + "' wird nicht unterstützt");
 }
 
 inline std::string UnknownTableType(std::string_view path)

@@ -215,7 +215,10 @@ void EncodeFoxDateTime(uint8_t *p, const platform::DateTime &value)
     StoreU32(p + 4, static_cast<uint32_t>(value.ms));
 }
 
-void EncodeCurrency(uint8_t *p, double value) { StoreU64(p, static_cast<uint64_t>(std::llround(value * 10000.0))); }
+void EncodeCurrency(uint8_t *p, double value)
+{
+    StoreU64(p, static_cast<uint64_t>(std::llround(value * 10000.0)));
+}
 
 std::optional<uint64_t> DecodeMemoBlock(const uint8_t *p, size_t length)
 {

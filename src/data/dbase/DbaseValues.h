@@ -93,7 +93,10 @@ inline std::optional<int32_t> DecodeLevel7Integer(const uint8_t *p)
         return std::nullopt;
     return static_cast<int32_t>(LoadBigU32(p) ^ 0x80000000u);
 }
-inline void EncodeLevel7Integer(uint8_t *p, int32_t v) { StoreBigU32(p, static_cast<uint32_t>(v) ^ 0x80000000u); }
+inline void EncodeLevel7Integer(uint8_t *p, int32_t v)
+{
+    StoreBigU32(p, static_cast<uint32_t>(v) ^ 0x80000000u);
+}
 
 // 'O' outside level 7: the one writer seen flips only the sign bit of the big-endian double.
 double DecodeSignFlippedDouble(const uint8_t *p);

@@ -1,6 +1,6 @@
 #include "data/dbase/DbaseWriter.h"
 
-#include "data/Bytes.h"
+#include "data/ByteView.h"
 #include "data/dbase/DbaseMessages.h"
 #include "data/dbase/DbaseValues.h"
 
@@ -86,6 +86,8 @@ void DbaseWriter::ReadLayout()
     if (present < m_physicalCount)
         m_physicalCount = static_cast<uint32_t>(present);
 
+    const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
+    d = file.At(0, m_headerLength, messages::kHeaderPart);
     const size_t step = m_level7 ? 48 : 32;
     uint32_t offset = 1;
     for (size_t at = m_level7 ? 68 : 32; at + step <= m_headerLength && d[at] != 0x0D && d[at] != 0x0A;
@@ -125,8 +127,10 @@ void DbaseWriter::ReadLayout()
     }
 
     m_live.reserve(m_physicalCount);
+    const uint8_t *records =
+        file.At(m_headerLength, uint64_t{m_physicalCount} * m_recordLength, messages::kRecordPart);
     for (uint32_t r = 0; r < m_physicalCount; ++r) {
-        if (d[m_headerLength + static_cast<uint64_t>(r) * m_recordLength] != '*')
+        if (records[static_cast<uint64_t>(r) * m_recordLength] != '*')
             m_live.push_back(r);
     }
 }
@@ -360,7 +364,9 @@ uint32_t DbaseWriter::Update(uint32_t record, uint32_t /*position*/, const std::
 {
     const uint32_t physical = PhysicalRecord(record);
     const uint64_t at = m_headerLength + static_cast<uint64_t>(physical) * m_recordLength;
-    std::vector<uint8_t> bytes(m_file.Data() + at, m_file.Data() + at + m_recordLength);
+    const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
+    const uint8_t *stored = file.At(at, m_recordLength, messages::kRecordPart);
+    std::vector<uint8_t> bytes(stored, stored + m_recordLength);
     MemoTarget memo;
     for (size_t c = 0; c < values.size() && c < changed.size(); ++c) {
         if (!changed[c])
@@ -389,9 +395,11 @@ uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &va
         const bool foxCounter = m_visualFoxPro && d.type == 'I' && (d.flags & 0x0C) == 0x0C;
         if (level7Counter || foxCounter) {
             const uint32_t counterAt = d.descriptorOffset + (level7Counter ? 0x2A : 0x13);
-            const uint32_t next = LoadU32(m_file.Data() + counterAt);
+            const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
+            const uint32_t next = file.U32(counterAt, messages::kHeaderPart);
             const uint32_t stepBy =
-                foxCounter ? std::max<uint32_t>(1, m_file.Data()[d.descriptorOffset + 0x17]) : 1;
+                foxCounter ? std::max<uint32_t>(1, file.U8(d.descriptorOffset + 0x17, messages::kHeaderPart))
+                           : 1;
             if (v.IsNull()) {
                 v.type = ValueType::Integer;
                 v.integer = next;

@@ -17,7 +17,10 @@ namespace {
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The folder the table lies in.
-fs::path FolderOf(const fs::path &table) { return table.has_parent_path() ? table.parent_path() : fs::path("."); }
+fs::path FolderOf(const fs::path &table)
+{
+    return table.has_parent_path() ? table.parent_path() : fs::path(".");
+}
 
 } // namespace
 
@@ -78,7 +81,8 @@ std::string FirstIndexFile(const std::string &tablePath)
 }
 
 void ReadSecondaryIndex(const ByteView &file, const ParadoxHeader &table, bool keyed,
-                        const std::vector<FieldDef> &fields, const platform::CodePage &codePage, IndexDef &index)
+                        const std::vector<FieldDef> &fields, const platform::CodePage &codePage,
+                        IndexDef &index)
 {
     const auto n = static_cast<int>(fields.size());
     const ParadoxHeader x = ParseParadoxHeader(file);

@@ -29,6 +29,7 @@ std::string FirstIndexFile(const std::string &tablePath);
 // What a secondary index table says about its index over the table: its fields, name and options. Raises
 // FormatError naming the file when it is damaged or does not fit the table.
 void ReadSecondaryIndex(const ByteView &file, const ParadoxHeader &table, bool keyed,
-                        const std::vector<FieldDef> &fields, const platform::CodePage &codePage, IndexDef &index);
+                        const std::vector<FieldDef> &fields, const platform::CodePage &codePage,
+                        IndexDef &index);
 
 } // namespace tabwell::data::paradox

@@ -20,11 +20,15 @@ inline std::string FileTooShort() { return "Datei ist zu kurz für einen Paradox
 inline std::string UnknownFileType(uint64_t type) { return "Unbekannter Dateityp " + Decimal(type); }
 inline std::string IndexFileNotTable() { return "Datei ist eine Indexdatei, keine Tabelle"; }
 inline std::string UnknownVersion(uint64_t version) { return "Unbekannte Dateiversion " + Decimal(version); }
-inline std::string BadBlockSize(uint64_t kilobytes) { return "Ungültige Blockgröße " + Decimal(kilobytes) + " KB"; }
+inline std::string BadBlockSize(uint64_t kilobytes)
+{
+    return "Ungültige Blockgröße " + Decimal(kilobytes) + " KB";
+}
 inline std::string ZeroRecordLength() { return "Datensatzlänge 0"; }
 inline std::string RecordLongerThanBlock(uint64_t recordSize, uint64_t blockSize)
 {
-    return "Datensatzlänge " + Decimal(recordSize) + " ist größer als der Block (" + Decimal(blockSize) + " Bytes)";
+    return "Datensatzlänge " + Decimal(recordSize) + " ist größer als der Block (" + Decimal(blockSize) +
+           " Bytes)";
 }
 inline std::string BadFieldCount(int64_t count) { return "Ungültige Feldanzahl " + std::to_string(count); }
 inline std::string BadKeyFieldCount(int64_t count)
@@ -43,7 +47,8 @@ inline std::string BadFieldWidth(uint64_t width, uint64_t field)
 }
 inline std::string FieldsPastRecord(uint64_t fieldBytes, uint64_t recordSize)
 {
-    return "Die Felder (" + Decimal(fieldBytes) + " Bytes) sind länger als der Datensatz (" + Decimal(recordSize) + " Bytes)";
+    return "Die Felder (" + Decimal(fieldBytes) + " Bytes) sind länger als der Datensatz (" +
+           Decimal(recordSize) + " Bytes)";
 }
 inline std::string FieldNamePastHeader(uint64_t field)
 {
@@ -51,11 +56,14 @@ inline std::string FieldNamePastHeader(uint64_t field)
 }
 
 // The table and its chain of data blocks.
-inline std::string NotATable(uint64_t type) { return "Datei ist keine Paradox-Tabelle (Dateityp " + Decimal(type) + ")"; }
+inline std::string NotATable(uint64_t type)
+{
+    return "Datei ist keine Paradox-Tabelle (Dateityp " + Decimal(type) + ")";
+}
 inline std::string HeaderSizePastHeader(uint64_t headerSize, uint64_t used, uint64_t blocks)
 {
-    return "Ungültige Kopflänge " + Decimal(headerSize) + ": der Kopf belegt " + Decimal(used) + " Bytes, und für die " +
-           Decimal(blocks) + " Blöcke, die er nennt, ist dahinter kein Platz";
+    return "Ungültige Kopflänge " + Decimal(headerSize) + ": der Kopf belegt " + Decimal(used) +
+           " Bytes, und für die " + Decimal(blocks) + " Blöcke, die er nennt, ist dahinter kein Platz";
 }
 inline std::string BlockOutside(uint64_t block, uint64_t blocks)
 {
@@ -72,7 +80,8 @@ inline std::string RecordsPastBlockEnd(uint64_t block)
 }
 inline std::string RecordCountMismatch(uint64_t header, uint64_t found)
 {
-    return "Der Tabellenkopf nennt " + Decimal(header) + " Datensätze, die Datenblöcke enthalten " + Decimal(found);
+    return "Der Tabellenkopf nennt " + Decimal(header) + " Datensätze, die Datenblöcke enthalten " +
+           Decimal(found);
 }
 
 // Secondary index tables.
@@ -86,7 +95,8 @@ inline std::string IndexKeyFieldsMismatch(int64_t keyFields)
 }
 inline std::string IndexFieldOutside(int64_t field, uint64_t fields)
 {
-    return "Der Index nennt Feld " + std::to_string(field) + ", die Tabelle hat " + Decimal(fields) + " Felder";
+    return "Der Index nennt Feld " + std::to_string(field) + ", die Tabelle hat " + Decimal(fields) +
+           " Felder";
 }
 inline std::string SingleFieldIndexOverMany(uint64_t fields)
 {

@@ -95,30 +95,6 @@ char TypeLetter(uint8_t type)
     }
 }
 
-bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
-{
-    const double ms = DecodeDouble(p);
-    if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17)
-        return false;
-    // Rounded half away from zero, as llround does; the cut to an integer and the rest are exact here.
-    auto total = static_cast<int64_t>(ms);
-    const double fraction = ms - static_cast<double>(total);
-    if (fraction >= 0.5)
-        ++total;
-    else if (fraction <= -0.5)
-        --total;
-    // Day and time of day come apart by floor division, so that times before day 0 still lie within a day.
-    int64_t day = total / kMsPerDay;
-    int64_t rest = total % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --day;
-    }
-    out.day = static_cast<int32_t>(day);
-    out.ms = static_cast<int32_t>(rest);
-    return true;
-}
-
 void EncodeTimestamp(uint8_t *p, const platform::DateTime &value)
 {
     EncodeDouble(p, static_cast<double>(value.day) * kMsPerDay + value.ms);

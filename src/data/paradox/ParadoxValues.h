@@ -6,6 +6,7 @@
 #include "platform/Convert.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,7 +74,30 @@ inline uint8_t EncodeLogical(bool value) { return value ? 0x81 : 0x80; }
 
 // A timestamp is milliseconds since day 0 of the date count, stored as a number. False for a value that is
 // no time (not finite, far out of range).
-bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out);
+inline bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
+{
+    const double ms = DecodeDouble(p);
+    if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17)
+        return false;
+    // Rounded half away from zero, as llround does; the cut to an integer and the rest are exact here.
+    auto total = static_cast<int64_t>(ms);
+    const double fraction = ms - static_cast<double>(total);
+    if (fraction >= 0.5)
+        ++total;
+    else if (fraction <= -0.5)
+        --total;
+    // Day and time of day come apart by floor division, so that times before day 0 still lie within a day.
+    int64_t day = total / kMsPerDay;
+    int64_t rest = total % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    out.day = static_cast<int32_t>(day);
+    out.ms = static_cast<int32_t>(rest);
+    return true;
+}
+
 void EncodeTimestamp(uint8_t *p, const platform::DateTime &value);
 
 // BCD: byte 0 holds the sign (bit 7 set = positive, 0x40 negative) and the number of decimals (bits 0-5);
