@@ -104,10 +104,10 @@ inline std::string NoSuchRecord(uint64_t record)
 }
 
 // What the writer finds in a table it is to change.
-inline std::string WriterHeaderTooShort() { return "Kopf der Tabelle ist zu kurz"; }
-inline std::string WriterHeaderDamaged() { return "Kopf der Tabelle ist beschädigt"; }
-inline std::string WriterFieldsPastRecord() { return "Die Felder sind länger als der Datensatz"; }
-inline std::string WriterMemoHeaderTooShort() { return "Kopf der Memodatei ist zu kurz"; }
+inline constexpr const char* kWriterHeaderTooShort = "Kopf der Tabelle ist zu kurz";
+inline constexpr const char* kWriterHeaderDamaged = "Kopf der Tabelle ist beschädigt";
+inline constexpr const char* kWriterFieldsPastRecord = "Die Felder sind länger als der Datensatz";
+inline constexpr const char* kWriterMemoHeaderTooShort = "Kopf der Memodatei ist zu kurz";
 inline constexpr const char* kVersionNotWritten = "Tabellen dieser Version werden nicht geschrieben";
 inline constexpr const char* kNullFlagsNotWritten = "Felder mit NULL-Kennung werden nicht geschrieben";
 

@@ -18,7 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace tabwell::data::dbase {
 
@@ -67,7 +66,7 @@ void DbaseWriter::ReadLayout()
     const uint8_t *d = m_file.Data();
     const size_t size = m_file.Size();
     if (size < 33)
-        throw FormatError(m_fileName, 0, messages::WriterHeaderTooShort());
+        throw FormatError(m_fileName, 0, messages::kWriterHeaderTooShort);
     m_version = d[0];
     if (m_version == 0x02 || m_version == 0xFB)
         throw EngineError(
@@ -81,7 +80,7 @@ void DbaseWriter::ReadLayout()
     m_headerLength = LoadU16(d + 8);
     m_recordLength = LoadU16(d + 10);
     if (m_headerLength > size || m_recordLength == 0)
-        throw FormatError(m_fileName, 8, messages::WriterHeaderDamaged());
+        throw FormatError(m_fileName, 8, messages::kWriterHeaderDamaged);
     const uint64_t present = (size - m_headerLength) / m_recordLength;
     if (present < m_physicalCount)
         m_physicalCount = static_cast<uint32_t>(present);
@@ -112,7 +111,7 @@ void DbaseWriter::ReadLayout()
         m_descriptors.push_back(std::move(desc));
     }
     if (offset > m_recordLength)
-        throw FormatError(m_fileName, 10, messages::WriterFieldsPastRecord());
+        throw FormatError(m_fileName, 10, messages::kWriterFieldsPastRecord);
 
     // The reader's columns, matched to their descriptors by their place in the record.
     const auto &fields = m_source.Fields();
@@ -146,13 +145,6 @@ std::string DbaseWriter::Refusal(const std::string &path, const TableSource &sou
         const std::string companion = ExistingCompanion(path, extension);
         if (!companion.empty())
             return wm::UnmaintainedIndex(name, BaseName(companion));
-    }
-    if (::access(path.c_str(), W_OK) != 0)
-        return wm::ReadOnlyFile(name);
-    try {
-        DbaseWriter probe(path, source);
-    } catch (const Error &e) {
-        return e.what();
     }
     return {};
 }
@@ -281,7 +273,7 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         memo.file.emplace(memo.path);
         platform::MappedFile header(memo.path);
         if (header.Size() < 24)
-            throw FormatError(BaseName(memo.path), 0, messages::WriterMemoHeaderTooShort());
+            throw FormatError(BaseName(memo.path), 0, messages::kWriterMemoHeaderTooShort);
         const uint8_t *h = header.Data();
         if (platform::UpperAscii(extension) == ".FPT") {
             memo.layout = MemoTarget::Layout::FoxPro;

@@ -27,8 +27,8 @@ public:
     DbaseWriter(std::string path, const TableSource &source);
     ~DbaseWriter() override;
 
-    // Why the table cannot be changed (index files the engine does not keep, encryption, a layout it does
-    // not write); empty when it can.
+    // Why the format forbids changing the table (index files the engine does not keep); empty when it does
+    // not. WriteRefusal adds what every format checks: a writable file and a writer that opens on it.
     static std::string Refusal(const std::string &path, const TableSource &source);
 
     uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value> &values,

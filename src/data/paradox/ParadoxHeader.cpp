@@ -1,6 +1,7 @@
 #include "data/paradox/ParadoxHeader.h"
 
 #include "data/paradox/ParadoxMessages.h"
+#include "data/paradox/ParadoxValues.h"
 
 #include <string>
 
@@ -22,60 +23,6 @@ uint16_t FieldWidth(uint8_t type, uint8_t size)
 {
     // A BCD descriptor gives the decimals; the value always takes 17 bytes.
     return type == fieldtype::kBcd ? 17 : size;
-}
-
-bool IsKnownType(uint8_t type)
-{
-    switch (type) {
-    case fieldtype::kAlpha:
-    case fieldtype::kDate:
-    case fieldtype::kShort:
-    case fieldtype::kLong:
-    case fieldtype::kCurrency:
-    case fieldtype::kNumber:
-    case fieldtype::kLogical:
-    case fieldtype::kMemo:
-    case fieldtype::kBlob:
-    case fieldtype::kFormattedMemo:
-    case fieldtype::kOle:
-    case fieldtype::kGraphic:
-    case fieldtype::kTime:
-    case fieldtype::kTimestamp:
-    case fieldtype::kAutoIncrement:
-    case fieldtype::kBcd:
-    case fieldtype::kBytes:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Minimum width per type: the fixed widths of numbers and dates, the 10-byte pointer of blobs.
-bool WidthFits(uint8_t type, uint16_t width)
-{
-    switch (type) {
-    case fieldtype::kDate:
-    case fieldtype::kLong:
-    case fieldtype::kTime:
-    case fieldtype::kAutoIncrement:
-        return width == 4;
-    case fieldtype::kShort:
-        return width == 2;
-    case fieldtype::kCurrency:
-    case fieldtype::kNumber:
-    case fieldtype::kTimestamp:
-        return width == 8;
-    case fieldtype::kLogical:
-        return width == 1;
-    case fieldtype::kMemo:
-    case fieldtype::kBlob:
-    case fieldtype::kFormattedMemo:
-    case fieldtype::kOle:
-    case fieldtype::kGraphic:
-        return width >= 10;
-    default:
-        return width >= 1;
-    }
 }
 
 // A NUL-terminated text inside [offset, end); false when no NUL comes before end or the text is too long.
@@ -217,10 +164,11 @@ ParadoxHeader ParseParadoxHeader(const ByteView &file)
         auto &f = h.fields[i];
         f.type = file.U8(base + 2 * i, messages::kDescriptorPart);
         f.size = file.U8(base + 2 * i + 1, messages::kDescriptorPart);
-        if (!IsKnownType(f.type))
+        const FieldTypeInfo *known = FindFieldType(f.type);
+        if (!known)
             file.Fail(base + 2 * i, messages::UnknownFieldType(f.type, i + 1));
         f.width = FieldWidth(f.type, f.size);
-        if (!WidthFits(f.type, f.width))
+        if (f.width < known->minWidth || f.width > known->maxWidth)
             file.Fail(base + 2 * i + 1, messages::BadFieldWidth(f.width, i + 1));
         f.offset = static_cast<uint32_t>(offset);
         offset += f.width;

@@ -125,8 +125,8 @@ inline std::string BlobPastBlock() { return "Blob reicht über seinen Block hina
 // What the writer finds in a table it is to change.
 inline constexpr const char *kNotATableToWrite = "die Datei ist keine Tabelle";
 inline constexpr const char *kFieldsDoNotMatch = "die Felder passen nicht zur gelesenen Tabelle";
-inline std::string RecordLargerThanBlock() { return "Datensatz größer als ein Block"; }
-inline std::string ChainDamaged() { return "Blockkette ist beschädigt"; }
-inline std::string BlockPastEnd() { return "Block reicht über das Dateiende hinaus"; }
+inline constexpr const char *kRecordLargerThanBlock = "Datensatz größer als ein Block";
+inline constexpr const char *kChainDamaged = "Blockkette ist beschädigt";
+inline constexpr const char *kBlockPastEnd = "Block reicht über das Dateiende hinaus";
 
 } // namespace tabwell::data::paradox::messages

@@ -14,85 +14,53 @@ constexpr size_t kMaxTextCharacters = 255;
 constexpr size_t kBcdDigits = 32;
 } // namespace
 
+namespace {
+
+constexpr uint16_t kAnyWidth = UINT16_MAX;
+
+// The widths are those a descriptor may give: the fixed widths of numbers and dates, at least the 10-byte
+// pointer for blobs. (A BCD descriptor gives the decimals, and its value always takes 17 bytes.)
+constexpr FieldTypeInfo kFieldTypes[] = {
+    {fieldtype::kAlpha, FieldKind::String, 'A', 1, kAnyWidth},
+    {fieldtype::kDate, FieldKind::Date, 'D', 4, 4},
+    {fieldtype::kShort, FieldKind::SmallInt, 'S', 2, 2},
+    {fieldtype::kLong, FieldKind::Integer, 'I', 4, 4},
+    {fieldtype::kCurrency, FieldKind::Currency, '$', 8, 8},
+    {fieldtype::kNumber, FieldKind::Float, 'N', 8, 8},
+    {fieldtype::kLogical, FieldKind::Boolean, 'L', 1, 1},
+    {fieldtype::kMemo, FieldKind::Memo, 'M', kBlobPointerSize, kAnyWidth},
+    {fieldtype::kBlob, FieldKind::Blob, 'B', kBlobPointerSize, kAnyWidth},
+    {fieldtype::kFormattedMemo, FieldKind::Blob, 'F', kBlobPointerSize, kAnyWidth},
+    {fieldtype::kOle, FieldKind::Blob, 'O', kBlobPointerSize, kAnyWidth},
+    {fieldtype::kGraphic, FieldKind::Graphic, 'G', kBlobPointerSize, kAnyWidth},
+    {fieldtype::kTime, FieldKind::Time, 'T', 4, 4},
+    {fieldtype::kTimestamp, FieldKind::DateTime, '@', 8, 8},
+    {fieldtype::kAutoIncrement, FieldKind::Integer, '+', 4, 4},
+    {fieldtype::kBcd, FieldKind::BCD, '#', 1, kAnyWidth},
+    {fieldtype::kBytes, FieldKind::Bytes, 'Y', 1, kAnyWidth},
+};
+
+} // namespace
+
+const FieldTypeInfo *FindFieldType(uint8_t type)
+{
+    for (const FieldTypeInfo &info : kFieldTypes) {
+        if (info.type == type)
+            return &info;
+    }
+    return nullptr;
+}
+
 FieldKind KindOf(uint8_t type)
 {
-    switch (type) {
-    case fieldtype::kAlpha:
-        return FieldKind::String;
-    case fieldtype::kDate:
-        return FieldKind::Date;
-    case fieldtype::kShort:
-        return FieldKind::SmallInt;
-    case fieldtype::kLong:
-    case fieldtype::kAutoIncrement:
-        return FieldKind::Integer;
-    case fieldtype::kCurrency:
-        return FieldKind::Currency;
-    case fieldtype::kNumber:
-        return FieldKind::Float;
-    case fieldtype::kLogical:
-        return FieldKind::Boolean;
-    case fieldtype::kMemo:
-        return FieldKind::Memo;
-    case fieldtype::kGraphic:
-        return FieldKind::Graphic;
-    case fieldtype::kBlob:
-    case fieldtype::kFormattedMemo:
-    case fieldtype::kOle:
-        return FieldKind::Blob;
-    case fieldtype::kTime:
-        return FieldKind::Time;
-    case fieldtype::kTimestamp:
-        return FieldKind::DateTime;
-    case fieldtype::kBcd:
-        return FieldKind::BCD;
-    case fieldtype::kBytes:
-        return FieldKind::Bytes;
-    default:
-        return FieldKind::Unknown;
-    }
+    const FieldTypeInfo *info = FindFieldType(type);
+    return info ? info->kind : FieldKind::Unknown;
 }
 
 char TypeLetter(uint8_t type)
 {
-    switch (type) {
-    case fieldtype::kAlpha:
-        return 'A';
-    case fieldtype::kDate:
-        return 'D';
-    case fieldtype::kShort:
-        return 'S';
-    case fieldtype::kLong:
-        return 'I';
-    case fieldtype::kCurrency:
-        return '$';
-    case fieldtype::kNumber:
-        return 'N';
-    case fieldtype::kLogical:
-        return 'L';
-    case fieldtype::kMemo:
-        return 'M';
-    case fieldtype::kBlob:
-        return 'B';
-    case fieldtype::kFormattedMemo:
-        return 'F';
-    case fieldtype::kOle:
-        return 'O';
-    case fieldtype::kGraphic:
-        return 'G';
-    case fieldtype::kTime:
-        return 'T';
-    case fieldtype::kTimestamp:
-        return '@';
-    case fieldtype::kAutoIncrement:
-        return '+';
-    case fieldtype::kBcd:
-        return '#';
-    case fieldtype::kBytes:
-        return 'Y';
-    default:
-        return '?';
-    }
+    const FieldTypeInfo *info = FindFieldType(type);
+    return info ? info->letter : '?';
 }
 
 void EncodeTimestamp(uint8_t *p, const platform::DateTime &value)

@@ -29,8 +29,20 @@ inline bool IsBlobType(uint8_t type)
            type == fieldtype::kOle || type == fieldtype::kGraphic;
 }
 
+// What the engine knows of a field type: its class, the letter it is known by ('A', 'N', '$', '@', ...) and
+// the widths in the record a descriptor may give it.
+struct FieldTypeInfo
+{
+    uint8_t type = 0;
+    FieldKind kind = FieldKind::Unknown;
+    char letter = '?';
+    uint16_t minWidth = 1;
+    uint16_t maxWidth = 1;
+};
+
+// None for a type code the engine does not know.
+const FieldTypeInfo *FindFieldType(uint8_t type);
 FieldKind KindOf(uint8_t type);
-// The letter the field type is known by ('A', 'N', '$', '@', ...).
 char TypeLetter(uint8_t type);
 
 // The length of an alpha value: up to its first NUL, looked for eight bytes at a time.

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace tabwell::data::paradox {
 
@@ -78,7 +77,7 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
     m_autoInc = LoadU32(m_file.Data() + 0x49);
     m_maxPerBlock = static_cast<uint32_t>((m_header.blockSize - kBlockHeader) / m_header.recordSize);
     if (m_maxPerBlock == 0)
-        throw FormatError(m_fileName, 0, messages::RecordLargerThanBlock());
+        throw FormatError(m_fileName, 0, messages::kRecordLargerThanBlock);
 
     // The chain as the reader walks it, guarded against loops.
     const uint64_t physical =
@@ -89,12 +88,12 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
     uint16_t number = m_header.firstBlock;
     while (number != 0) {
         if (number > m_fileBlocks || seen[number])
-            throw FormatError(m_fileName, 0x0E, messages::ChainDamaged());
+            throw FormatError(m_fileName, 0x0E, messages::kChainDamaged);
         seen[number] = true;
         // Only the block headers are read here; a block is copied when a change touches it.
         const uint64_t offset = m_header.headerSize + uint64_t{number - 1u} * m_header.blockSize;
         if (offset + kBlockHeader > m_file.Size())
-            throw FormatError(m_fileName, offset, messages::BlockPastEnd());
+            throw FormatError(m_fileName, offset, messages::kBlockPastEnd);
         const uint8_t *block = m_file.Data() + offset;
         m_chain.push_back({number, RecordsIn(block)});
         m_recordCount += m_chain.back().records;
@@ -116,13 +115,6 @@ std::string ParadoxWriter::Refusal(const std::string &path, const TableSource &s
     }
     if (source.Info().encrypted)
         return wm::ProtectedTable(name);
-    if (::access(path.c_str(), W_OK) != 0)
-        return wm::ReadOnlyFile(name);
-    try {
-        ParadoxWriter probe(path, source);
-    } catch (const Error &e) {
-        return e.what();
-    }
     return {};
 }
 
