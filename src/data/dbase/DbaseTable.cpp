@@ -11,9 +11,7 @@
 #include "platform/MappedFile.h"
 #include "platform/Strings.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 namespace tabwell::data::dbase {

@@ -3,7 +3,6 @@
 #include "data/paradox/ParadoxIndexFile.h"
 #include "data/paradox/ParadoxMessages.h"
 #include "data/paradox/ParadoxValues.h"
-
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
@@ -13,8 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 
