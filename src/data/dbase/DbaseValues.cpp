@@ -93,48 +93,6 @@ bool ParseNumber(const uint8_t *p, size_t n, double &out)
     return ParseNumberSlowly(p, begin, n, out);
 }
 
-// Such a decimal is the shortest one that reads back as its double, so copying its digits gives what the
-// number's text form would, without going through the double.
-char *PutPlainNumber(const uint8_t *p, size_t n, char decimalSeparator, char *out)
-{
-    size_t i = 0;
-    // Numbers stand right-aligned in their field: skip the leading blanks eight at a time.
-    while (i + 8 <= n && LoadWord(p + i) == kEightBlanks)
-        i += 8;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    while (n > i && IsBlank(p[n - 1]))
-        --n;
-    // One pass that checks the digits while it copies them.
-    char *q = out;
-    if (i < n && p[i] == '-') {
-        *q++ = '-';
-        ++i;
-    }
-    while (i < n && p[i] == '0')
-        ++i;
-    const size_t wholeBegin = i;
-    for (; i < n && IsDigit(p[i]); ++i)
-        *q++ = static_cast<char>(p[i]);
-    size_t digits = i - wholeBegin;
-    if (digits == 0)
-        return nullptr;
-    if (i < n && p[i] == '.') {
-        // Trailing zeros of the fraction are dropped, and the separator with them when nothing else is left.
-        char *kept = q;
-        *q++ = decimalSeparator;
-        for (++i; i < n && IsDigit(p[i]); ++i, ++digits) {
-            *q++ = static_cast<char>(p[i]);
-            if (p[i] != '0')
-                kept = q;
-        }
-        q = kept;
-    }
-    if (i != n || digits > 15)
-        return nullptr;
-    return q;
-}
-
 bool ParseDate(const uint8_t *p, size_t n, int32_t &day)
 {
     int y = 0;

@@ -33,8 +33,49 @@ inline size_t TrimmedLength(const uint8_t *p, size_t n)
 bool ParseNumber(const uint8_t *p, size_t n, double &out);
 // The text form of a number field written as [-]digits[.digits] with a non-zero whole part and at most 15
 // significant digits, copied from the field's own digits; nullptr for any other text (the caller then
-// parses the number).
-char *PutPlainNumber(const uint8_t *p, size_t n, char decimalSeparator, char *out);
+// parses the number). Such a decimal is the shortest one that reads back as its double, so its digits are
+// what the number's text form would give, without going through the double. Inline, as a scan puts every
+// number through it.
+inline char *PutPlainNumber(const uint8_t *p, size_t n, char decimalSeparator, char *out)
+{
+    size_t i = 0;
+    // Numbers stand right-aligned in their field: skip the leading blanks eight at a time.
+    while (i + 8 <= n && LoadWord(p + i) == kEightBlanks)
+        i += 8;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    while (n > i && IsBlank(p[n - 1]))
+        --n;
+    // One pass that checks the digits while it copies them.
+    char *q = out;
+    if (i < n && p[i] == '-') {
+        *q++ = '-';
+        ++i;
+    }
+    while (i < n && p[i] == '0')
+        ++i;
+    const size_t wholeBegin = i;
+    for (; i < n && IsDigit(p[i]); ++i)
+        *q++ = static_cast<char>(p[i]);
+    size_t digits = i - wholeBegin;
+    if (digits == 0)
+        return nullptr;
+    if (i < n && p[i] == '.') {
+        // Trailing zeros of the fraction are dropped, and the separator with them when nothing else is left.
+        char *kept = q;
+        *q++ = decimalSeparator;
+        for (++i; i < n && IsDigit(p[i]); ++i, ++digits) {
+            *q++ = static_cast<char>(p[i]);
+            if (p[i] != '0')
+                kept = q;
+        }
+        q = kept;
+    }
+    if (i != n || digits > 15)
+        return nullptr;
+    return q;
+}
+
 // The value right-aligned in length bytes with the given decimals; raises ConversionError naming the field
 // when it does not fit.
 void EncodeNumber(uint8_t *p, uint32_t length, int decimals, double value, const std::string &field);
