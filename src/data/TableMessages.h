@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ inline std::string NotIndexed(std::string_view field)
 inline std::string StructureChanged(std::string_view file)
 {
     return "Die Struktur der Tabelle " + std::string(file) + " wurde geändert; bitte die Tabelle neu öffnen";
+}
+
+// A number entered into an integer field that cannot hold it.
+inline std::string ValueOutOfRange(int64_t value, std::string_view field, int64_t low, int64_t high)
+{
+    return std::to_string(value) + " ist kein gültiger Wert für Feld '" + std::string(field) +
+           "'. Erlaubter Bereich ist " + std::to_string(low) + " bis " + std::to_string(high);
 }
 
 // An index listed by the table that cannot give an order: why (a damaged index file, for one).
