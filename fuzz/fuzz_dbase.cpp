@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         input.remove_prefix(at + kMarker.size());
     }
     parts.push_back(input);
-    auto part = [&](size_t i, const char* name) -> std::optional<dbase::FileBytes> {
+    auto part = [&](size_t i, const char* name) -> std::optional<ByteView> {
         if (i >= parts.size() || parts[i].empty())
             return std::nullopt;
-        return dbase::FileBytes{name, reinterpret_cast<const uint8_t*>(parts[i].data()), parts[i].size()};
+        return ByteView(reinterpret_cast<const uint8_t*>(parts[i].data()), parts[i].size(), name);
     };
     dbase::CompanionProvider companions = [&](const std::string& extension) {
         if (extension == ".DBT" || extension == ".FPT")
@@ -38,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     try {
         static const uint8_t kNothing = 0;
-        dbase::FileBytes dbf{"fuzz.dbf",
-                             parts[0].empty() ? &kNothing : reinterpret_cast<const uint8_t*>(parts[0].data()),
-                             parts[0].size()};
+        ByteView dbf(parts[0].empty() ? &kNothing : reinterpret_cast<const uint8_t*>(parts[0].data()),
+                     parts[0].size(), "fuzz.dbf");
         dbase::DbaseTable table(dbf, companions, OpenOptions{});
         Value value;
         std::string text;

@@ -2,7 +2,7 @@
 // file and index tables, each part separated by the marker below. Every record and field is decoded, then
 // the table is walked in every index order the engine computes.
 #include "WalkOrders.h"
-#include "data/paradox/ParadoxReader.h"
+#include "data/paradox/ParadoxTable.h"
 #include "platform/Error.h"
 
 #include <cstring>
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     parts.push_back(input);
     auto view = [](std::string_view part, const char *name) {
-        return paradox::ByteView(reinterpret_cast<const uint8_t *>(part.data()), part.size(), name);
+        return ByteView(reinterpret_cast<const uint8_t *>(part.data()), part.size(), name);
     };
 
     paradox::ParadoxFiles files;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     OpenOptions options;
     options.passwords = [](const std::string &) { return std::optional<std::string>("geheim"); };
     try {
-        paradox::ParadoxReader reader(files, options);
+        paradox::ParadoxTable reader(files, options);
         Value value;
         std::string text;
         const auto &fs = tabwell::platform::FormatSettings::German();
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 }
             }
         }
-        tabwell::fuzz::WalkEveryOrder(std::make_unique<paradox::ParadoxReader>(files, options));
+        tabwell::fuzz::WalkEveryOrder(std::make_unique<paradox::ParadoxTable>(files, options));
     } catch (const tabwell::Error &) {
     }
     return 0;

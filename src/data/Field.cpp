@@ -1,6 +1,8 @@
 #include "data/Field.h"
 
+#include "data/Bytes.h"
 #include "data/Table.h"
+#include "data/TableMessages.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Strings.h"
@@ -254,18 +256,6 @@ void Field::SetAlignment(Alignment alignment)
     m_table.FieldLayoutChanged();
 }
 
-namespace {
-
-std::string RangeError(int64_t value, const std::string &field, int64_t low, int64_t high)
-{
-    return std::to_string(value) + " ist kein gültiger Wert für Feld '" + field +
-           "'. Erlaubter Bereich ist " + std::to_string(low) + " bis " + std::to_string(high);
-}
-
-constexpr int64_t kMsPerDay = 86400000;
-
-} // namespace
-
 Value Field::ConvertValue(const Value &in) const
 {
     const platform::FormatSettings &fs = m_table.Format();
@@ -325,7 +315,7 @@ Value Field::ConvertValue(const Value &in) const
             high = 65535;
         }
         if (v < low || v > high)
-            throw ConversionError(RangeError(v, m_def.name, low, high));
+            throw ConversionError(tablemessages::ValueOutOfRange(v, m_def.name, low, high));
         out.type = ValueType::Integer;
         out.integer = v;
         return out;

@@ -1,18 +1,14 @@
 #include "data/TableSource.h"
 
+#include "data/TableMessages.h"
+#include "data/dbase/DbaseTable.h"
+#include "data/paradox/ParadoxTable.h"
 #include "platform/Error.h"
 #include "platform/Strings.h"
 
 #include <filesystem>
 
 namespace tabwell::data {
-
-namespace paradox {
-std::unique_ptr<TableSource> OpenParadoxTable(const std::string& path, const OpenOptions& options);
-}
-namespace dbase {
-std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenOptions& options);
-}
 
 std::unique_ptr<TableSource> OpenTableSource(const std::string& path, const OpenOptions& options)
 {
@@ -21,7 +17,7 @@ std::unique_ptr<TableSource> OpenTableSource(const std::string& path, const Open
         return dbase::OpenDbaseTable(path, options);
     if (extension == ".DB")
         return paradox::OpenParadoxTable(path, options);
-    throw EngineError("Unbekannter Tabellentyp: " + path);
+    throw EngineError(tablemessages::UnknownTableType(path));
 }
 
 } // namespace tabwell::data

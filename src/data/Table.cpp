@@ -2,6 +2,7 @@
 
 #include "data/DataLink.h"
 #include "data/DataSource.h"
+#include "data/TableMessages.h"
 #include "data/TableWriter.h"
 #include "data/WriteMessages.h"
 #include "platform/Error.h"
@@ -24,25 +25,9 @@
 namespace tabwell::data {
 
 namespace msg = platform::messages;
+namespace tmsg = tablemessages;
 
 namespace {
-
-constexpr const char *kRecordNotFound = "Datensatz nicht gefunden";
-constexpr const char *kDataSetEmpty = "Operation bei leerer Datenmenge nicht ausführbar";
-constexpr const char *kNoFileToWrite = "Die Tabelle hat keine Datei, in die geschrieben werden kann";
-constexpr const char *kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
-constexpr const char *kMasterFieldsTooMany =
-    "Die Detailtabelle hat weniger Indexfelder als MasterFields nennt";
-
-std::string NotIndexed(const std::string &field)
-{
-    return "Feld '" + field + "' ist nicht indiziert und kann nicht verändert werden";
-}
-
-std::string StructureChanged(const std::string &file)
-{
-    return "Die Struktur der Tabelle " + file + " wurde geändert; bitte die Tabelle neu öffnen";
-}
 
 std::vector<std::string> SplitNames(const std::string &text)
 {
@@ -714,17 +699,16 @@ void Table::BuildOrder()
         std::string message = msg::IndexNotFound(m_indexName);
         for (const auto &other : indexes) {
             if (!other.unusable.empty())
-                message += "; Index '" + other.name + "' kann nicht verwendet werden: " + other.unusable;
+                message += "; " + tmsg::IndexUnusable(other.name, other.unusable);
         }
         throw EngineError(message);
     }
     if (!def->unusable.empty())
-        throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: " + def->unusable);
+        throw EngineError(tmsg::IndexUnusable(def->name, def->unusable));
     if (!def->computable) {
         if (!def->refusal.empty())
             throw EngineError(def->refusal);
-        throw EngineError("Index '" + def->name + "' kann nicht verwendet werden: der Schlüsselausdruck '" +
-                          def->expression + "' wird nicht unterstützt");
+        throw EngineError(tmsg::KeyExpressionUnsupported(def->name, def->expression));
     }
     const KeyComparator comparator(m_source->Info(), *def);
     // A tag whose condition holds for no record has no records in its order.
@@ -804,7 +788,7 @@ Field &Table::IndexField(int keyPosition)
 {
     CheckActive();
     if (!m_activeIndex || keyPosition < 0 || keyPosition >= IndexFieldCount())
-        throw EngineError(kFieldIndexOutOfRange);
+        throw EngineError(tmsg::kFieldIndexOutOfRange);
     if (m_keyField)
         return *m_keyField;
     return *m_fields[static_cast<size_t>(m_activeIndex->fields[static_cast<size_t>(keyPosition)])];
@@ -824,7 +808,7 @@ Field &Table::Fields(int position)
 {
     CheckActive();
     if (position < 0 || position >= FieldCount())
-        throw EngineError(kFieldIndexOutOfRange);
+        throw EngineError(tmsg::kFieldIndexOutOfRange);
     return *m_fieldOrder[static_cast<size_t>(position)];
 }
 
@@ -1033,7 +1017,7 @@ void Table::BuildViewUnguarded()
         if (!m_activeIndex)
             throw EngineError(msg::kNoIndex);
         if (names.size() > m_activeIndex->fields.size())
-            throw EngineError(kMasterFieldsTooMany);
+            throw EngineError(tmsg::kMasterFieldsTooMany);
         Table &master = *m_masterLink->DataSet();
         RecordBuffer key;
         InitKeyBuffer(key);
@@ -1046,7 +1030,7 @@ void Table::BuildViewUnguarded()
         if (m_keyField) {
             // A computed key is one value: the master's field matches it in the key's own form.
             if (names.size() > 1)
-                throw EngineError(kMasterFieldsTooMany);
+                throw EngineError(tmsg::kMasterFieldsTooMany);
             const auto column = static_cast<size_t>(m_keyField->Column());
             key.values[column] = m_keyField->ConvertValue(master.FieldByName(names[0]).AsValue());
             key.assigned[column] = 1;
@@ -1393,7 +1377,7 @@ std::string Table::FindRefusal()
 {
     if (!m_refusalKnown) {
         // A table opened over a reader has no file of its own to write.
-        m_refusal = m_fileKnown ? WriteRefusal(FilePath(), *m_source) : std::string(kNoFileToWrite);
+        m_refusal = m_fileKnown ? WriteRefusal(FilePath(), *m_source) : std::string(tmsg::kNoFileToWrite);
         m_refusalKnown = true;
     }
     return m_refusal;
@@ -1516,7 +1500,7 @@ void Table::Delete()
     }
     EnsureCount();
     if (!m_record || m_count == 0)
-        throw EngineError(kDataSetEmpty);
+        throw EngineError(tmsg::kDataSetEmpty);
     NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
     DoBeforeDelete();
     DoBeforeScroll();
@@ -1562,7 +1546,7 @@ std::unique_ptr<TableSource> Table::OpenSameStructure(const std::string &path, F
     for (size_t i = 0; same && i < defs.size(); ++i)
         same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
     if (!same)
-        throw EngineError(StructureChanged(path));
+        throw EngineError(tmsg::StructureChanged(path));
     return fresh;
 }
 
@@ -1680,7 +1664,7 @@ void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
     if (m_state != DataSetState::SetKey || !m_buffer)
         throw EngineError(msg::kNotInKeyEntry);
     if (!IsIndexField(field))
-        throw EngineError(NotIndexed(field.FieldName()));
+        throw EngineError(tmsg::NotIndexed(field.FieldName()));
     const auto column = static_cast<size_t>(field.Column());
     m_buffer->values[column] = value;
     m_buffer->assigned[column] = slot == kLowestBound || slot == kHighestBound ? slot : kAssigned;
@@ -1777,7 +1761,7 @@ void Table::GotoCurrent(Table &other)
     DoBeforeScroll();
     const int64_t position = FindRecord(static_cast<uint32_t>(record));
     if (position < 0)
-        throw EngineError(kRecordNotFound);
+        throw EngineError(tmsg::kRecordNotFound);
     PositionOn(position);
     NotifyDataEvent(DataEvent::DataSetChange, 0);
     DoAfterScroll();
@@ -1805,7 +1789,7 @@ void Table::GotoBookmark(const Bookmark &bookmark)
     const int64_t position =
         bookmark.record > UINT32_MAX ? -1 : FindRecord(static_cast<uint32_t>(bookmark.record));
     if (position < 0)
-        throw EngineError(kRecordNotFound);
+        throw EngineError(tmsg::kRecordNotFound);
     PositionOn(position);
     NotifyDataEvent(DataEvent::DataSetChange, 0);
     DoAfterScroll();
@@ -1871,7 +1855,7 @@ DataSource *Table::MasterSource() const { return m_masterLink ? m_masterLink->Da
 void Table::SetMasterSource(DataSource *source)
 {
     if (source && source->DataSet() == this)
-        throw EngineError("Zirkuläre Datenverknüpfungen sind nicht erlaubt");
+        throw EngineError(tmsg::kCircularLinks);
     if (!source) {
         if (m_masterLink) {
             m_masterLink->SetDataSource(nullptr);

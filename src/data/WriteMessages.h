@@ -22,6 +22,8 @@ inline std::string FormatNotWritten(std::string_view table, std::string_view wha
     return "Die Tabelle " + std::string(table) + " kann nicht geändert werden: " + std::string(what);
 }
 
+inline constexpr const char *kFormatNotWritten = "dieses Format wird nicht geschrieben";
+
 inline std::string ReadOnlyFile(std::string_view table)
 {
     return "Die Tabelle " + std::string(table) + " ist schreibgeschützt";

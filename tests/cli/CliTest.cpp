@@ -1,5 +1,6 @@
 // tabwell-export run as a process over the committed fixture tables.
 #include "data/Table.h"
+#include "data/paradox/ParadoxMessages.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
@@ -205,8 +206,7 @@ TEST(Cli, TableShortOfItsHeadersCountIsShownAndRefused)
 
     Outcome run = RunCli({(dir / "LONG.DB").string(), "-o", (dir / "out.txt").string()});
     ExpectOneErrorLine(run);
-    EXPECT_NE(run.err.find("Der Tabellenkopf nennt " + std::to_string(total) +
-                           " Datensätze, die Datenblöcke enthalten " + found),
+    EXPECT_NE(run.err.find(data::paradox::messages::RecordCountMismatch(total, total - chain.perBlock)),
               std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));

@@ -2,6 +2,8 @@
 
 #include "data/OracleTools.h"
 #include "data/TableSource.h"
+#include "data/WriteMessages.h"
+#include "data/dbase/DbaseMessages.h"
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
 #include "support/TestPaths.h"
@@ -338,13 +340,16 @@ TEST(TableWriter, RefusesTablesWithIndexFilesItDoesNotKeep)
         std::vector<std::string> files;
         std::string expected;
     };
+    namespace wm = writemessages;
     const std::vector<Case> cases = {
-        {{"paradox/keyed.db", "paradox/keyed.X02"}, "keyed.X02"},
-        {{"paradox/keyed.db", "paradox/keyed.XG0"}, "keyed.XG0"},
-        {{"dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"}, "db4blk.mdx"},
-        {{"dbase/NDXTAB.DBF", "dbase/ndxtab.ndx"}, "ndxtab.ndx"},
-        {{"paradox/secret.db"}, "kennwortgeschützt"},
-        {{"dbase/vfp1252.dbf", "dbase/vfp1252.fpt"}, "NULL-Kennung"},
+        {{"paradox/keyed.db", "paradox/keyed.X02"}, wm::UnmaintainedIndex("keyed.db", "keyed.X02")},
+        {{"paradox/keyed.db", "paradox/keyed.XG0"}, wm::UnmaintainedIndex("keyed.db", "keyed.XG0")},
+        {{"dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"},
+         wm::UnmaintainedIndex("db4blk.dbf", "db4blk.mdx")},
+        {{"dbase/NDXTAB.DBF", "dbase/ndxtab.ndx"}, wm::UnmaintainedIndex("NDXTAB.DBF", "ndxtab.ndx")},
+        {{"paradox/secret.db"}, wm::ProtectedTable("secret.db")},
+        {{"dbase/vfp1252.dbf", "dbase/vfp1252.fpt"},
+         wm::FormatNotWritten("vfp1252.dbf", dbase::messages::kNullFlagsNotWritten)},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -359,9 +364,13 @@ TEST(TableWriter, RefusesTablesWithIndexFilesItDoesNotKeep)
         options.passwords = [](const std::string &) { return std::optional<std::string>("geheim"); };
         auto source = OpenTableSource(table.string(), options);
         const std::string refusal = WriteRefusal(table.string(), *source);
-        EXPECT_NE(refusal.find(c.expected), std::string::npos) << refusal;
-        EXPECT_NE(refusal.find("kann nicht geändert werden"), std::string::npos) << refusal;
-        EXPECT_THROW(OpenTableWriter(table.string(), *source), EngineError);
+        EXPECT_EQ(refusal, c.expected);
+        try {
+            OpenTableWriter(table.string(), *source);
+            ADD_FAILURE() << "opened a writer on " << table;
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.what(), c.expected);
+        }
         EXPECT_EQ(ReadFileBytes(table), before);
     }
 }

@@ -2,6 +2,7 @@
 // bytes, progress, Cancel, errors and grid defaults exactly, in every order the table can walk.
 #include "data/DataSource.h"
 #include "data/Table.h"
+#include "data/paradox/ParadoxMessages.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
@@ -155,9 +156,7 @@ TEST(ParallelExport, TableShortOfItsHeadersCountFailsBeforeWritingOnEveryPath)
     chain.Put16(chain.BlockAt(90) + 4, 0xFF00);
     test::WriteFileBytes(dir / "LONG.DB", chain.bytes);
     const uint32_t total = 100 * chain.perBlock;
-    const std::string fault = "Der Tabellenkopf nennt " + std::to_string(total) +
-                              " Datensätze, die Datenblöcke enthalten " +
-                              std::to_string(total - chain.perBlock);
+    const std::string fault = data::paradox::messages::RecordCountMismatch(total, total - chain.perBlock);
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
         data::Table table;

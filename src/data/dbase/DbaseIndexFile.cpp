@@ -19,11 +19,6 @@ constexpr size_t kNdxExpressionMax = 488;
 constexpr size_t kTagForFlag = 0xF5;        // 1: the tag has a FOR condition
 constexpr size_t kTagForExpression = 0x2FA; // the FOR condition in a tag header (762)
 
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 // Text up to the first NUL inside [p, p + max), without surrounding blanks.
 std::string ZeroText(const uint8_t* p, size_t max)
 {
@@ -59,11 +54,11 @@ void FillFromExpression(IndexDef& index, const std::vector<FieldDef>& fields)
 // A FOR condition restricts a tag to the records it holds for. Records marked deleted are hidden anyway, so
 // ".NOT. DELETED()" (what dBASE tools write by default) changes nothing; ".FALSE." leaves the tag empty.
 // Any other condition the engine cannot evaluate, and the message names it.
-void ApplyForCondition(const FileBytes& mdx, uint64_t header, IndexDef& index)
+void ApplyForCondition(const ByteView& mdx, uint64_t header, IndexDef& index)
 {
-    if (header + kTagForExpression < mdx.size) {
-        const size_t room = std::min<uint64_t>(kTagExpressionMax, mdx.size - header - kTagForExpression);
-        index.forExpression = ZeroText(mdx.data + header + kTagForExpression, room);
+    if (header + kTagForExpression < mdx.Size()) {
+        const size_t room = std::min<uint64_t>(kTagExpressionMax, mdx.Size() - header - kTagForExpression);
+        index.forExpression = ZeroText(mdx.Data() + header + kTagForExpression, room);
     }
     if (ForConditionKeepsLiveRecords(index.forExpression))
         return;
@@ -78,48 +73,48 @@ void ApplyForCondition(const FileBytes& mdx, uint64_t header, IndexDef& index)
 
 } // namespace
 
-std::vector<IndexDef> ReadMdxIndexes(const FileBytes& mdx, const std::vector<FieldDef>& fields)
+std::vector<IndexDef> ReadMdxIndexes(const ByteView& mdx, const std::vector<FieldDef>& fields)
 {
-    if (mdx.size < kMdxTagTable)
-        throw FormatError(mdx.name, 0, messages::IndexFileTooShort());
-    const uint8_t* d = mdx.data;
+    if (mdx.Size() < kMdxTagTable)
+        throw FormatError(mdx.Name(), 0, messages::IndexFileTooShort());
+    const uint8_t* d = mdx.Data();
     // 0x1A: length of a tag-table entry (32; longer in level-7 files); 0x1C: u16 tags in use.
     size_t entryLength = d[0x1A] == 0 ? 32 : d[0x1A];
-    size_t tagCount = std::min<size_t>(size_t{d[0x1C]} | (size_t{d[0x1D]} << 8), kMaxTags);
+    size_t tagCount = std::min<size_t>(LoadU16(d + 0x1C), kMaxTags);
     bool longNames = entryLength >= 48;
     std::vector<IndexDef> indexes;
     for (size_t i = 0; i < tagCount; ++i) {
         size_t entry = kMdxTagTable + i * entryLength;
-        if (entry + std::max<size_t>(entryLength, 0x15) > mdx.size)
-            throw FormatError(mdx.name, entry, messages::IndexFileTooShort());
+        if (entry + std::max<size_t>(entryLength, 0x15) > mdx.Size())
+            throw FormatError(mdx.Name(), entry, messages::IndexFileTooShort());
         IndexDef index;
-        index.file = mdx.name;
+        index.file = mdx.Name();
         index.name = ZeroText(d + entry + 4, longNames ? 33 : 11);
-        uint64_t header = uint64_t{Read32(d + entry)} * kMdxPage;
-        if (header + kTagExpression + kTagExpressionMax > mdx.size)
-            throw FormatError(mdx.name, entry, messages::IndexTagOutside(index.name));
+        uint64_t header = uint64_t{LoadU32(d + entry)} * kMdxPage;
+        if (header + kTagExpression + kTagExpressionMax > mdx.Size())
+            throw FormatError(mdx.Name(), entry, messages::IndexTagOutside(index.name));
         const uint8_t* tag = d + header;
         // Tag header 0x08: key format bits, 0x08 descending, 0x40 unique; 0x17 unique flag.
         index.descending = (tag[0x08] & 0x08) != 0;
         index.unique = (tag[0x08] & 0x40) != 0 || tag[0x17] == 1;
         index.expression = ZeroText(tag + kTagExpression, kTagExpressionMax);
         FillFromExpression(index, fields);
-        if (header + kTagForFlag < mdx.size && tag[kTagForFlag] == 1)
+        if (header + kTagForFlag < mdx.Size() && tag[kTagForFlag] == 1)
             ApplyForCondition(mdx, header, index);
         indexes.push_back(std::move(index));
     }
     return indexes;
 }
 
-IndexDef ReadNdxIndex(const FileBytes& ndx, const std::string& name, const std::vector<FieldDef>& fields)
+IndexDef ReadNdxIndex(const ByteView& ndx, const std::string& name, const std::vector<FieldDef>& fields)
 {
-    if (ndx.size < kTagExpression + kNdxExpressionMax)
-        throw FormatError(ndx.name, 0, messages::IndexFileTooShort());
+    if (ndx.Size() < kTagExpression + kNdxExpressionMax)
+        throw FormatError(ndx.Name(), 0, messages::IndexFileTooShort());
     IndexDef index;
     index.name = name;
-    index.file = ndx.name;
-    index.unique = ndx.data[0x17] != 0;
-    index.expression = ZeroText(ndx.data + kTagExpression, kNdxExpressionMax);
+    index.file = ndx.Name();
+    index.unique = ndx.Data()[0x17] != 0;
+    index.expression = ZeroText(ndx.Data() + kTagExpression, kNdxExpressionMax);
     FillFromExpression(index, fields);
     return index;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/dbase/DbaseBytes.h"
+#include "data/ByteView.h"
 #include "data/FieldDef.h"
 #include "data/IndexDef.h"
 
@@ -11,9 +11,9 @@ namespace tabwell::data::dbase {
 
 // The index definitions of a production .MDX: one per tag, named by the tag, in tag-table order. Raises
 // FormatError naming the file when its header or a tag header lies outside it.
-std::vector<IndexDef> ReadMdxIndexes(const FileBytes& mdx, const std::vector<FieldDef>& fields);
+std::vector<IndexDef> ReadMdxIndexes(const ByteView& mdx, const std::vector<FieldDef>& fields);
 
 // The one index of an .NDX file, named after the file (its base name).
-IndexDef ReadNdxIndex(const FileBytes& ndx, const std::string& name, const std::vector<FieldDef>& fields);
+IndexDef ReadNdxIndex(const ByteView& ndx, const std::string& name, const std::vector<FieldDef>& fields);
 
 } // namespace tabwell::data::dbase

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/dbase/DbaseBytes.h"
+#include "data/ByteView.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,20 +29,20 @@ class DbaseMemoFile
 {
 public:
     // Raises FormatError when the header cannot be used.
-    DbaseMemoFile(FileBytes bytes, MemoFormat format);
+    DbaseMemoFile(ByteView bytes, MemoFormat format);
 
     // The memo that starts at the given block (block 0 is the header and holds none). Raises FormatError
     // naming the memo file when the block or the length reaches outside the file.
     MemoData Read(uint64_t block) const;
 
-    const std::string& Name() const { return m_bytes.name; }
+    const std::string& Name() const { return m_bytes.Name(); }
     MemoFormat Format() const { return m_format; }
     uint32_t BlockSize() const { return m_blockSize; }
 
 private:
     MemoData ReadUpToEndMark(uint64_t offset) const;
 
-    FileBytes m_bytes;
+    ByteView m_bytes;
     MemoFormat m_format;
     uint32_t m_blockSize = 512;
 };

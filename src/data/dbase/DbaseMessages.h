@@ -1,11 +1,19 @@
 #pragma once
 
+#include "data/TableMessages.h"
+
 #include <cstdint>
 #include <string>
 
 // The texts of the dBASE reader's errors, each written once. The file name and offset are added by
 // FormatError itself.
 namespace tabwell::data::dbase::messages {
+
+// The parts of a file a checked read names when it reaches past the end.
+inline constexpr const char* kHeaderPart = "Tabellenkopf";
+inline constexpr const char* kRecordPart = "Datensatz";
+inline constexpr const char* kEndMarkPart = "Dateiende";
+inline constexpr const char* kMemoHeaderPart = "Memodateikopf";
 
 inline std::string FileTooShort(uint64_t size)
 {
@@ -83,8 +91,7 @@ inline std::string IndexTagOutside(const std::string& tag)
 }
 inline std::string UnsupportedForCondition(const std::string& tag, const std::string& condition)
 {
-    return "Index '" + tag + "' kann nicht verwendet werden: die FOR-Bedingung '" + condition +
-           "' wird nicht unterstützt";
+    return tablemessages::IndexUnusable(tag, "die FOR-Bedingung '" + condition + "' wird nicht unterstützt");
 }
 
 inline std::string UnknownCodePage(int codePage)
@@ -95,5 +102,13 @@ inline std::string NoSuchRecord(uint64_t record)
 {
     return "Datensatz " + std::to_string(record) + " existiert nicht";
 }
+
+// What the writer finds in a table it is to change.
+inline constexpr const char* kWriterHeaderTooShort = "Kopf der Tabelle ist zu kurz";
+inline constexpr const char* kWriterHeaderDamaged = "Kopf der Tabelle ist beschädigt";
+inline constexpr const char* kWriterFieldsPastRecord = "Die Felder sind länger als der Datensatz";
+inline constexpr const char* kWriterMemoHeaderTooShort = "Kopf der Memodatei ist zu kurz";
+inline constexpr const char* kVersionNotWritten = "Tabellen dieser Version werden nicht geschrieben";
+inline constexpr const char* kNullFlagsNotWritten = "Felder mit NULL-Kennung werden nicht geschrieben";
 
 } // namespace tabwell::data::dbase::messages

@@ -1,247 +1,26 @@
 #include "data/dbase/DbaseTable.h"
 
 #include "data/dbase/DbaseCodePage.h"
+#include "data/dbase/DbaseHeader.h"
 #include "data/dbase/DbaseIndexFile.h"
 #include "data/dbase/DbaseMessages.h"
+#include "data/dbase/DbaseValues.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/MappedFile.h"
 #include "platform/Strings.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 namespace tabwell::data::dbase {
 
 namespace {
 
-constexpr size_t kHeaderSize = 32;
-constexpr size_t kLevel7DescriptorStart = 68; // 32 bytes header, 32 bytes driver name, 4 reserved
-constexpr size_t kDescriptorSize = 32;
-constexpr size_t kLevel7DescriptorSize = 48;
-constexpr size_t kDbase2RecordStart = 521;
 constexpr size_t kMaxTextCharacters = 255;
 // Enough bytes of a long text or memo to give 255 characters in any code page the program knows.
 constexpr size_t kMaxTextBytes = 4 * kMaxTextCharacters;
-constexpr int32_t kMsPerDay = 86400000;
-// Julian day number of 0001-01-01, day 1 of the engine's count.
-constexpr int64_t kJulianDayOfDayZero = 1721425;
-
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint32_t ReadBig32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-uint64_t Read64(const uint8_t* p) { return uint64_t{Read32(p)} | (uint64_t{Read32(p + 4)} << 32); }
-bool AllZero(const uint8_t* p, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] != 0)
-            return false;
-    }
-    return true;
-}
-bool IsBlank(uint8_t c) { return c == ' ' || c == 0; }
-
-bool IsDigit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
-
-constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-
-uint64_t LoadWord(const uint8_t* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Big-endian double with the sort transform of level-7 files: positive values have the top bit set,
-// negative ones have all bits inverted.
-double Level7Double(const uint8_t* p)
-{
-    uint64_t bits = (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4);
-    if (bits & (uint64_t{1} << 63))
-        bits &= ~(uint64_t{1} << 63);
-    else
-        bits = ~bits;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// The text of an N or F field: blanks around it, '.' or ',' as decimal point, a sign, maybe an exponent.
-// A blank field, "*" overflow fill and text that is no number give false: the value is empty.
-bool ParseNumberSlowly(const uint8_t* p, size_t begin, size_t n, double& out)
-{
-    bool hasPoint = false;
-    for (size_t i = begin; i < n; ++i) {
-        if (p[i] == '.')
-            hasPoint = true;
-    }
-    char buffer[72];
-    size_t length = 0;
-    size_t i = begin;
-    if (p[i] == '+')
-        ++i;
-    for (; i < n; ++i) {
-        char c = static_cast<char>(p[i]);
-        if (c == ',') {
-            // With a point as well the commas group thousands ("1,200.00"); alone it is the decimal point.
-            if (hasPoint)
-                continue;
-            c = '.';
-        }
-        bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-        if (!allowed || length + 1 >= sizeof buffer)
-            return false;
-        buffer[length++] = c;
-    }
-    if (length == 0)
-        return false;
-    auto [end, ec] = std::from_chars(buffer, buffer + length, out);
-    return ec == std::errc() && end == buffer + length && std::isfinite(out);
-}
-
-bool ParseNumber(const uint8_t* p, size_t n, double& out)
-{
-    size_t begin = 0;
-    while (begin < n && IsBlank(p[begin]))
-        ++begin;
-    while (n > begin && IsBlank(p[n - 1]))
-        --n;
-    if (begin == n)
-        return false;
-    // The common form, [-]digits[.digits] with at most 15 digits, is exact as an integer over a power of ten,
-    // and one division rounds it correctly.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = begin;
-    bool negative = p[i] == '-';
-    if (negative)
-        ++i;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; i < n; ++i) {
-        uint8_t c = p[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            if (mantissa != 0 || decimals >= 0)
-                ++digits;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    bool sawDigit = i > begin + (negative ? 1u : 0u) + (decimals >= 0 ? 1u : 0u);
-    if (i == n && sawDigit && digits <= 15 && decimals <= 22) {
-        double value = static_cast<double>(mantissa);
-        if (decimals > 0)
-            value /= kPowers[decimals];
-        out = negative ? -value : value;
-        return true;
-    }
-    return ParseNumberSlowly(p, begin, n, out);
-}
-
-// The text form of an N or F field written as [-]digits[.digits] with a non-zero whole part and at most 15
-// significant digits, copied from the field's own digits: it is what the number's text form gives (such a
-// decimal is the shortest one that reads back as its double), without going through the double. Written at
-// out; nullptr for any other text, and the caller then parses the number.
-char* PutPlainNumber(const uint8_t* p, size_t n, char decimalSeparator, char* out)
-{
-    size_t i = 0;
-    // Numbers stand right-aligned in their field: skip the leading blanks eight at a time.
-    while (i + 8 <= n && LoadWord(p + i) == kEightBlanks)
-        i += 8;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    while (n > i && IsBlank(p[n - 1]))
-        --n;
-    // One pass that checks the digits while it copies them.
-    char* q = out;
-    if (i < n && p[i] == '-') {
-        *q++ = '-';
-        ++i;
-    }
-    while (i < n && p[i] == '0')
-        ++i;
-    const size_t wholeBegin = i;
-    for (; i < n && IsDigit(p[i]); ++i)
-        *q++ = static_cast<char>(p[i]);
-    size_t digits = i - wholeBegin;
-    if (digits == 0)
-        return nullptr;
-    if (i < n && p[i] == '.') {
-        // Trailing zeros of the fraction are dropped, and the separator with them when nothing else is left.
-        char* kept = q;
-        *q++ = decimalSeparator;
-        for (++i; i < n && IsDigit(p[i]); ++i, ++digits) {
-            *q++ = static_cast<char>(p[i]);
-            if (p[i] != '0')
-                kept = q;
-        }
-        q = kept;
-    }
-    if (i != n || digits > 15)
-        return nullptr;
-    return q;
-}
-
-// The length of a text without its trailing blanks (and the NULs some writers pad with).
-size_t TrimmedLength(const uint8_t* p, size_t n)
-{
-    while (n >= 8 && LoadWord(p + n - 8) == kEightBlanks)
-        n -= 8;
-    while (n > 0 && IsBlank(p[n - 1]))
-        --n;
-    return n;
-}
-
-// YYYYMMDD into its parts; false for a blank, zero-filled or impossible date, which is empty.
-bool ParseDateParts(const uint8_t* p, size_t n, int& year, int& month, int& day)
-{
-    if (n < 8)
-        return false;
-    int parts[3] = {0, 0, 0};
-    const int widths[3] = {4, 2, 2};
-    size_t pos = 0;
-    bool digits = true;
-    for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < widths[k]; ++j, ++pos) {
-            const auto digit = static_cast<unsigned>(p[pos] - '0');
-            digits = digits && digit <= 9;
-            parts[k] = parts[k] * 10 + static_cast<int>(digit);
-        }
-    }
-    year = parts[0];
-    month = parts[1];
-    day = parts[2];
-    // Blank and zero-filled dates fail here too: no month 0.
-    return digits && platform::IsValidDate(year, month, day);
-}
-
-bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
-{
-    int y = 0;
-    int m = 0;
-    int d = 0;
-    if (!ParseDateParts(p, n, y, m, d))
-        return false;
-    day = platform::DayNumber(y, m, d);
-    return day != 0;
-}
-
 std::string BaseWithoutExtension(const std::string& path)
 {
     std::filesystem::path p(path);
@@ -250,7 +29,7 @@ std::string BaseWithoutExtension(const std::string& path)
 
 } // namespace
 
-DbaseTable::DbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+DbaseTable::DbaseTable(ByteView table, CompanionProvider companions, const OpenOptions& options,
                        std::shared_ptr<const void> keepAlive)
     : m_bytes(std::move(table)), m_companions(std::move(companions)), m_keepAlive(std::move(keepAlive))
 {
@@ -265,124 +44,18 @@ DbaseTable::DbaseTable(FileBytes table, CompanionProvider companions, const Open
 
 void DbaseTable::ReadHeader()
 {
-    const uint8_t* d = m_bytes.data;
-    size_t size = m_bytes.size;
-    if (size < kHeaderSize)
-        throw FormatError(m_bytes.name, 0, messages::FileTooShort(size));
-    uint8_t version = d[0];
-    m_info.versionCode = version;
-    m_physicalCount = Read32(d + 4);
-    m_headerLength = Read16(d + 8);
-    m_recordLength = Read16(d + 10);
-
-    if (version == 0x02) {
-        // dBASE II and FoxBASE share the byte; a dBASE II header read the later way gives nonsense.
-        uint64_t claimed = uint64_t{m_headerLength} + uint64_t{m_physicalCount} * m_recordLength;
-        bool laterLayout = m_headerLength >= kHeaderSize + 1 && m_headerLength <= size &&
-                           m_recordLength > 0 && claimed <= size + 1;
-        if (!laterLayout && size >= kDbase2RecordStart) {
-            ReadDbase2Header();
-            return;
-        }
-    }
-
-    m_visualFoxPro = version >= 0x30 && version <= 0x32;
-    m_foxPro =
-        m_visualFoxPro || version == 0xF5 || version == 0xFB || version == 0x02 || (version & 0x07) == 5;
-    m_level7 = !m_foxPro && (version & 0x07) == 4;
-    if (m_visualFoxPro)
-        m_info.version = "Visual FoxPro";
-    else if (version == 0x02)
-        m_info.version = "FoxBASE";
-    else if (m_foxPro)
-        m_info.version = "FoxPro";
-    else if (m_level7)
-        m_info.version = "7";
-    else if (version == 0x83 || ((version & 0x08) == 0 && d[0x1D] == 0))
-        m_info.version = "III";
-    else if ((version & 0x07) == 3)
-        m_info.version = "IV";
-    else
-        throw FormatError(m_bytes.name, 0, messages::NotADbaseTable(version));
-
-    // 0x0F: dBASE IV encryption flag. Other writers leave garbage there, so only the value 1 counts.
-    if (!m_foxPro && d[0x0F] == 0x01) {
-        m_info.encrypted = true;
-        throw FormatError(m_bytes.name, 0x0F, messages::Encrypted());
-    }
-    if (m_headerLength > size)
-        throw FormatError(m_bytes.name, 8, messages::HeaderPastEnd(m_headerLength, size));
-    if (m_level7) {
-        if (m_headerLength < kLevel7DescriptorStart)
-            throw FormatError(m_bytes.name, 8, messages::DescriptorsPastHeader());
-        size_t n = 0;
-        while (n < 32 && d[32 + n] != 0)
-            ++n;
-        m_info.sortOrderName.assign(reinterpret_cast<const char*>(d + 32), n);
-        ReadDescriptors(kLevel7DescriptorStart, kLevel7DescriptorSize);
-    } else {
-        ReadDescriptors(kHeaderSize, kDescriptorSize);
-    }
-}
-
-void DbaseTable::ReadDbase2Header()
-{
-    // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name
-    // 11, type, length, u16 address, decimals) ended by 0x0D, records from 521.
-    const uint8_t* d = m_bytes.data;
-    m_dbase2 = true;
-    m_info.version = "II";
-    m_physicalCount = Read16(d + 1);
-    m_recordLength = Read16(d + 6);
-    m_headerLength = kDbase2RecordStart;
-    for (size_t pos = 8; pos + 16 <= kDbase2RecordStart - 1 && d[pos] != 0x0D && d[pos] != 0; pos += 16) {
-        Descriptor desc;
-        size_t n = 0;
-        while (n < 11 && d[pos + n] != 0)
-            ++n;
-        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
-        desc.type = static_cast<char>(d[pos + 11]);
-        desc.length = d[pos + 12];
-        desc.decimals = d[pos + 15];
-        desc.position = static_cast<uint32_t>(pos + 12);
-        m_descriptors.push_back(std::move(desc));
-    }
-}
-
-void DbaseTable::ReadDescriptors(size_t start, size_t step)
-{
-    const uint8_t* d = m_bytes.data;
-    size_t pos = start;
-    // The list ends with 0x0D (one writer uses 0x0A), or where the header ends when a writer left the
-    // terminator out. The first record is always found through the header length, never from here.
-    while (pos < m_headerLength) {
-        if (d[pos] == 0x0D || d[pos] == 0x0A || d[pos] == 0x00)
-            break;
-        if (pos + step > m_headerLength)
-            throw FormatError(m_bytes.name, pos, messages::DescriptorsPastHeader());
-        Descriptor desc;
-        size_t nameLength = step == kLevel7DescriptorSize ? 32 : 11;
-        size_t n = 0;
-        while (n < nameLength && d[pos + n] != 0)
-            ++n;
-        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
-        if (step == kLevel7DescriptorSize) {
-            desc.type = static_cast<char>(d[pos + 0x20]);
-            desc.length = d[pos + 0x21];
-            desc.decimals = d[pos + 0x22];
-            desc.position = static_cast<uint32_t>(pos + 0x21);
-        } else {
-            desc.type = static_cast<char>(d[pos + 0x0B]);
-            desc.length = d[pos + 0x10];
-            desc.decimals = d[pos + 0x11];
-            desc.flags = d[pos + 0x12];
-            desc.position = static_cast<uint32_t>(pos + 0x10);
-        }
-        m_descriptors.push_back(std::move(desc));
-        pos += step;
-    }
-    if (pos > m_headerLength)
-        throw FormatError(m_bytes.name, pos, messages::DescriptorsPastHeader());
+    DbaseHeader header = ParseDbaseHeader(m_bytes);
+    m_info.versionCode = header.versionCode;
+    m_info.version = std::move(header.version);
+    m_info.sortOrderName = std::move(header.driverName);
+    m_physicalCount = header.recordCount;
+    m_headerLength = header.headerLength;
+    m_recordLength = header.recordLength;
+    m_dbase2 = header.dbase2;
+    m_foxPro = header.foxPro;
+    m_visualFoxPro = header.visualFoxPro;
+    m_level7 = header.level7;
+    m_descriptors = std::move(header.descriptors);
 }
 
 void DbaseTable::ChooseCodePage(int overrideCodePage)
@@ -392,7 +65,7 @@ void DbaseTable::ChooseCodePage(int overrideCodePage)
     if (m_level7)
         number = CodePageOfDriverName(m_info.sortOrderName);
     if (number == 0 && !m_dbase2)
-        number = CodePageOfLanguageDriver(m_bytes.data[0x1D]);
+        number = CodePageOfLanguageDriver(m_bytes.U8(0x1D, messages::kHeaderPart));
     const platform::CodePage* stated = number != 0 ? platform::CodePage::Find(number) : nullptr;
     m_info.codePageStated = stated != nullptr;
     if (overrideCodePage != 0) {
@@ -424,18 +97,18 @@ void DbaseTable::LayOutColumns()
     for (const auto& desc : m_descriptors) {
         const uint64_t length = desc.length + (useExtended && desc.type == 'C' ? 256u * desc.decimals : 0u);
         if (length == 0)
-            throw FormatError(m_bytes.name, desc.position,
+            throw FormatError(m_bytes.Name(), desc.position,
                               messages::BadFieldLength(m_codePage->ToUtf8(desc.name), length));
     }
     if (used > m_recordLength && (m_physicalCount > 0 || m_recordLength > 0))
-        throw FormatError(m_bytes.name, 10, messages::FieldsPastRecord(used, m_recordLength));
+        throw FormatError(m_bytes.Name(), 10, messages::FieldsPastRecord(used, m_recordLength));
     if (used < m_recordLength)
-        throw FormatError(m_bytes.name, 10, messages::FieldsShortOfRecord(used, m_recordLength));
+        throw FormatError(m_bytes.Name(), 10, messages::FieldsShortOfRecord(used, m_recordLength));
 
     uint32_t offset = 1;
     int bit = 0;
     for (size_t i = 0; i < m_descriptors.size(); ++i) {
-        Descriptor& desc = m_descriptors[i];
+        DbaseDescriptor& desc = m_descriptors[i];
         if (useExtended && desc.type == 'C') {
             desc.length += 256u * desc.decimals;
             desc.decimals = 0;
@@ -566,17 +239,17 @@ void DbaseTable::CheckRecordCount()
     if (m_physicalCount == 0)
         return;
     if (m_recordLength == 0)
-        throw FormatError(m_bytes.name, 10, messages::BadRecordLength());
-    uint64_t body = m_bytes.size - m_headerLength;
+        throw FormatError(m_bytes.Name(), 10, messages::BadRecordLength());
+    uint64_t body = m_bytes.Size() - m_headerLength;
     uint64_t slots = body / m_recordLength;
     if (m_physicalCount <= slots)
         return; // what follows the last record (0x1A, nothing, or a writer's leftovers) is not data
     uint64_t rest = body - slots * m_recordLength;
     uint64_t end = m_headerLength + slots * m_recordLength;
-    bool onlyEndMark = rest == 1 && m_bytes.data[end] == 0x1A;
+    bool onlyEndMark = rest == 1 && m_bytes.U8(end, messages::kEndMarkPart) == 0x1A;
     if (rest > 0 && !onlyEndMark)
-        throw FormatError(m_bytes.name, end, messages::TruncatedRecord(slots + 1, rest, m_recordLength));
-    throw FormatError(m_bytes.name, 4, messages::RecordCountMismatch(m_physicalCount, slots));
+        throw FormatError(m_bytes.Name(), end, messages::TruncatedRecord(slots + 1, rest, m_recordLength));
+    throw FormatError(m_bytes.Name(), 4, messages::RecordCountMismatch(m_physicalCount, slots));
 }
 
 void DbaseTable::ScanDeletionFlags(uint32_t live) const
@@ -586,7 +259,8 @@ void DbaseTable::ScanDeletionFlags(uint32_t live) const
     constexpr uint32_t kRun = 65536;
     while (m_liveScanned < live && m_scanned < m_physicalCount) {
         uint32_t end = m_physicalCount - m_scanned > kRun ? m_scanned + kRun : m_physicalCount;
-        const uint8_t* p = m_bytes.data + m_headerLength + uint64_t{m_scanned} * m_recordLength;
+        const uint8_t* p = m_bytes.At(m_headerLength + uint64_t{m_scanned} * m_recordLength,
+                                      uint64_t{end - m_scanned} * m_recordLength, messages::kRecordPart);
         for (uint32_t i = m_scanned; i < end; ++i, p += m_recordLength) {
             if (*p != '*') {
                 if (m_anyDeleted)
@@ -610,7 +284,7 @@ void DbaseTable::OpenMemoFile()
         return;
     const char* first = m_foxPro ? ".FPT" : ".DBT";
     const char* second = m_foxPro ? ".DBT" : ".FPT";
-    std::optional<FileBytes> file;
+    std::optional<ByteView> file;
     std::string extension;
     if (m_companions) {
         file = m_companions(first);
@@ -621,14 +295,14 @@ void DbaseTable::OpenMemoFile()
         }
     }
     if (!file) {
-        m_memoErrorFile = m_bytes.name;
-        m_memoError = messages::MemoFileMissing(BaseWithoutExtension(m_bytes.name) + first);
+        m_memoErrorFile = m_bytes.Name();
+        m_memoError = messages::MemoFileMissing(BaseWithoutExtension(m_bytes.Name()) + first);
         return;
     }
     MemoFormat format = MemoFormat::FoxPro;
     if (extension == ".DBT") {
         // dBASE III memo files carry 0x03 at offset 16; those of later versions their block size at 20.
-        bool dbase3 = m_info.versionCode == 0x83 || (file->size > 16 && file->data[16] == 0x03);
+        bool dbase3 = m_info.versionCode == 0x83 || (file->Size() > 16 && file->Data()[16] == 0x03);
         format = dbase3 ? MemoFormat::Dbase3 : MemoFormat::Dbase4;
     }
     try {
@@ -646,10 +320,10 @@ void DbaseTable::ReadIndexes()
         return;
     // A damaged index file does not keep the table from opening: it is listed as unusable, with the reason,
     // under its file's name (an .MDX) or its own (an .NDX), and only choosing it fails.
-    const auto unusable = [&](const FileBytes& file, std::string name, const FormatError& e) {
+    const auto unusable = [&](const ByteView& file, std::string name, const FormatError& e) {
         IndexDef index;
         index.name = std::move(name);
-        index.file = file.name;
+        index.file = file.Name();
         index.unusable = e.what();
         m_indexes.push_back(std::move(index));
     };
@@ -658,12 +332,12 @@ void DbaseTable::ReadIndexes()
             try {
                 m_indexes = ReadMdxIndexes(*mdx, m_fields);
             } catch (const FormatError& e) {
-                unusable(*mdx, std::filesystem::path(mdx->name).filename().string(), e);
+                unusable(*mdx, std::filesystem::path(mdx->Name()).filename().string(), e);
             }
         }
     }
     if (auto ndx = m_companions(".NDX")) {
-        std::string name = std::filesystem::path(ndx->name).stem().string();
+        std::string name = std::filesystem::path(ndx->Name()).stem().string();
         try {
             m_indexes.push_back(ReadNdxIndex(*ndx, name, m_fields));
         } catch (const FormatError& e) {
@@ -704,12 +378,13 @@ const uint8_t* DbaseTable::PhysicalRecordBytes(uint32_t p) const
 {
     if (p >= m_physicalCount)
         throw EngineError(messages::NoSuchRecord(uint64_t{p} + 1));
-    return m_bytes.data + m_headerLength + uint64_t{p} * m_recordLength;
+    return m_bytes.At(m_headerLength + uint64_t{p} * m_recordLength, m_recordLength, messages::kRecordPart);
 }
 
 const uint8_t* DbaseTable::Record(uint32_t n)
 {
-    return m_bytes.data + m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength;
+    return m_bytes.At(m_headerLength + uint64_t{PhysicalRecord(n)} * m_recordLength, m_recordLength,
+                      messages::kRecordPart);
 }
 
 void DbaseTable::Prefetch(uint32_t n) const
@@ -717,8 +392,8 @@ void DbaseTable::Prefetch(uint32_t n) const
     if (n >= m_liveScanned)
         return; // the deletion flags are not read that far yet, and this changes nothing
     const uint64_t at = m_headerLength + uint64_t{m_anyDeleted ? (*m_live)[n] : n} * m_recordLength;
-    for (uint64_t line = 0; line < m_recordLength + 64 && at + line < m_bytes.size; line += 64)
-        __builtin_prefetch(m_bytes.data + at + line);
+    for (uint64_t line = 0; line < m_recordLength + 64 && at + line < m_bytes.Size(); line += 64)
+        __builtin_prefetch(m_bytes.Data() + at + line);
 }
 
 void DbaseTable::PrefetchLookup(uint32_t n) const
@@ -727,7 +402,7 @@ void DbaseTable::PrefetchLookup(uint32_t n) const
         __builtin_prefetch(&(*m_live)[n]);
 }
 
-uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.data); }
+uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.Data()); }
 
 bool DbaseTable::NullFlag(const uint8_t* record, int bit) const
 {
@@ -751,91 +426,47 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
         }
         return;
     case Decoder::Logical:
-        switch (p[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
+        if (const std::optional<bool> value = DecodeLogical(p[0])) {
             out.type = ValueType::Boolean;
-            out.integer = 1;
-            return;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            out.type = ValueType::Boolean;
-            out.integer = 0;
-            return;
-        default:
-            return; // ' ', '?', 0x00 and anything else: not set
+            out.integer = *value ? 1 : 0;
         }
+        return;
     case Decoder::FoxInteger:
         out.type = ValueType::Integer;
-        out.integer = static_cast<int32_t>(Read32(p));
+        out.integer = static_cast<int32_t>(LoadU32(p));
         return;
     case Decoder::Level7Integer:
-        // Big-endian with the top bit flipped, so the bytes sort like the numbers; all zero is empty.
-        if (AllZero(p, 4))
-            return;
-        out.type = ValueType::Integer;
-        out.integer = static_cast<int32_t>(ReadBig32(p) ^ 0x80000000u);
+        if (const std::optional<int32_t> value = DecodeLevel7Integer(p)) {
+            out.type = ValueType::Integer;
+            out.integer = *value;
+        }
         return;
     case Decoder::FoxDouble: {
-        uint64_t bits = Read64(p);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
         out.type = ValueType::Float;
-        out.real = value;
+        out.real = BitsDouble(LoadU64(p));
         return;
     }
     case Decoder::Level7Double:
         if (AllZero(p, 8))
             return;
         out.type = ValueType::Float;
-        out.real = Level7Double(p);
+        out.real = LoadSortDouble(p);
         return;
-    case Decoder::SignFlippedDouble: {
-        uint64_t bits = (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4);
-        if (bits != 0)
-            bits ^= uint64_t{1} << 63;
-        std::memcpy(&out.real, &bits, sizeof out.real);
+    case Decoder::SignFlippedDouble:
+        out.real = DecodeSignFlippedDouble(p);
         out.type = ValueType::Float;
         return;
-    }
-    case Decoder::Level7Timestamp: {
-        // Milliseconds since the start of day 0, day 1 being 0001-01-01, as a big-endian double. Real level-7
-        // files store it in two ways: in the sort form of the other level-7 doubles (top bit set) and as the
-        // plain double (top bit clear: 42 CB 40 62 AA 88 00 00 = 59,926,694,400,000 ms = 01.01.1900 in two
-        // real files). A timestamp is never negative, so the top bit tells the two apart, and clearing it
-        // gives the value of either.
-        if (AllZero(p, 8))
-            return;
-        const uint64_t bits = ((uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4)) & ~(uint64_t{1} << 63);
-        double ms;
-        std::memcpy(&ms, &bits, sizeof ms);
-        if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e15)
-            return;
-        auto total = static_cast<int64_t>(std::llround(ms));
-        out.dateTime.day = static_cast<int32_t>(total / kMsPerDay);
-        out.dateTime.ms = static_cast<int32_t>(total % kMsPerDay);
-        out.type = ValueType::DateTime;
+    case Decoder::Level7Timestamp:
+        if (DecodeLevel7Timestamp(p, out.dateTime))
+            out.type = ValueType::DateTime;
         return;
-    }
-    case Decoder::FoxDateTime: {
-        // u32 LE Julian day number, u32 LE milliseconds since midnight; day 0 is empty.
-        int64_t julian = Read32(p);
-        uint32_t ms = Read32(p + 4);
-        if (julian <= kJulianDayOfDayZero || ms >= static_cast<uint32_t>(kMsPerDay) ||
-            julian - kJulianDayOfDayZero > 3652059)
-            return;
-        out.dateTime.day = static_cast<int32_t>(julian - kJulianDayOfDayZero);
-        out.dateTime.ms = static_cast<int32_t>(ms);
-        out.type = ValueType::DateTime;
+    case Decoder::FoxDateTime:
+        if (DecodeFoxDateTime(p, out.dateTime))
+            out.type = ValueType::DateTime;
         return;
-    }
     case Decoder::Currency:
         out.type = ValueType::Float;
-        out.real = static_cast<double>(static_cast<int64_t>(Read64(p))) / 10000.0;
+        out.real = DecodeCurrency(p);
         return;
     case Decoder::Text:
     case Decoder::VarChar:
@@ -850,24 +481,10 @@ void DbaseTable::DecodeScalar(const uint8_t* record, const Column& column, Value
 uint64_t DbaseTable::MemoBlock(const uint8_t* record, const Column& column) const
 {
     const uint8_t* p = record + column.offset;
-    // Visual FoxPro stores the block as u32 LE; the others as up to 10 ASCII digits, blank- or zero-padded.
-    if (column.length == 4)
-        return Read32(p);
-    uint64_t block = 0;
-    size_t i = 0;
-    size_t n = column.length;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    while (n > i && IsBlank(p[n - 1]))
-        --n;
-    if (n - i > 19)
-        throw FormatError(m_bytes.name, OffsetOf(p), messages::BadMemoPointer());
-    for (; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            throw FormatError(m_bytes.name, OffsetOf(p), messages::BadMemoPointer());
-        block = block * 10 + (p[i] - '0');
-    }
-    return block;
+    const std::optional<uint64_t> block = DecodeMemoBlock(p, column.length);
+    if (!block)
+        throw FormatError(m_bytes.Name(), OffsetOf(p), messages::BadMemoPointer());
+    return *block;
 }
 
 MemoData DbaseTable::ReadMemo(const uint8_t* record, const Column& column) const
@@ -993,21 +610,10 @@ char* DbaseTable::PutText(const uint8_t* record, int field, const platform::Form
                    ? platform::PutCalendarDate(out, year, month, day, fs)
                    : out;
     }
-    case Decoder::Logical:
-        switch (p[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-            return platform::PutBoolean(out, true);
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            return platform::PutBoolean(out, false);
-        default:
-            return out; // not set
-        }
+    case Decoder::Logical: {
+        const std::optional<bool> value = DecodeLogical(p[0]);
+        return value ? platform::PutBoolean(out, *value) : out;
+    }
     default:
         return out; // not put directly, see above
     }
@@ -1088,7 +694,7 @@ using MappedFiles = std::vector<std::unique_ptr<platform::MappedFile>>;
 class MappedDbaseTable : public DbaseTable
 {
 public:
-    MappedDbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+    MappedDbaseTable(ByteView table, CompanionProvider companions, const OpenOptions& options,
                      std::shared_ptr<MappedFiles> files)
         : DbaseTable(std::move(table), std::move(companions), options, files), m_mapped(std::move(files))
     {
@@ -1112,15 +718,15 @@ std::unique_ptr<TableSource> OpenDbaseTable(const std::string& path, const OpenO
     auto files = std::make_shared<MappedFiles>();
     files->push_back(std::make_unique<MappedFile>(path));
     const MappedFile& table = *files->front();
-    CompanionProvider companions = [files, path](const std::string& extension) -> std::optional<FileBytes> {
+    CompanionProvider companions = [files, path](const std::string& extension) -> std::optional<ByteView> {
         std::string companion = MappedFile::FindCompanion(path, extension);
         if (companion.empty())
             return std::nullopt;
         files->push_back(std::make_unique<MappedFile>(companion));
         const MappedFile& file = *files->back();
-        return FileBytes{companion, file.Data(), file.Size()};
+        return ByteView(file.Data(), file.Size(), companion);
     };
-    FileBytes bytes{path, table.Data(), table.Size()};
+    ByteView bytes(table.Data(), table.Size(), path);
     return std::make_unique<MappedDbaseTable>(bytes, companions, options, files);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "data/dbase/DbaseBytes.h"
+#include "data/ByteView.h"
+#include "data/dbase/DbaseHeader.h"
 #include "data/dbase/DbaseMemoFile.h"
 #include "data/TableSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,10 @@ class CodePage;
 
 namespace tabwell::data::dbase {
 
+// Looks up a companion file of the table by extension (".DBT", ".FPT", ".MDX", ".NDX"); none when absent.
+// The reader never owns the bytes: whoever hands them over keeps them alive as long as the reader.
+using CompanionProvider = std::function<std::optional<ByteView>(const std::string& extension)>;
+
 // A dBASE III/IV/5/7, FoxPro or Visual FoxPro table over bytes handed to it. The header, the field
 // descriptors and the record count are checked against the bytes at construction; records marked deleted are
 // left out of the natural order. Memo files and index files come through the companion provider.
@@ -23,7 +29,7 @@ class DbaseTable : public TableSource
 {
 public:
     // keepAlive holds whatever owns the bytes (the mapped files), for as long as the table lives.
-    DbaseTable(FileBytes table, CompanionProvider companions, const OpenOptions& options,
+    DbaseTable(ByteView table, CompanionProvider companions, const OpenOptions& options,
                std::shared_ptr<const void> keepAlive = {});
 
     const TableInfo& Info() const override { return m_info; }
@@ -86,8 +92,6 @@ private:
     };
 
     void ReadHeader();
-    void ReadDbase2Header();
-    void ReadDescriptors(size_t start, size_t step);
     void LayOutColumns();
     void CheckRecordCount();
     // Looks at the deletion flags of the records not yet seen, until `live` live records are known (or all).
@@ -108,23 +112,13 @@ private:
     void AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs, std::string& out);
     uint64_t OffsetOf(const uint8_t* p) const;
 
-    struct Descriptor
-    {
-        std::string name;
-        char type = 0;
-        uint32_t length = 0;
-        uint8_t decimals = 0;
-        uint8_t flags = 0;
-        uint32_t position = 0; // offset of the length byte in the file, for messages
-    };
-
-    FileBytes m_bytes;
+    ByteView m_bytes;
     CompanionProvider m_companions;
     std::shared_ptr<const void> m_keepAlive;
     TableInfo m_info;
     std::vector<FieldDef> m_fields;
     std::vector<IndexDef> m_indexes;
-    std::vector<Descriptor> m_descriptors;
+    std::vector<DbaseDescriptor> m_descriptors;
     std::vector<Column> m_columns; // one per visible field
     int m_nullFlagsOffset = -1;
     uint32_t m_nullFlagsLength = 0;

@@ -1,5 +1,9 @@
 #include "data/dbase/DbaseWriter.h"
 
+#include "data/ByteView.h"
+#include "data/dbase/DbaseMessages.h"
+#include "data/dbase/DbaseValues.h"
+
 #include "data/WriteMessages.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
@@ -14,7 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace tabwell::data::dbase {
 
@@ -22,44 +25,6 @@ namespace wm = writemessages;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int64_t kMsPerDay = 86400000;
-constexpr int64_t kJulianDayOfDayZero = 1721425; // the Julian day number of day 0 of the date count
-
-uint16_t Load16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Load32(const uint8_t *p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint32_t LoadBig32(const uint8_t *p)
-{
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-void Store32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void StoreBig32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-void Store64(uint8_t *p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The sort form of level 7 doubles: big-endian, top bit set for values >= 0, all bits inverted for the rest.
-void StoreSortDouble(uint8_t *p, double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-}
 
 std::string BaseName(const std::string &path) { return fs::path(path).filename().string(); }
 
@@ -101,25 +66,27 @@ void DbaseWriter::ReadLayout()
     const uint8_t *d = m_file.Data();
     const size_t size = m_file.Size();
     if (size < 33)
-        throw FormatError(m_fileName, 0, "Kopf der Tabelle ist zu kurz");
+        throw FormatError(m_fileName, 0, messages::kWriterHeaderTooShort);
     m_version = d[0];
     if (m_version == 0x02 || m_version == 0xFB)
         throw EngineError(
-            wm::FormatNotWritten(m_fileName, "Tabellen dieser Version werden nicht geschrieben"));
+            wm::FormatNotWritten(m_fileName, messages::kVersionNotWritten));
     if (d[0x0F] != 0)
         throw EngineError(wm::ProtectedTable(m_fileName));
     m_visualFoxPro = m_version >= 0x30 && m_version <= 0x32;
     m_foxPro = m_visualFoxPro || m_version == 0xF5 || (m_version & 0x07) == 5;
     m_level7 = !m_foxPro && (m_version & 0x07) == 4;
-    m_physicalCount = Load32(d + 4);
-    m_headerLength = Load16(d + 8);
-    m_recordLength = Load16(d + 10);
+    m_physicalCount = LoadU32(d + 4);
+    m_headerLength = LoadU16(d + 8);
+    m_recordLength = LoadU16(d + 10);
     if (m_headerLength > size || m_recordLength == 0)
-        throw FormatError(m_fileName, 8, "Kopf der Tabelle ist beschädigt");
+        throw FormatError(m_fileName, 8, messages::kWriterHeaderDamaged);
     const uint64_t present = (size - m_headerLength) / m_recordLength;
     if (present < m_physicalCount)
         m_physicalCount = static_cast<uint32_t>(present);
 
+    const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
+    d = file.At(0, m_headerLength, messages::kHeaderPart);
     const size_t step = m_level7 ? 48 : 32;
     uint32_t offset = 1;
     for (size_t at = m_level7 ? 68 : 32; at + step <= m_headerLength && d[at] != 0x0D && d[at] != 0x0A;
@@ -140,11 +107,11 @@ void DbaseWriter::ReadLayout()
         offset += desc.length;
         if (desc.type == '0')
             throw EngineError(
-                wm::FormatNotWritten(m_fileName, "Felder mit NULL-Kennung werden nicht geschrieben"));
+                wm::FormatNotWritten(m_fileName, messages::kNullFlagsNotWritten));
         m_descriptors.push_back(std::move(desc));
     }
     if (offset > m_recordLength)
-        throw FormatError(m_fileName, 10, "Die Felder sind länger als der Datensatz");
+        throw FormatError(m_fileName, 10, messages::kWriterFieldsPastRecord);
 
     // The reader's columns, matched to their descriptors by their place in the record.
     const auto &fields = m_source.Fields();
@@ -159,8 +126,10 @@ void DbaseWriter::ReadLayout()
     }
 
     m_live.reserve(m_physicalCount);
+    const uint8_t *records =
+        file.At(m_headerLength, uint64_t{m_physicalCount} * m_recordLength, messages::kRecordPart);
     for (uint32_t r = 0; r < m_physicalCount; ++r) {
-        if (d[m_headerLength + static_cast<uint64_t>(r) * m_recordLength] != '*')
+        if (records[static_cast<uint64_t>(r) * m_recordLength] != '*')
             m_live.push_back(r);
     }
 }
@@ -176,13 +145,6 @@ std::string DbaseWriter::Refusal(const std::string &path, const TableSource &sou
         const std::string companion = ExistingCompanion(path, extension);
         if (!companion.empty())
             return wm::UnmaintainedIndex(name, BaseName(companion));
-    }
-    if (::access(path.c_str(), W_OK) != 0)
-        return wm::ReadOnlyFile(name);
-    try {
-        DbaseWriter probe(path, source);
-    } catch (const Error &e) {
-        return e.what();
     }
     return {};
 }
@@ -233,17 +195,6 @@ void DbaseWriter::EncodeEmpty(const Descriptor &d, uint8_t *p) const
     std::memset(p, ' ', d.length);
 }
 
-void DbaseWriter::EncodeNumberText(const Descriptor &d, double value, uint8_t *p) const
-{
-    const int decimals = std::min<int>(d.decimals, 15);
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (n <= 0 || static_cast<uint32_t>(n) > d.length || !std::isfinite(value))
-        throw ConversionError(wm::ValueTooLarge(text, d.name));
-    std::memset(p, ' ', d.length);
-    std::memcpy(p + (d.length - static_cast<uint32_t>(n)), text, static_cast<size_t>(n));
-}
-
 void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, MemoTarget &memo)
 {
     if (value.IsNull()) {
@@ -261,65 +212,45 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
     }
     case 'N':
     case 'F':
-        EncodeNumberText(d, real, p);
+        EncodeNumber(p, d.length, d.decimals, real, d.name);
         return;
-    case 'D': {
-        int year = 0, month = 0, day = 0;
-        if (!platform::DecodeDay(value.dateTime.day, year, month, day))
-            throw ConversionError(wm::ValueTooLarge(std::to_string(value.dateTime.day), d.name));
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d%02d%02d", year % 10000, month % 100, day % 100);
-        std::memcpy(p, text, 8);
+    case 'D':
+        EncodeDate(p, value.dateTime.day, d.name);
         return;
-    }
     case 'L':
-        p[0] = value.integer != 0 ? 'T' : 'F';
+        p[0] = EncodeLogical(value.integer != 0);
         return;
     case 'M':
     case 'G':
     case 'P':
     case 'B':
         if (d.type == 'B' && m_visualFoxPro) {
-            uint64_t bits;
-            std::memcpy(&bits, &real, sizeof bits);
-            Store64(p, bits);
+            StoreU64(p, DoubleBits(real));
             return;
         }
-        {
-            const uint64_t block = AppendMemo(memo, d, value);
-            if (d.length == 4) {
-                Store32(p, static_cast<uint32_t>(block));
-            } else {
-                const std::string digits = std::to_string(block);
-                std::memset(p, ' ', d.length);
-                std::memcpy(p + (d.length - digits.size()), digits.data(), digits.size());
-            }
-        }
+        EncodeMemoBlock(p, d.length, AppendMemo(memo, d, value));
         return;
     case 'I':
     case '+': {
         const auto v =
             static_cast<int32_t>(value.type == ValueType::Float ? std::llround(value.real) : value.integer);
         if (m_level7)
-            StoreBig32(p, static_cast<uint32_t>(v) ^ 0x80000000u);
+            EncodeLevel7Integer(p, v);
         else
-            Store32(p, static_cast<uint32_t>(v));
+            StoreU32(p, static_cast<uint32_t>(v));
         return;
     }
     case 'O':
         StoreSortDouble(p, real);
         return;
-    case '@': {
-        const double ms = static_cast<double>(value.dateTime.day) * kMsPerDay + value.dateTime.ms;
-        StoreSortDouble(p, ms);
+    case '@':
+        EncodeLevel7Timestamp(p, value.dateTime);
         return;
-    }
     case 'T':
-        Store32(p, static_cast<uint32_t>(value.dateTime.day + kJulianDayOfDayZero));
-        Store32(p + 4, static_cast<uint32_t>(value.dateTime.ms));
+        EncodeFoxDateTime(p, value.dateTime);
         return;
     case 'Y':
-        Store64(p, static_cast<uint64_t>(std::llround(real * 10000.0)));
+        EncodeCurrency(p, real);
         return;
     default:
         throw EngineError(wm::FieldTypeNotWritten(d.name));
@@ -342,20 +273,20 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         memo.file.emplace(memo.path);
         platform::MappedFile header(memo.path);
         if (header.Size() < 24)
-            throw FormatError(BaseName(memo.path), 0, "Kopf der Memodatei ist zu kurz");
+            throw FormatError(BaseName(memo.path), 0, messages::kWriterMemoHeaderTooShort);
         const uint8_t *h = header.Data();
         if (platform::UpperAscii(extension) == ".FPT") {
             memo.layout = MemoTarget::Layout::FoxPro;
-            memo.nextFree = LoadBig32(h);
-            memo.blockSize = static_cast<uint32_t>(h[6] << 8 | h[7]);
+            memo.nextFree = LoadBigU32(h);
+            memo.blockSize = LoadBigU16(h + 6);
         } else if (m_version == 0x83 || h[16] == 0x03) {
             memo.layout = MemoTarget::Layout::Dbase3;
-            memo.nextFree = Load32(h);
+            memo.nextFree = LoadU32(h);
             memo.blockSize = 512;
         } else {
             memo.layout = MemoTarget::Layout::Dbase4;
-            memo.nextFree = Load32(h);
-            memo.blockSize = Load16(h + 20);
+            memo.nextFree = LoadU32(h);
+            memo.blockSize = LoadU16(h + 20);
         }
         if (memo.blockSize == 0)
             memo.blockSize = 512;
@@ -374,13 +305,13 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         break;
     case MemoTarget::Layout::Dbase4:
         bytes = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
-        Store32(bytes.data() + 4, static_cast<uint32_t>(data.size() + 8));
+        StoreU32(bytes.data() + 4, static_cast<uint32_t>(data.size() + 8));
         bytes.insert(bytes.end(), data.begin(), data.end());
         break;
     case MemoTarget::Layout::FoxPro:
         bytes.assign(8, 0);
-        StoreBig32(bytes.data(), d.type == 'M' ? 1u : (d.type == 'P' ? 0u : 2u));
-        StoreBig32(bytes.data() + 4, static_cast<uint32_t>(data.size()));
+        StoreBigU32(bytes.data(), d.type == 'M' ? 1u : (d.type == 'P' ? 0u : 2u));
+        StoreBigU32(bytes.data() + 4, static_cast<uint32_t>(data.size()));
         bytes.insert(bytes.end(), data.begin(), data.end());
         break;
     }
@@ -393,9 +324,9 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
     memo.nextFree = static_cast<uint32_t>(block + blocks);
     uint8_t header[4];
     if (memo.layout == MemoTarget::Layout::FoxPro)
-        StoreBig32(header, memo.nextFree);
+        StoreBigU32(header, memo.nextFree);
     else
-        Store32(header, memo.nextFree);
+        StoreU32(header, memo.nextFree);
     memo.file->Write(0, header, 4);
     return block;
 }
@@ -425,7 +356,9 @@ uint32_t DbaseWriter::Update(uint32_t record, uint32_t /*position*/, const std::
 {
     const uint32_t physical = PhysicalRecord(record);
     const uint64_t at = m_headerLength + static_cast<uint64_t>(physical) * m_recordLength;
-    std::vector<uint8_t> bytes(m_file.Data() + at, m_file.Data() + at + m_recordLength);
+    const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
+    const uint8_t *stored = file.At(at, m_recordLength, messages::kRecordPart);
+    std::vector<uint8_t> bytes(stored, stored + m_recordLength);
     MemoTarget memo;
     for (size_t c = 0; c < values.size() && c < changed.size(); ++c) {
         if (!changed[c])
@@ -454,9 +387,11 @@ uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &va
         const bool foxCounter = m_visualFoxPro && d.type == 'I' && (d.flags & 0x0C) == 0x0C;
         if (level7Counter || foxCounter) {
             const uint32_t counterAt = d.descriptorOffset + (level7Counter ? 0x2A : 0x13);
-            const uint32_t next = Load32(m_file.Data() + counterAt);
+            const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
+            const uint32_t next = file.U32(counterAt, messages::kHeaderPart);
             const uint32_t stepBy =
-                foxCounter ? std::max<uint32_t>(1, m_file.Data()[d.descriptorOffset + 0x17]) : 1;
+                foxCounter ? std::max<uint32_t>(1, file.U8(d.descriptorOffset + 0x17, messages::kHeaderPart))
+                           : 1;
             if (v.IsNull()) {
                 v.type = ValueType::Integer;
                 v.integer = next;
@@ -472,11 +407,11 @@ uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &va
     table.Write(at, bytes);
     table.Truncate(at + bytes.size());
     uint8_t count[4];
-    Store32(count, m_physicalCount + 1);
+    StoreU32(count, m_physicalCount + 1);
     table.Write(4, count, 4);
     for (const auto &[offset, next] : counters) {
         uint8_t value[4];
-        Store32(value, next);
+        StoreU32(value, next);
         table.Write(offset, value, 4);
     }
     CommitWith(table, memo);

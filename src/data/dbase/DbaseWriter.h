@@ -27,8 +27,8 @@ public:
     DbaseWriter(std::string path, const TableSource &source);
     ~DbaseWriter() override;
 
-    // Why the table cannot be changed (index files the engine does not keep, encryption, a layout it does
-    // not write); empty when it can.
+    // Why the format forbids changing the table (index files the engine does not keep); empty when it does
+    // not. WriteRefusal adds what every format checks: a writable file and a writer that opens on it.
     static std::string Refusal(const std::string &path, const TableSource &source);
 
     uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value> &values,
@@ -53,7 +53,6 @@ private:
     uint32_t PhysicalRecord(uint32_t record) const;
     void EncodeEmpty(const Descriptor &d, uint8_t *p) const;
     void Encode(const Descriptor &d, const Value &value, uint8_t *p, MemoTarget &memo);
-    void EncodeNumberText(const Descriptor &d, double value, uint8_t *p) const;
     uint64_t AppendMemo(MemoTarget &memo, const Descriptor &d, const Value &value);
     void WriteHeaderDate(platform::FileReplacement &table) const;
     void CommitWith(platform::FileReplacement &table, MemoTarget &memo);

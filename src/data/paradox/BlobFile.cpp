@@ -1,5 +1,7 @@
 #include "data/paradox/BlobFile.h"
 
+#include "data/paradox/ParadoxMessages.h"
+
 #include <algorithm>
 #include <array>
 
@@ -21,7 +23,7 @@ BlobFile::BlobFile(ByteView file, std::optional<Scrambler> scrambler)
 // Bytes of the file, unscrambled chunk by chunk when the table is protected.
 void BlobFile::Append(uint64_t offset, uint64_t length, std::string &out) const
 {
-    m_file.Require(offset, length, "Blob");
+    m_file.Require(offset, length, messages::kBlobPart);
     if (!m_scrambler) {
         out.append(reinterpret_cast<const char *>(m_file.Data() + offset), length);
         return;
@@ -31,7 +33,7 @@ void BlobFile::Append(uint64_t offset, uint64_t length, std::string &out) const
     const uint64_t end = offset + length;
     while (pos < end) {
         const uint64_t chunkStart = pos - pos % Scrambler::kChunkSize;
-        m_file.Require(chunkStart, Scrambler::kChunkSize, "Verschlüsselter Blob-Block");
+        m_file.Require(chunkStart, Scrambler::kChunkSize, messages::kScrambledBlobPart);
         m_scrambler->DecodeBlobChunk(m_file.Data() + chunkStart, chunk.data());
         const uint64_t from = pos - chunkStart;
         const uint64_t count = std::min<uint64_t>(Scrambler::kChunkSize - from, end - pos);
@@ -45,7 +47,7 @@ void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, s
     const uint64_t blockOffset = offsetAndIndex & 0xFFFFFF00u;
     const unsigned index = offsetAndIndex & 0xFFu;
     if (blockOffset == 0)
-        m_file.Fail(blockOffset, "Blob-Verweis zeigt auf den Dateikopf");
+        m_file.Fail(blockOffset, messages::BlobPointsAtHeader());
 
     std::string head;
     Append(blockOffset, 3, head);
@@ -54,24 +56,23 @@ void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, s
 
     if (index == kOwnBlockIndex) {
         if (type != kSingleBlob)
-            m_file.Fail(blockOffset, "Blob-Block hat den Typ " + std::to_string(type) + " statt 2");
+            m_file.Fail(blockOffset, messages::BlobBlockType(type, 2));
         head.clear();
         Append(blockOffset, 9, head);
         const uint32_t stored = LoadU32(reinterpret_cast<const uint8_t *>(head.data()) + 3);
         if (stored != length)
-            m_file.Fail(blockOffset + 3, "Blob-Länge " + std::to_string(stored) +
-                                             " passt nicht zum Verweis (" + std::to_string(length) + ")");
+            m_file.Fail(blockOffset + 3, messages::BlobLengthMismatch(stored, length));
         const uint64_t units = LoadU16(reinterpret_cast<const uint8_t *>(head.data()) + 1);
         if (9 + static_cast<uint64_t>(length) > units * kBlockUnit)
-            m_file.Fail(blockOffset + 1, "Blob ist länger als sein Block");
+            m_file.Fail(blockOffset + 1, messages::BlobLongerThanBlock());
         Append(blockOffset + 9, take, out);
         return;
     }
 
     if (index >= kSuballocatedEntries)
-        m_file.Fail(blockOffset, "Ungültiger Blob-Index " + std::to_string(index));
+        m_file.Fail(blockOffset, messages::BadBlobIndex(index));
     if (type != kSuballocated)
-        m_file.Fail(blockOffset, "Blob-Block hat den Typ " + std::to_string(type) + " statt 3");
+        m_file.Fail(blockOffset, messages::BlobBlockType(type, 3));
     const uint64_t entryOffset = blockOffset + 12 + 5 * static_cast<uint64_t>(index);
     head.clear();
     Append(entryOffset, 5, head);
@@ -80,13 +81,12 @@ void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, s
     const uint64_t chunks = entry[1];
     const uint64_t lastChunk = entry[4];
     if (dataOffset == 0 || chunks == 0 || lastChunk == 0 || lastChunk > 16)
-        m_file.Fail(entryOffset, "Blob-Eintrag " + std::to_string(index) + " ist leer oder gelöscht");
+        m_file.Fail(entryOffset, messages::BlobEntryEmpty(index));
     const uint64_t stored = (chunks - 1) * 16 + lastChunk;
     if (stored != length)
-        m_file.Fail(entryOffset, "Blob-Länge " + std::to_string(stored) + " passt nicht zum Verweis (" +
-                                     std::to_string(length) + ")");
+        m_file.Fail(entryOffset, messages::BlobLengthMismatch(stored, length));
     if (dataOffset + stored > kBlockUnit)
-        m_file.Fail(entryOffset, "Blob reicht über seinen Block hinaus");
+        m_file.Fail(entryOffset, messages::BlobPastBlock());
     Append(blockOffset + dataOffset, take, out);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/paradox/ByteView.h"
+#include "data/ByteView.h"
 #include "data/paradox/Scrambler.h"
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "data/paradox/ParadoxHeader.h"
 
+#include "data/paradox/ParadoxMessages.h"
+#include "data/paradox/ParadoxValues.h"
+
 #include <string>
 
 namespace tabwell::data::paradox {
@@ -20,60 +23,6 @@ uint16_t FieldWidth(uint8_t type, uint8_t size)
 {
     // A BCD descriptor gives the decimals; the value always takes 17 bytes.
     return type == fieldtype::kBcd ? 17 : size;
-}
-
-bool IsKnownType(uint8_t type)
-{
-    switch (type) {
-    case fieldtype::kAlpha:
-    case fieldtype::kDate:
-    case fieldtype::kShort:
-    case fieldtype::kLong:
-    case fieldtype::kCurrency:
-    case fieldtype::kNumber:
-    case fieldtype::kLogical:
-    case fieldtype::kMemo:
-    case fieldtype::kBlob:
-    case fieldtype::kFormattedMemo:
-    case fieldtype::kOle:
-    case fieldtype::kGraphic:
-    case fieldtype::kTime:
-    case fieldtype::kTimestamp:
-    case fieldtype::kAutoIncrement:
-    case fieldtype::kBcd:
-    case fieldtype::kBytes:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Minimum width per type: the fixed widths of numbers and dates, the 10-byte pointer of blobs.
-bool WidthFits(uint8_t type, uint16_t width)
-{
-    switch (type) {
-    case fieldtype::kDate:
-    case fieldtype::kLong:
-    case fieldtype::kTime:
-    case fieldtype::kAutoIncrement:
-        return width == 4;
-    case fieldtype::kShort:
-        return width == 2;
-    case fieldtype::kCurrency:
-    case fieldtype::kNumber:
-    case fieldtype::kTimestamp:
-        return width == 8;
-    case fieldtype::kLogical:
-        return width == 1;
-    case fieldtype::kMemo:
-    case fieldtype::kBlob:
-    case fieldtype::kFormattedMemo:
-    case fieldtype::kOle:
-    case fieldtype::kGraphic:
-        return width >= 10;
-    default:
-        return width >= 1;
-    }
 }
 
 // A NUL-terminated text inside [offset, end); false when no NUL comes before end or the text is too long.
@@ -153,55 +102,54 @@ uint64_t ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t
 ParadoxHeader ParseParadoxHeader(const ByteView &file)
 {
     if (file.Size() < kFixedPartSize)
-        file.Fail(file.Size(), "Datei ist zu kurz für einen Paradox-Tabellenkopf");
+        file.Fail(file.Size(), messages::FileTooShort());
 
     ParadoxHeader h;
-    h.recordSize = file.U16(0x00, "Tabellenkopf");
-    h.headerSize = file.U16(0x02, "Tabellenkopf");
-    h.fileType = file.U8(0x04, "Tabellenkopf");
-    h.maxTableSize = file.U8(0x05, "Tabellenkopf");
-    h.numRecords = file.U32(0x06, "Tabellenkopf");
-    h.fileBlocks = file.U16(0x0C, "Tabellenkopf");
-    h.firstBlock = file.U16(0x0E, "Tabellenkopf");
-    h.lastBlock = file.U16(0x10, "Tabellenkopf");
-    h.indexFieldNumber = file.U8(0x15, "Tabellenkopf");
-    h.numFields = static_cast<int16_t>(file.U16(0x21, "Tabellenkopf"));
-    h.primaryKeyFields = static_cast<int16_t>(file.U16(0x23, "Tabellenkopf"));
-    h.sortOrderCode = file.U8(0x29, "Tabellenkopf");
-    h.versionId = file.U8(0x39, "Tabellenkopf");
-    h.auxPasswords = file.U8(0x3D, "Tabellenkopf");
-    h.indexFlags = file.U8(0x55, "Tabellenkopf");
+    h.recordSize = file.U16(0x00, messages::kHeaderPart);
+    h.headerSize = file.U16(0x02, messages::kHeaderPart);
+    h.fileType = file.U8(0x04, messages::kHeaderPart);
+    h.maxTableSize = file.U8(0x05, messages::kHeaderPart);
+    h.numRecords = file.U32(0x06, messages::kHeaderPart);
+    h.fileBlocks = file.U16(0x0C, messages::kHeaderPart);
+    h.firstBlock = file.U16(0x0E, messages::kHeaderPart);
+    h.lastBlock = file.U16(0x10, messages::kHeaderPart);
+    h.indexFieldNumber = file.U8(0x15, messages::kHeaderPart);
+    h.numFields = static_cast<int16_t>(file.U16(0x21, messages::kHeaderPart));
+    h.primaryKeyFields = static_cast<int16_t>(file.U16(0x23, messages::kHeaderPart));
+    h.sortOrderCode = file.U8(0x29, messages::kHeaderPart);
+    h.versionId = file.U8(0x39, messages::kHeaderPart);
+    h.auxPasswords = file.U8(0x3D, messages::kHeaderPart);
+    h.indexFlags = file.U8(0x55, messages::kHeaderPart);
 
     if (h.fileType > 8)
-        file.Fail(0x04, "Unbekannter Dateityp " + std::to_string(h.fileType));
+        file.Fail(0x04, messages::UnknownFileType(h.fileType));
     if (h.fileType == 1 || h.fileType == 4 || h.fileType == 7)
-        file.Fail(0x04, "Datei ist eine Indexdatei, keine Tabelle");
+        file.Fail(0x04, messages::IndexFileNotTable());
     if (h.versionId < 3 || h.versionId > 15)
-        file.Fail(0x39, "Unbekannte Dateiversion " + std::to_string(h.versionId));
+        file.Fail(0x39, messages::UnknownVersion(h.versionId));
     if (h.maxTableSize < 1 || h.maxTableSize > 32)
-        file.Fail(0x05, "Ungültige Blockgröße " + std::to_string(h.maxTableSize) + " KB");
+        file.Fail(0x05, messages::BadBlockSize(h.maxTableSize));
     h.blockSize = static_cast<uint32_t>(h.maxTableSize) * 1024;
     if (h.recordSize == 0)
-        file.Fail(0x00, "Datensatzlänge 0");
+        file.Fail(0x00, messages::ZeroRecordLength());
     if (static_cast<uint32_t>(h.recordSize) + 6 > h.blockSize)
-        file.Fail(0x00, "Datensatzlänge " + std::to_string(h.recordSize) + " ist größer als der Block (" +
-                            std::to_string(h.blockSize) + " Bytes)");
+        file.Fail(0x00, messages::RecordLongerThanBlock(h.recordSize, h.blockSize));
     if (h.numFields <= 0)
-        file.Fail(0x21, "Ungültige Feldanzahl " + std::to_string(h.numFields));
+        file.Fail(0x21, messages::BadFieldCount(h.numFields));
     if (h.primaryKeyFields < 0 || h.primaryKeyFields > h.numFields)
-        file.Fail(0x23, "Ungültige Anzahl der Schlüsselfelder " + std::to_string(h.primaryKeyFields));
+        file.Fail(0x23, messages::BadKeyFieldCount(h.primaryKeyFields));
 
     h.hasExtension = h.versionId >= 5 && HasFieldNames(h.fileType);
     const uint64_t base = h.hasExtension ? kExtensionEnd : kFixedPartSize;
     if (h.headerSize < base || h.headerSize > file.Size())
-        file.Fail(0x02, "Ungültige Kopflänge " + std::to_string(h.headerSize));
+        file.Fail(0x02, messages::BadHeaderSize(h.headerSize));
     const uint64_t end = h.headerSize;
 
     if (h.hasExtension) {
-        h.encryptionKey = file.U32(0x5C, "Tabellenkopf");
-        h.codePage = file.U16(0x6A, "Tabellenkopf");
+        h.encryptionKey = file.U32(0x5C, messages::kHeaderPart);
+        h.codePage = file.U16(0x6A, messages::kHeaderPart);
     } else {
-        h.encryptionKey = file.U32(0x25, "Tabellenkopf");
+        h.encryptionKey = file.U32(0x25, messages::kHeaderPart);
         if (h.encryptionKey == kExtensionMarker)
             h.encryptionKey = 0;
     }
@@ -209,26 +157,24 @@ ParadoxHeader ParseParadoxHeader(const ByteView &file)
     // The field descriptors: type and size per field.
     const uint64_t n = static_cast<uint64_t>(h.numFields);
     if (base + 2 * n > end)
-        file.Fail(base, "Felddefinitionen reichen über den Tabellenkopf hinaus");
+        file.Fail(base, messages::DescriptorsPastHeader());
     h.fields.resize(n);
     uint64_t offset = 0;
     for (uint64_t i = 0; i < n; ++i) {
         auto &f = h.fields[i];
-        f.type = file.U8(base + 2 * i, "Felddefinition");
-        f.size = file.U8(base + 2 * i + 1, "Felddefinition");
-        if (!IsKnownType(f.type))
-            file.Fail(base + 2 * i,
-                      "Unbekannter Feldtyp " + std::to_string(f.type) + " in Feld " + std::to_string(i + 1));
+        f.type = file.U8(base + 2 * i, messages::kDescriptorPart);
+        f.size = file.U8(base + 2 * i + 1, messages::kDescriptorPart);
+        const FieldTypeInfo *known = FindFieldType(f.type);
+        if (!known)
+            file.Fail(base + 2 * i, messages::UnknownFieldType(f.type, i + 1));
         f.width = FieldWidth(f.type, f.size);
-        if (!WidthFits(f.type, f.width))
-            file.Fail(base + 2 * i + 1,
-                      "Ungültige Feldlänge " + std::to_string(f.width) + " in Feld " + std::to_string(i + 1));
+        if (f.width < known->minWidth || f.width > known->maxWidth)
+            file.Fail(base + 2 * i + 1, messages::BadFieldWidth(f.width, i + 1));
         f.offset = static_cast<uint32_t>(offset);
         offset += f.width;
     }
     if (offset > h.recordSize)
-        file.Fail(0x00, "Die Felder (" + std::to_string(offset) + " Bytes) sind länger als der Datensatz (" +
-                            std::to_string(h.recordSize) + " Bytes)");
+        file.Fail(0x00, messages::FieldsPastRecord(offset, h.recordSize));
 
     // Pointers (run-time only), the table name, then the field names.
     uint64_t p = base + 2 * n + 4 + 4 * n;
@@ -236,7 +182,7 @@ ParadoxHeader ParseParadoxHeader(const ByteView &file)
     for (uint64_t i = 0; i < n; ++i) {
         uint64_t next = 0;
         if (!ReadCString(file, p, end, h.fields[i].rawName, next))
-            file.Fail(p, "Feldname " + std::to_string(i + 1) + " reicht über den Tabellenkopf hinaus");
+            file.Fail(p, messages::FieldNamePastHeader(i + 1));
         p = next;
     }
     if (h.versionId >= 5)

@@ -1,5 +1,9 @@
 #include "data/paradox/ParadoxWriter.h"
 
+#include "data/paradox/ParadoxIndexFile.h"
+#include "data/paradox/ParadoxMessages.h"
+#include "data/paradox/ParadoxValues.h"
+
 #include "data/WriteMessages.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -12,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace tabwell::data::paradox {
 
@@ -22,86 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kBlockHeader = 6;
-constexpr size_t kBlobPointer = 10;
-constexpr size_t kGraphicPrefix = 8;
 constexpr uint32_t kMbBlock = 4096;
 constexpr size_t kSuballocThreshold = 2048;
-constexpr int64_t kMsPerDay = 86400000;
-
-uint16_t Load16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Load32(const uint8_t *p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void Store16(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Store32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// Numbers in the sort form: big-endian with the sign bit flipped, so bytes compare like the values.
-void StoreShort(uint8_t *p, int32_t v)
-{
-    const auto u = static_cast<uint16_t>(static_cast<uint16_t>(v) ^ 0x8000u);
-    p[0] = static_cast<uint8_t>(u >> 8);
-    p[1] = static_cast<uint8_t>(u);
-}
-void StoreLong(uint8_t *p, int32_t v)
-{
-    const uint32_t u = static_cast<uint32_t>(v) ^ 0x80000000u;
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(u >> (24 - 8 * i));
-}
-void StoreDouble(uint8_t *p, double value)
-{
-    if (value == 0.0)
-        value = 0.0; // -0 is stored as 0
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-}
-
-// BCD: byte 0 = sign (0x80 positive, 0x40 negative) and decimals, then 32 digits high nibble first,
-// complemented for a negative number.
-void StoreBcd(uint8_t *p, double value, unsigned decimals, const std::string &field)
-{
-    decimals = std::min(decimals, 32u);
-    const bool negative = value < 0;
-    char text[96];
-    const int n = std::snprintf(text, sizeof text, "%.*Lf", static_cast<int>(decimals),
-                                static_cast<long double>(std::fabs(value)));
-    std::string digits;
-    for (int i = 0; i < n; ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digits.push_back(text[i]);
-    }
-    while (digits.size() > 1 && digits.front() == '0')
-        digits.erase(digits.begin());
-    if (n <= 0 || digits.size() > 32 || !std::isfinite(value))
-        throw ConversionError(wm::ValueTooLarge(text, field));
-    digits.insert(digits.begin(), 32 - digits.size(), '0');
-    std::memset(p, 0, 17);
-    p[0] = static_cast<uint8_t>((negative ? 0x40 : 0x80) | decimals);
-    for (size_t i = 0; i < 32; ++i) {
-        unsigned nibble = static_cast<unsigned>(digits[i] - '0');
-        if (negative)
-            nibble ^= 0x0F;
-        p[1 + i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibble << 4 : nibble);
-    }
-}
-
-bool IsBlob(uint8_t type)
-{
-    return type == fieldtype::kMemo || type == fieldtype::kBlob || type == fieldtype::kFormattedMemo ||
-           type == fieldtype::kOle || type == fieldtype::kGraphic;
-}
 
 std::string BaseName(const std::string &path) { return fs::path(path).filename().string(); }
 
@@ -116,32 +41,6 @@ std::string NewCompanionPath(const std::string &table, const std::string &upperE
         std::transform(wanted.begin(), wanted.end(), wanted.begin(),
                        [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return (path.parent_path() / (path.stem().string() + wanted)).string();
-}
-
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// Secondary index files of the table: T.Xnn, T.Ynn, T.XGn, T.YGn, found without regard to case.
-std::string SecondaryIndexFile(const std::string &table)
-{
-    const fs::path path(table);
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string stem = platform::UpperAscii(path.stem().string());
-    std::error_code ec;
-    std::string found;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string upper = platform::UpperAscii(name);
-        if (upper.size() != stem.size() + 4 || upper.compare(0, stem.size(), stem) != 0 ||
-            upper[stem.size()] != '.')
-            continue;
-        const std::string ext = upper.substr(stem.size() + 1);
-        const bool xy = ext[0] == 'X' || ext[0] == 'Y';
-        const bool single = IsHex(ext[1]) && IsHex(ext[2]);
-        const bool composite = ext[1] == 'G' && IsHex(ext[2]);
-        if (xy && (single || composite) && (found.empty() || name < found))
-            found = name;
-    }
-    return found;
 }
 
 } // namespace
@@ -163,11 +62,11 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
         throw EngineError(wm::ProtectedTable(m_fileName));
     if (m_header.fileType != static_cast<uint8_t>(ParadoxFileType::KeyedTable) &&
         m_header.fileType != static_cast<uint8_t>(ParadoxFileType::UnkeyedTable))
-        throw EngineError(wm::FormatNotWritten(m_fileName, "die Datei ist keine Tabelle"));
+        throw EngineError(wm::FormatNotWritten(m_fileName, messages::kNotATableToWrite));
     if (m_file.Size() > 0x38 && m_file.Data()[0x38] != 0)
         throw EngineError(wm::ReadOnlyFile(m_fileName));
     if (m_header.fields.size() != source.Fields().size())
-        throw EngineError(wm::FormatNotWritten(m_fileName, "die Felder passen nicht zur gelesenen Tabelle"));
+        throw EngineError(wm::FormatNotWritten(m_fileName, messages::kFieldsDoNotMatch));
     // The reader walks a long chain only as far as it has been read; the whole of it is checked before a
     // change is made.
     static_cast<void>(source.RecordCount());
@@ -175,10 +74,10 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
     if (!m_codePage)
         m_codePage = &platform::CodePage::Default();
     m_fileBlocks = m_header.fileBlocks;
-    m_autoInc = Load32(m_file.Data() + 0x49);
+    m_autoInc = LoadU32(m_file.Data() + 0x49);
     m_maxPerBlock = static_cast<uint32_t>((m_header.blockSize - kBlockHeader) / m_header.recordSize);
     if (m_maxPerBlock == 0)
-        throw FormatError(m_fileName, 0, "Datensatz größer als ein Block");
+        throw FormatError(m_fileName, 0, messages::kRecordLargerThanBlock);
 
     // The chain as the reader walks it, guarded against loops.
     const uint64_t physical =
@@ -189,16 +88,16 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
     uint16_t number = m_header.firstBlock;
     while (number != 0) {
         if (number > m_fileBlocks || seen[number])
-            throw FormatError(m_fileName, 0x0E, "Blockkette ist beschädigt");
+            throw FormatError(m_fileName, 0x0E, messages::kChainDamaged);
         seen[number] = true;
         // Only the block headers are read here; a block is copied when a change touches it.
         const uint64_t offset = m_header.headerSize + uint64_t{number - 1u} * m_header.blockSize;
         if (offset + kBlockHeader > m_file.Size())
-            throw FormatError(m_fileName, offset, "Block reicht über das Dateiende hinaus");
+            throw FormatError(m_fileName, offset, messages::kBlockPastEnd);
         const uint8_t *block = m_file.Data() + offset;
         m_chain.push_back({number, RecordsIn(block)});
         m_recordCount += m_chain.back().records;
-        number = Load16(block);
+        number = LoadU16(block);
     }
 }
 
@@ -207,7 +106,7 @@ ParadoxWriter::~ParadoxWriter() = default;
 std::string ParadoxWriter::Refusal(const std::string &path, const TableSource &source)
 {
     const std::string name = BaseName(path);
-    const std::string index = SecondaryIndexFile(path);
+    const std::string index = FirstIndexFile(path);
     if (!index.empty())
         return wm::UnmaintainedIndex(name, index);
     for (const IndexDef &def : source.Indexes()) {
@@ -216,13 +115,6 @@ std::string ParadoxWriter::Refusal(const std::string &path, const TableSource &s
     }
     if (source.Info().encrypted)
         return wm::ProtectedTable(name);
-    if (::access(path.c_str(), W_OK) != 0)
-        return wm::ReadOnlyFile(name);
-    try {
-        ParadoxWriter probe(path, source);
-    } catch (const Error &e) {
-        return e.what();
-    }
     return {};
 }
 
@@ -243,7 +135,7 @@ std::vector<uint8_t> &ParadoxWriter::BlockBytes(uint16_t number)
 
 uint32_t ParadoxWriter::RecordsIn(const uint8_t *block) const
 {
-    const auto addDataSize = static_cast<int16_t>(Load16(block + 4));
+    const auto addDataSize = static_cast<int16_t>(LoadU16(block + 4));
     if (addDataSize < 0)
         return 0;
     const uint32_t records = static_cast<uint32_t>(addDataSize) / m_header.recordSize + 1;
@@ -253,7 +145,7 @@ uint32_t ParadoxWriter::RecordsIn(const uint8_t *block) const
 void ParadoxWriter::SetRecordsIn(std::vector<uint8_t> &block, uint32_t records) const
 {
     const int32_t addDataSize = (static_cast<int32_t>(records) - 1) * m_header.recordSize;
-    Store16(block.data() + 4, static_cast<uint16_t>(static_cast<int16_t>(addDataSize)));
+    StoreU16(block.data() + 4, static_cast<uint16_t>(static_cast<int16_t>(addDataSize)));
 }
 
 size_t ParadoxWriter::Locate(uint32_t position, uint32_t &slot) const
@@ -322,14 +214,14 @@ void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t> &r
         std::memcpy(newBlock.data() + kBlockHeader, oldBlock.data() + kBlockHeader + size_t{keep} * size,
                     size_t{moved} * size);
         std::memset(oldBlock.data() + kBlockHeader + size_t{keep} * size, 0, size_t{moved} * size);
-        const uint16_t next = Load16(oldBlock.data());
-        Store16(newBlock.data(), next);
-        Store16(newBlock.data() + 2, number);
-        Store16(oldBlock.data(), fresh);
+        const uint16_t next = LoadU16(oldBlock.data());
+        StoreU16(newBlock.data(), next);
+        StoreU16(newBlock.data() + 2, number);
+        StoreU16(oldBlock.data(), fresh);
         SetRecordsIn(oldBlock, keep);
         SetRecordsIn(newBlock, moved);
         if (next != 0) {
-            Store16(BlockBytes(next).data() + 2, fresh);
+            StoreU16(BlockBytes(next).data() + 2, fresh);
             m_dirty.push_back(next);
         }
         m_chain[at].records = keep;
@@ -372,18 +264,18 @@ void ParadoxWriter::RemoveAt(uint32_t record)
     --m_recordCount;
     if (target.records == 0 && m_chain.size() > 1) {
         // An empty block leaves the chain; it stays in the file, marked empty.
-        const uint16_t next = Load16(block.data());
-        const uint16_t prev = Load16(block.data() + 2);
+        const uint16_t next = LoadU16(block.data());
+        const uint16_t prev = LoadU16(block.data() + 2);
         if (prev != 0) {
-            Store16(BlockBytes(prev).data(), next);
+            StoreU16(BlockBytes(prev).data(), next);
             m_dirty.push_back(prev);
         }
         if (next != 0) {
-            Store16(BlockBytes(next).data() + 2, prev);
+            StoreU16(BlockBytes(next).data() + 2, prev);
             m_dirty.push_back(next);
         }
-        Store16(block.data(), 0);
-        Store16(block.data() + 2, 0);
+        StoreU16(block.data(), 0);
+        StoreU16(block.data() + 2, 0);
         m_chain.erase(m_chain.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
@@ -407,30 +299,30 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
         return;
     }
     case fieldtype::kDate:
-        StoreLong(p, value.dateTime.day);
+        EncodeLong(p, value.dateTime.day);
         return;
     case fieldtype::kShort:
-        StoreShort(p, static_cast<int32_t>(whole()));
+        EncodeShort(p, static_cast<int32_t>(whole()));
         return;
     case fieldtype::kLong:
     case fieldtype::kAutoIncrement:
-        StoreLong(p, static_cast<int32_t>(whole()));
+        EncodeLong(p, static_cast<int32_t>(whole()));
         return;
     case fieldtype::kCurrency:
     case fieldtype::kNumber:
-        StoreDouble(p, real);
+        EncodeDouble(p, real);
         return;
     case fieldtype::kLogical:
-        p[0] = value.integer != 0 ? 0x81 : 0x80;
+        p[0] = EncodeLogical(value.integer != 0);
         return;
     case fieldtype::kTime:
-        StoreLong(p, value.dateTime.ms);
+        EncodeLong(p, value.dateTime.ms);
         return;
     case fieldtype::kTimestamp:
-        StoreDouble(p, static_cast<double>(value.dateTime.day) * kMsPerDay + value.dateTime.ms);
+        EncodeTimestamp(p, value.dateTime);
         return;
     case fieldtype::kBcd:
-        StoreBcd(p, real, d.size, name);
+        EncodeBcd(p, real, d.size, name);
         return;
     case fieldtype::kBytes:
         std::memcpy(p, value.text.data(), std::min<size_t>(value.text.size(), d.width));
@@ -438,7 +330,7 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
     default:
         break;
     }
-    if (!IsBlob(d.type))
+    if (!IsBlobType(d.type))
         throw EngineError(wm::FieldTypeNotWritten(name));
 
     std::string data = value.type == ValueType::String ? m_codePage->FromUtf8(value.text) : value.text;
@@ -447,15 +339,15 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
         std::string prefix(kGraphicPrefix, '\0');
         prefix[0] = 1;
         prefix[3] = 1;
-        Store32(reinterpret_cast<uint8_t *>(prefix.data()) + 4, static_cast<uint32_t>(data.size()));
+        StoreU32(reinterpret_cast<uint8_t *>(prefix.data()) + 4, static_cast<uint32_t>(data.size()));
         data.insert(0, prefix);
     }
     if (data.empty())
         return;
-    const size_t leader = d.width - kBlobPointer;
+    const size_t leader = d.width - kBlobPointerSize;
     uint8_t *pointer = p + leader;
     std::memcpy(p, data.data(), std::min(leader, data.size()));
-    Store32(pointer + 4, static_cast<uint32_t>(data.size()));
+    StoreU32(pointer + 4, static_cast<uint32_t>(data.size()));
     if (data.size() <= leader)
         return;
 
@@ -468,15 +360,15 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
             // A new blob file: its header block.
             std::vector<uint8_t> header(kMbBlock, 0);
             header[0] = 0;
-            Store16(header.data() + 1, 1);
-            Store16(header.data() + 3, 1);
+            StoreU16(header.data() + 1, 1);
+            StoreU16(header.data() + 3, 1);
             const uint8_t fixed[] = {0x82, 0x73, 0x02, 0x00, 0x29};
             std::memcpy(header.data() + 5, fixed, sizeof fixed);
-            Store16(header.data() + 0x0B, 0x1000);
-            Store16(header.data() + 0x0D, 0x1000);
+            StoreU16(header.data() + 0x0B, 0x1000);
+            StoreU16(header.data() + 0x0D, 0x1000);
             header[0x10] = 0x10;
-            Store16(header.data() + 0x11, 0x0040);
-            Store16(header.data() + 0x13, 0x0800);
+            StoreU16(header.data() + 0x11, 0x0040);
+            StoreU16(header.data() + 0x13, 0x0800);
             blobs.file->Write(0, header);
         }
         platform::MappedFile old;
@@ -486,13 +378,13 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
             if (old.Size() >= 5)
                 std::memcpy(counter, old.Data() + 3, 2);
         }
-        blobs.modification = Load16(counter);
+        blobs.modification = LoadU16(counter);
     }
     ++blobs.modification;
     if (blobs.modification == 0)
         blobs.modification = 1;
     uint8_t counter[2];
-    Store16(counter, blobs.modification);
+    StoreU16(counter, blobs.modification);
     blobs.file->Write(3, counter, 2);
 
     const uint64_t offset = (blobs.file->Size() + kMbBlock - 1) / kMbBlock * kMbBlock;
@@ -505,9 +397,9 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
         const uint64_t units = (data.size() + 9 + kMbBlock - 1) / kMbBlock;
         bytes.assign(units * kMbBlock, 0);
         bytes[0] = 2;
-        Store16(bytes.data() + 1, static_cast<uint32_t>(units));
-        Store32(bytes.data() + 3, static_cast<uint32_t>(data.size()));
-        Store16(bytes.data() + 7, blobs.modification);
+        StoreU16(bytes.data() + 1, static_cast<uint32_t>(units));
+        StoreU32(bytes.data() + 3, static_cast<uint32_t>(data.size()));
+        StoreU16(bytes.data() + 7, blobs.modification);
         std::memcpy(bytes.data() + 9, data.data(), data.size());
     } else {
         // A suballocated block (type 3) with this one blob in entry 63; its data starts at 0x150.
@@ -515,19 +407,19 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
         constexpr size_t kDataStart = 0x150;
         bytes.assign(kMbBlock, 0);
         bytes[0] = 3;
-        Store16(bytes.data() + 1, 1);
+        StoreU16(bytes.data() + 1, 1);
         uint8_t *entry = bytes.data() + 12 + 5 * kEntry;
         const size_t chunks = (data.size() + 15) / 16;
         entry[0] = static_cast<uint8_t>(kDataStart / 16);
         entry[1] = static_cast<uint8_t>(chunks);
-        Store16(entry + 2, blobs.modification);
+        StoreU16(entry + 2, blobs.modification);
         entry[4] = static_cast<uint8_t>(data.size() - (chunks - 1) * 16);
         std::memcpy(bytes.data() + kDataStart, data.data(), data.size());
         index = static_cast<uint8_t>(kEntry);
     }
     blobs.file->Write(offset, bytes);
-    Store32(pointer, static_cast<uint32_t>(offset) | index);
-    Store16(pointer + 8, blobs.modification);
+    StoreU32(pointer, static_cast<uint32_t>(offset) | index);
+    StoreU16(pointer + 8, blobs.modification);
 }
 
 uint32_t ParadoxWriter::Update(uint32_t record, uint32_t position, const std::vector<Value> &values,
@@ -594,20 +486,20 @@ void ParadoxWriter::Commit(BlobTarget &blobs)
         table.Write(m_header.headerSize + uint64_t{number - 1u} * m_header.blockSize, m_blocks.at(number));
 
     uint8_t field[4];
-    Store32(field, m_recordCount);
+    StoreU32(field, m_recordCount);
     table.Write(0x06, field, 4);
-    Store16(field, static_cast<uint32_t>(m_chain.size()));
+    StoreU16(field, static_cast<uint32_t>(m_chain.size()));
     table.Write(0x0A, field, 2);
-    Store16(field, m_fileBlocks);
+    StoreU16(field, m_fileBlocks);
     table.Write(0x0C, field, 2);
-    Store16(field, m_chain.empty() ? 0u : m_chain.front().number);
+    StoreU16(field, m_chain.empty() ? 0u : m_chain.front().number);
     table.Write(0x0E, field, 2);
-    Store16(field, m_chain.empty() ? 0u : m_chain.back().number);
+    StoreU16(field, m_chain.empty() ? 0u : m_chain.back().number);
     table.Write(0x10, field, 2);
-    Store16(field, m_fileBlocks);
+    StoreU16(field, m_fileBlocks);
     table.Write(0x3A, field, 2);
     if (m_autoIncChanged) {
-        Store32(field, m_autoInc);
+        StoreU32(field, m_autoInc);
         table.Write(0x49, field, 4);
     }
 
@@ -668,13 +560,13 @@ void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement &px)
             for (size_t i = start; i < end; ++i) {
                 uint8_t *e = block.data() + kBlockHeader + (i - start) * entrySize;
                 std::memcpy(e, level[i].key.data(), keyWidth);
-                StoreShort(e + keyWidth, static_cast<int32_t>(level[i].child));
-                StoreShort(e + keyWidth + 2, static_cast<int32_t>(std::min<uint32_t>(level[i].count, 32767)));
-                StoreShort(e + keyWidth + 4, 0);
+                EncodeShort(e + keyWidth, static_cast<int32_t>(level[i].child));
+                EncodeShort(e + keyWidth + 2, static_cast<int32_t>(std::min<uint32_t>(level[i].count, 32767)));
+                EncodeShort(e + keyWidth + 4, 0);
                 total += level[i].count;
             }
             const auto count = static_cast<int32_t>(end - start);
-            Store16(block.data() + 4, static_cast<uint16_t>(static_cast<int16_t>(
+            StoreU16(block.data() + 4, static_cast<uint16_t>(static_cast<int16_t>(
                                           (count - 1) * static_cast<int32_t>(entrySize))));
             blocks.push_back(std::move(block));
             above.push_back({level.empty() ? std::vector<uint8_t>(keyWidth, 0) : level[start].key,
@@ -687,31 +579,31 @@ void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement &px)
     } while (level.size() > 1);
     // One chain through all index blocks in the order written.
     for (size_t i = 0; i < blocks.size(); ++i) {
-        Store16(blocks[i].data(), i + 1 < blocks.size() ? static_cast<uint32_t>(i + 2) : 0u);
-        Store16(blocks[i].data() + 2, static_cast<uint32_t>(i));
+        StoreU16(blocks[i].data(), i + 1 < blocks.size() ? static_cast<uint32_t>(i + 2) : 0u);
+        StoreU16(blocks[i].data() + 2, static_cast<uint32_t>(i));
     }
     const auto root = static_cast<uint32_t>(blocks.size());
 
     std::vector<uint8_t> header(kHeaderSize, 0);
     const uint8_t *db = m_file.Data();
-    Store16(header.data() + 0x00, entrySize);
-    Store16(header.data() + 0x02, kHeaderSize);
+    StoreU16(header.data() + 0x00, entrySize);
+    StoreU16(header.data() + 0x02, kHeaderSize);
     header[0x04] = static_cast<uint8_t>(ParadoxFileType::PrimaryIndex);
     header[0x05] = m_header.maxTableSize;
-    Store32(header.data() + 0x06, leafEntries);
-    Store16(header.data() + 0x0A, static_cast<uint32_t>(blocks.size()));
-    Store16(header.data() + 0x0C, static_cast<uint32_t>(blocks.size()));
-    Store16(header.data() + 0x0E, 1);
-    Store16(header.data() + 0x10, static_cast<uint32_t>(blocks.size()));
-    Store16(header.data() + 0x12, 17);
-    Store16(header.data() + 0x1E, root);
+    StoreU32(header.data() + 0x06, leafEntries);
+    StoreU16(header.data() + 0x0A, static_cast<uint32_t>(blocks.size()));
+    StoreU16(header.data() + 0x0C, static_cast<uint32_t>(blocks.size()));
+    StoreU16(header.data() + 0x0E, 1);
+    StoreU16(header.data() + 0x10, static_cast<uint32_t>(blocks.size()));
+    StoreU16(header.data() + 0x12, 17);
+    StoreU16(header.data() + 0x1E, root);
     header[0x20] = static_cast<uint8_t>(levels);
-    Store16(header.data() + 0x21, static_cast<uint32_t>(keyFields));
+    StoreU16(header.data() + 0x21, static_cast<uint32_t>(keyFields));
     header[0x29] = db[0x29];
     header[0x2D] = std::max<uint8_t>(db[0x2D], 2);
     header[0x2E] = db[0x2E];
     header[0x39] = m_header.versionId;
-    Store16(header.data() + 0x3A, static_cast<uint32_t>(blocks.size()));
+    StoreU16(header.data() + 0x3A, static_cast<uint32_t>(blocks.size()));
     size_t at = 0x58;
     for (size_t i = 0; i < keyFields; ++i) {
         header[at++] = m_header.fields[i].type;

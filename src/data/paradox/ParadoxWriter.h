@@ -32,8 +32,8 @@ public:
     ParadoxWriter(std::string path, const TableSource &source);
     ~ParadoxWriter() override;
 
-    // Why the table cannot be changed (secondary index files, protection, write protection, a file type that
-    // is no table); empty when it can.
+    // Why the format forbids changing the table (secondary index files, protection); empty when it does
+    // not. WriteRefusal adds what every format checks: a writable file and a writer that opens on it.
     static std::string Refusal(const std::string &path, const TableSource &source);
 
     uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value> &values,

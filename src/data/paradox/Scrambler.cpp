@@ -1,5 +1,7 @@
 #include "data/paradox/Scrambler.h"
 
+#include "data/Bytes.h"
+
 #include <array>
 #include <cstring>
 
@@ -101,7 +103,7 @@ uint32_t Scrambler::PasswordChecksum(std::string_view password)
     for (size_t i = 0; i < kChunkSize; ++i)
         buffer[i] = static_cast<uint8_t>(password[i % len]);
     Encode(buffer.data(), buffer.data(), buffer[0], buffer[1], buffer[2], buffer[3]);
-    const uint32_t low = static_cast<uint32_t>(buffer[0]) | (static_cast<uint32_t>(buffer[1]) << 8);
+    const uint32_t low = LoadU16(buffer.data());
 
     // The password once, the rest of the chunk chained through TA from it, scrambled again: the high word
     // is the XOR of the even and of the odd bytes.

@@ -92,7 +92,7 @@ inline std::string BuildDbf(const std::vector<MemoryField>& fields, const std::v
 // A table over bytes in memory, without companion files.
 inline std::unique_ptr<data::TableSource> OpenBytes(const std::string& bytes, data::OpenOptions options = {})
 {
-    data::dbase::FileBytes file{"memory.dbf", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    data::ByteView file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "memory.dbf");
     return std::make_unique<data::dbase::DbaseTable>(file, nullptr, options);
 }
 

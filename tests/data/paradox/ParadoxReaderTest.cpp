@@ -1,5 +1,3 @@
-#include "data/paradox/ParadoxReader.h"
-
 #include "data/paradox/ParadoxTable.h"
 #include "data/paradox/Scrambler.h"
 #include "data/Table.h"
@@ -300,7 +298,7 @@ TEST(ParadoxReader, Utf8TextIsReadThroughTheCodePageOverride)
     files.table = ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "keyed.db");
     OpenOptions options;
     options.codePageOverride = 65001;
-    ParadoxReader reader(files, options);
+    ParadoxTable reader(files, options);
     EXPECT_EQ(reader.Info().codePage, 65001);
     EXPECT_EQ(ReadShown(reader, 0, "Name"), "text Grüße 😀");
     std::string text;
@@ -435,11 +433,11 @@ TEST(ParadoxReader, EmptyTableHasNoRecords)
 using test::LongChain;
 using test::MakeLongChain;
 
-std::unique_ptr<ParadoxReader> OpenBytes(const LongChain &c)
+std::unique_ptr<ParadoxTable> OpenBytes(const LongChain &c)
 {
     ParadoxFiles files;
     files.table = ByteView(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(), "LONG.DB");
-    return std::make_unique<ParadoxReader>(files, OpenOptions{});
+    return std::make_unique<ParadoxTable>(files, OpenOptions{});
 }
 
 int64_t Nr(TableSource &t, uint32_t record)
@@ -636,7 +634,7 @@ TEST(ParadoxReader, HeaderSizePastTheHeaderIsADamagedHeader)
     keyed[3] = static_cast<char>((headerSize + 6144) >> 8);
     ParadoxFiles files;
     files.table = ByteView(reinterpret_cast<const uint8_t *>(keyed.data()), keyed.size(), "PADDED.DB");
-    ParadoxReader padded(files, OpenOptions{});
+    ParadoxTable padded(files, OpenOptions{});
     EXPECT_EQ(padded.RecordCount(), 200u);
     EXPECT_NO_THROW(padded.VerifyRecordCount());
     EXPECT_EQ(ReadShown(padded, 199, "Name"), "text Satz 2000");
@@ -703,7 +701,7 @@ TEST(ParadoxReader, TimestampFractionsRoundHalfAwayFromZero)
         std::string bytes = original;
         ParadoxFiles files;
         files.table = ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "types.db");
-        ParadoxReader reader(files, OpenOptions{});
+        ParadoxTable reader(files, OpenOptions{});
         const int field = FieldIndex(reader, "Stempel");
         const auto at = static_cast<size_t>(reader.Record(0) - reinterpret_cast<const uint8_t *>(bytes.data())) +
                         reader.Fields()[static_cast<size_t>(field)].offset;
@@ -758,7 +756,7 @@ TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
             OpenOptions options;
             options.passwords = [](const std::string &) { return std::optional<std::string>("geheim"); };
             try {
-                ParadoxReader reader(files, options);
+                ParadoxTable reader(files, options);
                 Value v;
                 for (uint32_t r = 0; r < reader.RecordCount(); ++r) {
                     for (size_t f = 0; f < reader.Fields().size(); ++f) {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "data/Bytes.h"
+#include "data/TableMessages.h"
 #include "platform/Error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace tabwell::data::paradox {
+namespace tabwell::data {
 
 // The bytes of one file with its name, read only through checked accessors: every offset and length taken
 // from the file is tested against its size before a byte is touched, and a failed test raises a
@@ -33,7 +35,7 @@ public:
     void Require(uint64_t offset, uint64_t length, const char *what) const
     {
         if (!Contains(offset, length))
-            Fail(offset, std::string(what) + " reicht über das Dateiende hinaus");
+            Fail(offset, tablemessages::PastEndOfFile(what));
     }
     const uint8_t *At(uint64_t offset, uint64_t length, const char *what) const
     {
@@ -41,17 +43,9 @@ public:
         return m_data + offset;
     }
     uint8_t U8(uint64_t offset, const char *what) const { return *At(offset, 1, what); }
-    uint16_t U16(uint64_t offset, const char *what) const
-    {
-        const uint8_t *p = At(offset, 2, what);
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
-    uint32_t U32(uint64_t offset, const char *what) const
-    {
-        const uint8_t *p = At(offset, 4, what);
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
+    uint16_t U16(uint64_t offset, const char *what) const { return LoadU16(At(offset, 2, what)); }
+    uint32_t U32(uint64_t offset, const char *what) const { return LoadU32(At(offset, 4, what)); }
+    uint32_t BigU32(uint64_t offset, const char *what) const { return LoadBigU32(At(offset, 4, what)); }
 
     [[noreturn]] void Fail(uint64_t offset, const std::string &what) const
     {
@@ -64,11 +58,4 @@ private:
     std::string m_name;
 };
 
-inline uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t LoadU32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace tabwell::data::paradox
+} // namespace tabwell::data
