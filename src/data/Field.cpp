@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tabwell::data {
 
@@ -415,6 +416,20 @@ Value Field::ConvertValue(const Value &in) const
     return in;
 }
 
+namespace {
+
+// A value of `type` whose member `member` holds `x`, the others left empty.
+template <class Member, class X>
+Value Holding(ValueType type, Member Value::*member, X x)
+{
+    Value v;
+    v.type = type;
+    v.*member = std::move(x);
+    return v;
+}
+
+} // namespace
+
 // Writes go to the table's open buffer (a key buffer, later an edited record); the table refuses them
 // in browse state.
 void Field::SetValue(const Value &value)
@@ -424,42 +439,21 @@ void Field::SetValue(const Value &value)
 
 void Field::SetAsString(const std::string &text)
 {
-    Value v;
-    v.type = ValueType::String;
-    v.text = text;
-    SetValue(v);
+    SetValue(Holding(ValueType::String, &Value::text, text));
 }
 
-void Field::SetAsFloat(double value)
-{
-    Value v;
-    v.type = ValueType::Float;
-    v.real = value;
-    SetValue(v);
-}
+void Field::SetAsFloat(double value) { SetValue(Holding(ValueType::Float, &Value::real, value)); }
 
-void Field::SetAsInteger(int64_t value)
-{
-    Value v;
-    v.type = ValueType::Integer;
-    v.integer = value;
-    SetValue(v);
-}
+void Field::SetAsInteger(int64_t value) { SetValue(Holding(ValueType::Integer, &Value::integer, value)); }
 
 void Field::SetAsBoolean(bool value)
 {
-    Value v;
-    v.type = ValueType::Boolean;
-    v.integer = value ? 1 : 0;
-    SetValue(v);
+    SetValue(Holding(ValueType::Boolean, &Value::integer, value ? 1 : 0));
 }
 
 void Field::SetAsDateTime(platform::DateTime value)
 {
-    Value v;
-    v.type = ValueType::DateTime;
-    v.dateTime = value;
-    SetValue(v);
+    SetValue(Holding(ValueType::DateTime, &Value::dateTime, value));
 }
 
 void Field::Clear() { SetValue(Value{}); }

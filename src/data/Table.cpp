@@ -950,6 +950,22 @@ void Table::BuildViewUnguarded()
 // ---------------------------------------------------------------------------------------------------------
 // Navigation
 
+// Every move starts on an open table whose files are whole, out of key entry and editing, with the
+// before-scroll hook, and ends with telling the data sources and the after-scroll hook.
+void Table::StartMove()
+{
+    CheckActive();
+    CheckFaults();
+    CheckBrowseMode();
+    RunEvent(&TableEvents::beforeScroll);
+}
+
+void Table::EndMove(DataEvent event, int64_t info)
+{
+    NotifyDataEvent(event, info);
+    RunEvent(&TableEvents::afterScroll);
+}
+
 void Table::MoveTo(int64_t position)
 {
     if (!HasPosition(position)) {
@@ -981,35 +997,24 @@ void Table::PositionOn(int64_t position)
 
 void Table::First()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
+    StartMove();
     PositionOn(0);
     m_bof = true;
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 void Table::Last()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
+    StartMove();
     EnsureCount();
     PositionOn(m_count - 1);
     m_eof = true;
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 void Table::Next()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
+    StartMove();
     if (m_eof)
         return;
     int64_t distance = 0;
@@ -1020,16 +1025,12 @@ void Table::Next()
     } else {
         m_eof = true;
     }
-    NotifyDataEvent(DataEvent::DataSetScroll, distance);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetScroll, distance);
 }
 
 void Table::Prior()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
+    StartMove();
     if (m_bof)
         return;
     int64_t distance = 0;
@@ -1040,16 +1041,12 @@ void Table::Prior()
     } else {
         m_bof = true;
     }
-    NotifyDataEvent(DataEvent::DataSetScroll, distance);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetScroll, distance);
 }
 
 void Table::MoveBy(int64_t distance)
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
+    StartMove();
     int64_t moved = 0;
     if (distance > 0 && !m_eof) {
         if (!m_record) {
@@ -1079,8 +1076,7 @@ void Table::MoveBy(int64_t distance)
             m_bof = true;
         }
     }
-    NotifyDataEvent(DataEvent::DataSetScroll, moved);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetScroll, moved);
 }
 
 bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields,
@@ -1232,8 +1228,7 @@ void Table::GotoBookmark(const Bookmark &bookmark)
     if (position < 0)
         throw EngineError(kRecordNotFound);
     PositionOn(position);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 void Table::GotoCurrent(Table &other)
@@ -1252,23 +1247,11 @@ void Table::GotoCurrent(Table &other)
     if (position < 0)
         throw EngineError(kRecordNotFound);
     PositionOn(position);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Data sources and notifications
-
-void Table::AddDataSource(DataSource *source)
-{
-    if (std::find(m_dataSources.begin(), m_dataSources.end(), source) == m_dataSources.end())
-        m_dataSources.push_back(source);
-}
-
-void Table::RemoveDataSource(DataSource *source)
-{
-    m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), source), m_dataSources.end());
-}
 
 void Table::NotifyDataEvent(DataEvent event, int64_t info)
 {

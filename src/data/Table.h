@@ -307,8 +307,6 @@ private:
     void OpenWith(const std::function<std::unique_ptr<TableSource>()> &open);
     // Opens the table file anew for a re-read; raises when its fields are no longer those of the table.
     std::unique_ptr<TableSource> OpenSameStructure(const std::string &path);
-    void AddDataSource(DataSource *source);
-    void RemoveDataSource(DataSource *source);
 
     // The order and its visible window (Table.cpp).
     // The visible window of the order: the master's restriction, then the range.
@@ -337,6 +335,10 @@ private:
     int64_t FindRecord(uint32_t record);
     void RestoreCurrentRecord();
     void PositionOn(int64_t position);
+
+    // Navigation (Table.cpp): what every move does first and last.
+    void StartMove();
+    void EndMove(DataEvent event, int64_t info);
 
     // Key buffers, ranges and key searches (TableKeys.cpp).
     void ClearKeyBuffers();

@@ -94,7 +94,8 @@ std::string Table::FindRefusal()
 {
     if (!m_refusalKnown) {
         // A table opened over a reader has no file of its own to write.
-        m_refusal = m_fileWatch.Known() ? WriteRefusal(FilePath(), *m_source) : std::string(tablemessages::kNoFileToWrite);
+        m_refusal =
+            m_fileWatch.Known() ? WriteRefusal(FilePath(), *m_source) : std::string(tablemessages::kNoFileToWrite);
         m_refusalKnown = true;
     }
     return m_refusal;

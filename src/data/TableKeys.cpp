@@ -198,8 +198,7 @@ bool Table::GotoKey()
         return false;
     }
     PositionOn(at - m_viewBegin);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetChange, 0);
     return true;
 }
 
@@ -214,8 +213,7 @@ void Table::GotoNearest()
     const int64_t at = LowerBound(key, m_viewBegin, m_viewBegin + m_count, false);
     // Past the last key the cursor stands on the last record, as the engine always did.
     PositionOn(at - m_viewBegin);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    RunEvent(&TableEvents::afterScroll);
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 } // namespace tabwell::data

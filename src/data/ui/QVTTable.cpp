@@ -2,6 +2,7 @@
 
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/FlagScope.h"
 #include "data/ui/ControlColor.h"
 #include "data/ui/DBSearchBarInterface.h"
 #include "data/ui/TDataSource.h"
@@ -207,14 +208,8 @@ void QVTTable::TimerRefresh()
 {
     if (!CanRefresh())
         return;
-    m_refreshing = true;
-    try {
-        Refresh();
-    } catch (...) {
-        m_refreshing = false;
-        throw;
-    }
-    m_refreshing = false;
+    const FlagScope refreshing(m_refreshing);
+    Refresh();
 }
 
 void QVTTable::NotifyDataEvent(DataEvent event, int64_t info)
