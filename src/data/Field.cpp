@@ -223,36 +223,42 @@ void Field::SetIndex(int position)
     m_table.FieldLayoutChanged();
 }
 
+namespace {
+
+// Sets a display attribute to `value`; false when it held that already.
+template <class T>
+bool TakeNew(T &attribute, const T &value)
+{
+    if (value == attribute)
+        return false;
+    attribute = value;
+    return true;
+}
+
+} // namespace
+
 void Field::SetDisplayLabel(std::string label)
 {
-    if (label == m_displayLabel)
-        return;
-    m_displayLabel = std::move(label);
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_displayLabel, label))
+        m_table.FieldLayoutChanged();
 }
 
 void Field::SetDisplayWidth(int width)
 {
-    if (width == m_displayWidth)
-        return;
-    m_displayWidth = width;
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_displayWidth, width))
+        m_table.FieldLayoutChanged();
 }
 
 void Field::SetVisible(bool visible)
 {
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_visible, visible))
+        m_table.FieldLayoutChanged();
 }
 
 void Field::SetAlignment(Alignment alignment)
 {
-    if (alignment == m_alignment)
-        return;
-    m_alignment = alignment;
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_alignment, alignment))
+        m_table.FieldLayoutChanged();
 }
 
 namespace {

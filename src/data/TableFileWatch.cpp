@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/stat.h>
 #include <time.h>
 
 namespace tabwell::data {
@@ -27,18 +26,6 @@ std::chrono::steady_clock::time_point CoarseNow()
             std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
-// Which file a path names: every change the engine writes replaces the file, so a file another program
-// replaced within the file system's timestamp granularity still differs here.
-uint64_t FileIdentity(const std::string &path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return 0;
-    return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
-}
-
 } // namespace
 
 FileWatch::State FileWatch::Stat(const std::string &path)
@@ -52,13 +39,13 @@ FileWatch::State FileWatch::Stat(const std::string &path)
 void FileWatch::Watch(const std::string &path)
 {
     m_known = platform::MappedFile::Stat(path, m_time, m_size);
-    m_identity = FileIdentity(path);
+    m_identity = platform::FileIdentity::Of(path);
 }
 
 void FileWatch::Update(const State &state)
 {
     m_time = state.time;
-    m_identity = FileIdentity(state.path);
+    m_identity = platform::FileIdentity::Of(state.path);
     m_size = state.size;
 }
 
@@ -70,7 +57,7 @@ bool FileWatch::Changed(const std::string &path) const
     uint64_t size = 0;
     if (!platform::MappedFile::Stat(path, time, size))
         return false; // gone or unreadable: keep showing what was read
-    return time != m_time || size != m_size || FileIdentity(path) != m_identity;
+    return time != m_time || size != m_size || platform::FileIdentity::Of(path) != m_identity;
 }
 
 void FileWatch::Looked() { m_lastLook = CoarseNow(); }

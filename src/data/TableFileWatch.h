@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tabwell::data {
@@ -48,7 +51,9 @@ public:
 private:
     int64_t m_time = 0;
     uint64_t m_size = 0;
-    uint64_t m_identity = 0;
+    // Every change the engine writes replaces the file, so a file another program replaced within the file
+    // system's timestamp granularity still differs here.
+    std::optional<platform::FileIdentity> m_identity;
     bool m_known = false;
     std::chrono::milliseconds m_interval{100};
     std::chrono::steady_clock::time_point m_lastLook;
