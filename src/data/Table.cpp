@@ -3,7 +3,6 @@
 #include "data/DataSource.h"
 #include "data/TableMasterLink.h"
 #include "platform/Error.h"
-#include "platform/MappedFile.h"
 #include "platform/Messages.h"
 #include "platform/Collation.h"
 #include "platform/Cores.h"

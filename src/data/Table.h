@@ -352,6 +352,7 @@ private:
                                   std::vector<KeyPart> &out) const;
     // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
     int64_t LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after);
+    int64_t StartKeySearch(std::vector<KeyPart> &key);
 
     // Editing (TableEditing.cpp).
     void StartEditing(DataSetState state);

@@ -171,17 +171,23 @@ void Table::CancelRange()
     NotifyDataEvent(DataEvent::DataSetChange, 0);
 }
 
-bool Table::GotoKey()
+// A key search starts as a move does, then looks for the search key: the first absolute position in the
+// visible window whose key is equal to or after it.
+int64_t Table::StartKeySearch(std::vector<KeyPart> &key)
 {
     CheckKeyIndex();
     CheckBrowseMode();
     RunEvent(&TableEvents::beforeScroll);
-    const RecordBuffer &buffer = m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)];
-    std::vector<KeyPart> key;
-    PrepareBufferKey(buffer, KeyPart::Class::Lowest, key);
+    PrepareBufferKey(m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)], KeyPart::Class::Lowest, key);
     EnsureCount();
+    return LowerBound(key, m_viewBegin, m_viewBegin + m_count, false);
+}
+
+bool Table::GotoKey()
+{
+    std::vector<KeyPart> key;
+    const int64_t at = StartKeySearch(key);
     const int64_t end = m_viewBegin + m_count;
-    const int64_t at = LowerBound(key, m_viewBegin, end, false);
     bool found = false;
     if (at < end) {
         ReadKeyOfRecord(RecordAt(at), m_probe);
@@ -204,13 +210,8 @@ bool Table::GotoKey()
 
 void Table::GotoNearest()
 {
-    CheckKeyIndex();
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
     std::vector<KeyPart> key;
-    PrepareBufferKey(m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)], KeyPart::Class::Lowest, key);
-    EnsureCount();
-    const int64_t at = LowerBound(key, m_viewBegin, m_viewBegin + m_count, false);
+    const int64_t at = StartKeySearch(key);
     // Past the last key the cursor stands on the last record, as the engine always did.
     PositionOn(at - m_viewBegin);
     EndMove(DataEvent::DataSetChange, 0);
