@@ -1,6 +1,7 @@
 #include "data/DataLink.h"
 
 #include "data/DataSource.h"
+#include "data/MemberList.h"
 
 namespace tabwell::data {
 
@@ -9,19 +10,13 @@ DataLink::DataLink() = default;
 DataLink::~DataLink()
 {
     if (m_dataSource)
-        m_dataSource->RemoveLink(this);
+        RemoveMember(m_dataSource->m_links, this);
 }
 
 void DataLink::SetDataSource(tabwell::data::DataSource *source)
 {
-    if (source == m_dataSource)
-        return;
-    if (m_dataSource)
-        m_dataSource->RemoveLink(this);
-    m_dataSource = source;
-    if (m_dataSource)
-        m_dataSource->AddLink(this);
-    UpdateState();
+    if (MoveMember(m_dataSource, source, &DataSource::m_links, this))
+        UpdateState();
 }
 
 Table *DataLink::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }

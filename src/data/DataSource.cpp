@@ -1,8 +1,7 @@
 #include "data/DataSource.h"
 
 #include "data/DataLink.h"
-
-#include <algorithm>
+#include "data/MemberList.h"
 
 namespace tabwell::data {
 
@@ -11,7 +10,7 @@ DataSource::DataSource(void *owner) : m_owner(owner) {}
 DataSource::~DataSource()
 {
     if (m_dataSet)
-        m_dataSet->RemoveDataSource(this);
+        RemoveMember(m_dataSet->m_dataSources, this);
     m_dataSet = nullptr;
     // Links outlive their data source in many forms; they become inactive and forget it.
     std::vector<DataLink *> links = m_links;
@@ -24,14 +23,8 @@ DataSource::~DataSource()
 
 void DataSource::SetDataSet(Table *table)
 {
-    if (table == m_dataSet)
-        return;
-    if (m_dataSet)
-        m_dataSet->RemoveDataSource(this);
-    m_dataSet = table;
-    if (m_dataSet)
-        m_dataSet->AddDataSource(this);
-    UpdateLinkStates();
+    if (MoveMember(m_dataSet, table, &Table::m_dataSources, this))
+        UpdateLinkStates();
 }
 
 DataSetState DataSource::State() const
@@ -47,17 +40,6 @@ void DataSource::SetEnabled(bool enabled)
         return;
     m_enabled = enabled;
     UpdateLinkStates();
-}
-
-void DataSource::AddLink(DataLink *link)
-{
-    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
-        m_links.push_back(link);
-}
-
-void DataSource::RemoveLink(DataLink *link)
-{
-    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
 }
 
 void DataSource::UpdateLinkStates() { NotifyDataEvent(DataEvent::UpdateState, 0); }

@@ -42,8 +42,6 @@ private:
     friend class DataLink;
     // Called by the table (already filtered by its disabled controls).
     void NotifyDataEvent(DataEvent event, int64_t info);
-    void AddLink(DataLink *link);
-    void RemoveLink(DataLink *link);
     void UpdateLinkStates();
 
     Table *m_dataSet = nullptr;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tabwell::data {
 
@@ -224,36 +225,42 @@ void Field::SetIndex(int position)
     m_table.FieldLayoutChanged();
 }
 
+namespace {
+
+// Sets a display attribute to `value`; false when it held that already.
+template <class T>
+bool TakeNew(T &attribute, const T &value)
+{
+    if (value == attribute)
+        return false;
+    attribute = value;
+    return true;
+}
+
+} // namespace
+
 void Field::SetDisplayLabel(std::string label)
 {
-    if (label == m_displayLabel)
-        return;
-    m_displayLabel = std::move(label);
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_displayLabel, label))
+        m_table.FieldLayoutChanged();
 }
 
 void Field::SetDisplayWidth(int width)
 {
-    if (width == m_displayWidth)
-        return;
-    m_displayWidth = width;
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_displayWidth, width))
+        m_table.FieldLayoutChanged();
 }
 
 void Field::SetVisible(bool visible)
 {
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_visible, visible))
+        m_table.FieldLayoutChanged();
 }
 
 void Field::SetAlignment(Alignment alignment)
 {
-    if (alignment == m_alignment)
-        return;
-    m_alignment = alignment;
-    m_table.FieldLayoutChanged();
+    if (TakeNew(m_alignment, alignment))
+        m_table.FieldLayoutChanged();
 }
 
 Value Field::ConvertValue(const Value &in) const
@@ -405,6 +412,20 @@ Value Field::ConvertValue(const Value &in) const
     return in;
 }
 
+namespace {
+
+// A value of `type` whose member `member` holds `x`, the others left empty.
+template <class Member, class X>
+Value Holding(ValueType type, Member Value::*member, X x)
+{
+    Value v;
+    v.type = type;
+    v.*member = std::move(x);
+    return v;
+}
+
+} // namespace
+
 // Writes go to the table's open buffer (a key buffer, later an edited record); the table refuses them
 // in browse state.
 void Field::SetValue(const Value &value)
@@ -414,42 +435,21 @@ void Field::SetValue(const Value &value)
 
 void Field::SetAsString(const std::string &text)
 {
-    Value v;
-    v.type = ValueType::String;
-    v.text = text;
-    SetValue(v);
+    SetValue(Holding(ValueType::String, &Value::text, text));
 }
 
-void Field::SetAsFloat(double value)
-{
-    Value v;
-    v.type = ValueType::Float;
-    v.real = value;
-    SetValue(v);
-}
+void Field::SetAsFloat(double value) { SetValue(Holding(ValueType::Float, &Value::real, value)); }
 
-void Field::SetAsInteger(int64_t value)
-{
-    Value v;
-    v.type = ValueType::Integer;
-    v.integer = value;
-    SetValue(v);
-}
+void Field::SetAsInteger(int64_t value) { SetValue(Holding(ValueType::Integer, &Value::integer, value)); }
 
 void Field::SetAsBoolean(bool value)
 {
-    Value v;
-    v.type = ValueType::Boolean;
-    v.integer = value ? 1 : 0;
-    SetValue(v);
+    SetValue(Holding(ValueType::Boolean, &Value::integer, value ? 1 : 0));
 }
 
 void Field::SetAsDateTime(platform::DateTime value)
 {
-    Value v;
-    v.type = ValueType::DateTime;
-    v.dateTime = value;
-    SetValue(v);
+    SetValue(Holding(ValueType::DateTime, &Value::dateTime, value));
 }
 
 void Field::Clear() { SetValue(Value{}); }

@@ -1,6 +1,7 @@
 #include "data/FieldDataLink.h"
 
 #include "data/DataSource.h"
+#include "data/FlagScope.h"
 #include "data/Table.h"
 
 namespace tabwell::data {
@@ -59,14 +60,8 @@ void FieldDataLink::UpdateData()
 {
     if (!onUpdateData)
         return;
-    m_updating = true;
-    try {
-        onUpdateData();
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    const FlagScope updating(m_updating);
+    onUpdateData();
 }
 
 } // namespace tabwell::data

@@ -1,5 +1,7 @@
 #include "data/KeyComparator.h"
 
+#include "data/Bytes.h"
+
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
 #include "platform/Strings.h"
@@ -10,7 +12,6 @@ namespace tabwell::data {
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86400000;
 
 int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 

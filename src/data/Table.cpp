@@ -1,12 +1,11 @@
 #include "data/Table.h"
 
-#include "data/DataLink.h"
 #include "data/DataSource.h"
+#include "data/TableMasterLink.h"
 #include "data/TableMessages.h"
 #include "data/TableWriter.h"
 #include "data/WriteMessages.h"
 #include "platform/Error.h"
-#include "platform/MappedFile.h"
 #include "platform/Messages.h"
 #include "platform/Collation.h"
 #include "platform/Cores.h"
@@ -19,8 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
-#include <sys/stat.h>
-#include <time.h>
 
 namespace tabwell::data {
 
@@ -28,22 +25,6 @@ namespace msg = platform::messages;
 namespace tmsg = tablemessages;
 
 namespace {
-
-std::vector<std::string> SplitNames(const std::string &text)
-{
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string name = platform::TrimBlanks(std::string_view(text).substr(start, end - start));
-        if (!name.empty())
-            names.push_back(std::move(name));
-        start = end + 1;
-    }
-    return names;
-}
 
 // Two table names stand for one file when they name the same existing file, or, for names without a file
 // behind them, when they are the same path.
@@ -59,68 +40,7 @@ bool SameFile(const std::string &a, const std::string &b)
     return na == nb;
 }
 
-// The monotonic clock at the resolution of the scheduler tick. Refresh looks at it after every move of an
-// export; the coarse clock reads a value the kernel keeps, where the precise one reads the CPU's counter
-// (a fifth of the cost of a whole move). It is the steady clock's time base, a few milliseconds behind.
-std::chrono::steady_clock::time_point CoarseNow()
-{
-    timespec ts{};
-    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0)
-        return std::chrono::steady_clock::now();
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
-// Which file a path names: every change the engine writes replaces the file, so a file another program
-// replaced within the file system's timestamp granularity still differs here.
-uint64_t FileIdentity(const std::string &path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return 0;
-    return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
-}
-
 } // namespace
-
-// Follows the master table: every move of the master restricts this detail anew.
-class Table::MasterLink : public DataLink
-{
-public:
-    explicit MasterLink(Table &detail) : m_detail(detail) {}
-
-protected:
-    void ActiveChanged() override
-    {
-        if (Active())
-            m_detail.MasterChanged();
-        else
-            m_detail.MasterDisabled();
-    }
-    void RecordChanged(Field *field) override
-    {
-        // Key entry on the master shows its key buffer, not a record to follow.
-        if (DataSource()->State() == DataSetState::SetKey)
-            return;
-        if (field && !IsMasterField(*field))
-            return;
-        m_detail.MasterChanged();
-    }
-
-private:
-    bool IsMasterField(const Field &field) const
-    {
-        for (const auto &name : SplitNames(m_detail.m_masterFields)) {
-            if (platform::EqualsIgnoreAsciiCase(name, field.FieldName()))
-                return true;
-        }
-        return false;
-    }
-    Table &m_detail;
-};
 
 Table::Table() = default;
 
@@ -174,16 +94,15 @@ void Table::SetActive(bool active)
     if (active == Active())
         return;
     if (!active) {
-        DoBeforeClose();
+        RunEvent(&TableEvents::beforeClose);
         SetState(DataSetState::Inactive);
         CloseNow();
-        DoAfterClose();
+        RunEvent(&TableEvents::afterClose);
         return;
     }
     const std::string path = FilePath();
     OpenWith([&] {
-        m_fileKnown = platform::MappedFile::Stat(path, m_fileTime, m_fileSize);
-        m_fileIdentity = FileIdentity(path);
+        m_fileWatch.Watch(path);
         return m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
     });
 }
@@ -193,14 +112,14 @@ void Table::OpenSource(std::unique_ptr<TableSource> source)
     if (Active())
         throw EngineError(msg::kDataSetOpen);
     OpenWith([&] {
-        m_fileKnown = false;
+        m_fileWatch.Stop();
         return std::move(source);
     });
 }
 
 void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()> &open)
 {
-    DoBeforeOpen();
+    RunEvent(&TableEvents::beforeOpen);
     try {
         AttachSource(open());
     } catch (...) {
@@ -208,7 +127,7 @@ void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()> &open)
         throw;
     }
     SetState(DataSetState::Browse);
-    DoAfterOpen();
+    RunEvent(&TableEvents::afterOpen);
 }
 
 void Table::AttachSource(std::unique_ptr<TableSource> source)
@@ -225,7 +144,7 @@ void Table::AttachSource(std::unique_ptr<TableSource> source)
     m_fieldOrder.clear();
     for (auto &f : m_fields)
         m_fieldOrder.push_back(f.get());
-    m_lastCheck = CoarseNow();
+    m_fileWatch.Looked();
     BuildOrder();
     ClearKeyBuffers();
     BuildView();
@@ -258,8 +177,25 @@ void Table::CloseNow()
     for (auto &b : m_keyBuffers)
         b = RecordBuffer{};
     m_keySave = m_rangeStart = m_rangeEnd = RecordBuffer{};
-    m_fileKnown = false;
+    m_fileWatch.Stop();
     m_state = DataSetState::Inactive;
+}
+
+// Opens the table file anew for a re-read. Field objects are held by callers, so a file whose fields changed
+// cannot be swapped in under them and is refused.
+std::unique_ptr<TableSource> Table::OpenSameStructure(const std::string &path)
+{
+    std::unique_ptr<TableSource> fresh =
+        m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
+    if (!fresh)
+        throw EngineError(msg::TableNotFound(path));
+    const auto &defs = fresh->Fields();
+    bool same = defs.size() == m_fields.size();
+    for (size_t i = 0; same && i < defs.size(); ++i)
+        same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
+    if (!same)
+        throw EngineError(tmsg::StructureChanged(path));
+    return fresh;
 }
 
 void Table::CheckActive() const
@@ -749,8 +685,7 @@ bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
     if (!donor || donor == this || !donor->Active() || !donor->m_useOrder || !donor->m_activeIndex)
         return false;
     // The same file, as it was when the donor read it, sorted by the same index in the same code page.
-    return m_fileKnown && donor->m_fileKnown && donor->m_fileTime == m_fileTime &&
-           donor->m_fileSize == m_fileSize && donor->m_fileIdentity == m_fileIdentity &&
+    return m_fileWatch.SameAs(donor->m_fileWatch) &&
            donor->m_options.codePageOverride == m_options.codePageOverride &&
            donor->m_activeIndex->name == def.name && donor->m_order->size() == count &&
            SameFile(donor->FilePath(), FilePath());
@@ -856,73 +791,6 @@ void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
         m_source->Read(rec, fields[p], m_probeValue);
         m_comparator.Prepare(m_probeValue, out[p]);
     }
-}
-
-void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                             std::vector<KeyPart> &out) const
-{
-    if (m_activeIndex->computedKey) {
-        PrepareComputedBufferKey(buffer, unassigned, out);
-        return;
-    }
-    const auto &fields = m_activeIndex->fields;
-    out.resize(fields.size());
-    for (size_t p = 0; p < fields.size(); ++p) {
-        const auto column = static_cast<size_t>(fields[p]);
-        const uint8_t slot = column < buffer.assigned.size() ? buffer.assigned[column] : kUnassigned;
-        if (slot == kLowestBound || slot == kHighestBound) {
-            // The bounds mark the start and end of the order; a descending order starts at the highest value.
-            const bool atEnd = (slot == kHighestBound) != m_comparator.Descending();
-            out[p] = KeyPart{};
-            out[p].kind = atEnd ? KeyPart::Class::Highest : KeyPart::Class::Lowest;
-        } else if (slot != kUnassigned) {
-            m_comparator.Prepare(buffer.values[column], out[p]);
-        } else {
-            out[p] = KeyPart{};
-            out[p].kind = unassigned;
-        }
-    }
-}
-
-void Table::PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                                     std::vector<KeyPart> &out) const
-{
-    out.assign(1, KeyPart{});
-    const size_t keyColumn = m_fields.size();
-    if (keyColumn < buffer.assigned.size() && buffer.assigned[keyColumn]) {
-        m_comparator.Prepare(buffer.values[keyColumn], out[0]);
-        return;
-    }
-    // A key given as the values of the fields it is computed from.
-    const auto &fields = m_activeIndex->fields;
-    std::vector<Value> values(fields.size());
-    for (size_t p = 0; p < fields.size(); ++p) {
-        const auto column = static_cast<size_t>(fields[p]);
-        if (column >= buffer.assigned.size() || !buffer.assigned[column]) {
-            out[0].kind = unassigned;
-            return;
-        }
-        values[p] = buffer.values[column];
-    }
-    Value key;
-    m_activeIndex->computedKey->Compute(values.data(), key);
-    m_comparator.Prepare(key, out[0]);
-}
-
-int64_t Table::LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after)
-{
-    int64_t lo = begin;
-    int64_t hi = end;
-    while (lo < hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        ReadKeyOfRecord(RecordAt(mid), m_probe);
-        const int c = m_comparator.CompareKeys(m_probe.data(), key.data(), key.size());
-        if (c < 0 || (after && c == 0))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
 }
 
 void Table::EnsureCount() const
@@ -1069,6 +937,22 @@ void Table::BuildViewUnguarded()
 // ---------------------------------------------------------------------------------------------------------
 // Navigation
 
+// Every move starts on an open table whose files are whole, out of key entry and editing, with the
+// before-scroll hook, and ends with telling the data sources and the after-scroll hook.
+void Table::StartMove()
+{
+    CheckActive();
+    CheckFaults();
+    CheckBrowseMode();
+    RunEvent(&TableEvents::beforeScroll);
+}
+
+void Table::EndMove(DataEvent event, int64_t info)
+{
+    NotifyDataEvent(event, info);
+    RunEvent(&TableEvents::afterScroll);
+}
+
 void Table::MoveTo(int64_t position)
 {
     if (!HasPosition(position)) {
@@ -1100,35 +984,24 @@ void Table::PositionOn(int64_t position)
 
 void Table::First()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    DoBeforeScroll();
+    StartMove();
     PositionOn(0);
     m_bof = true;
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterScroll();
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 void Table::Last()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    DoBeforeScroll();
+    StartMove();
     EnsureCount();
     PositionOn(m_count - 1);
     m_eof = true;
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterScroll();
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 void Table::Next()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    DoBeforeScroll();
+    StartMove();
     if (m_eof)
         return;
     int64_t distance = 0;
@@ -1139,16 +1012,12 @@ void Table::Next()
     } else {
         m_eof = true;
     }
-    NotifyDataEvent(DataEvent::DataSetScroll, distance);
-    DoAfterScroll();
+    EndMove(DataEvent::DataSetScroll, distance);
 }
 
 void Table::Prior()
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    DoBeforeScroll();
+    StartMove();
     if (m_bof)
         return;
     int64_t distance = 0;
@@ -1159,16 +1028,12 @@ void Table::Prior()
     } else {
         m_bof = true;
     }
-    NotifyDataEvent(DataEvent::DataSetScroll, distance);
-    DoAfterScroll();
+    EndMove(DataEvent::DataSetScroll, distance);
 }
 
 void Table::MoveBy(int64_t distance)
 {
-    CheckActive();
-    CheckFaults();
-    CheckBrowseMode();
-    DoBeforeScroll();
+    StartMove();
     int64_t moved = 0;
     if (distance > 0 && !m_eof) {
         if (!m_record) {
@@ -1198,8 +1063,7 @@ void Table::MoveBy(int64_t distance)
             m_bof = true;
         }
     }
-    NotifyDataEvent(DataEvent::DataSetScroll, moved);
-    DoAfterScroll();
+    EndMove(DataEvent::DataSetScroll, moved);
 }
 
 bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields,
@@ -1296,353 +1160,7 @@ void Table::CheckFiles() const
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// States and key buffers
-
-void Table::CheckBrowseMode()
-{
-    CheckActive();
-    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
-    switch (m_state) {
-    case DataSetState::SetKey:
-        Post();
-        break;
-    case DataSetState::Edit:
-    case DataSetState::Insert:
-        NotifyDataEvent(DataEvent::UpdateRecord, 0);
-        if (m_modified)
-            Post();
-        else
-            Cancel();
-        break;
-    case DataSetState::Inactive:
-    case DataSetState::Browse:
-        break;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Editing
-
-void Table::StartEditing(DataSetState state)
-{
-    InitBuffer(m_editBuffer);
-    if (state == DataSetState::Edit) {
-        for (size_t c = 0; c < m_fields.size(); ++c)
-            m_source->Read(m_record, static_cast<int>(c), m_editBuffer.values[c]);
-    }
-    m_buffer = &m_editBuffer;
-    SetState(state);
-    m_modified = false;
-}
-
-void Table::EndEditing()
-{
-    m_buffer = nullptr;
-    SetState(DataSetState::Browse);
-    RestoreCurrentRecord();
-}
-
-void Table::Edit()
-{
-    CheckActive();
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        return;
-    EnsureCount();
-    if (!m_record || m_count == 0) {
-        Insert();
-        return;
-    }
-    CheckBrowseMode();
-    DoBeforeEdit();
-    StartEditing(DataSetState::Edit);
-    NotifyDataEvent(DataEvent::RecordChange, 0);
-    DoAfterEdit();
-}
-
-void Table::Insert()
-{
-    CheckActive();
-    CheckBrowseMode();
-    DoBeforeInsert();
-    StartEditing(DataSetState::Insert);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterInsert();
-}
-
-// The record goes where the file keeps it (key order or the end) either way; Append is Insert by another
-// name.
-void Table::Append() { Insert(); }
-
-std::string Table::FindRefusal()
-{
-    if (!m_refusalKnown) {
-        // A table opened over a reader has no file of its own to write.
-        m_refusal = m_fileKnown ? WriteRefusal(FilePath(), *m_source) : std::string(tmsg::kNoFileToWrite);
-        m_refusalKnown = true;
-    }
-    return m_refusal;
-}
-
-bool Table::CanModify() const { return Active() && ModifyRefusal().empty(); }
-
-std::string Table::ModifyRefusal() const
-{
-    if (!Active())
-        return {};
-    return const_cast<Table *>(this)->FindRefusal();
-}
-
-uint32_t Table::KeyPosition(int64_t editedRecord)
-{
-    const IndexDef *primary = nullptr;
-    for (const auto &def : m_source->Indexes()) {
-        if (def.primary)
-            primary = &def;
-    }
-    const uint32_t total = m_source->RecordCount();
-    if (!primary || !m_source->Info().keyed || primary->fields.empty())
-        return editedRecord >= 0 ? static_cast<uint32_t>(editedRecord) : total;
-    const KeyComparator comparator(m_source->Info(), *primary);
-    const size_t parts = primary->fields.size();
-    std::vector<KeyPart> key(parts);
-    for (size_t p = 0; p < parts; ++p)
-        comparator.Prepare(m_editBuffer.values[static_cast<size_t>(primary->fields[p])], key[p]);
-    std::vector<KeyPart> probe(parts);
-    Value value;
-    const auto compareAt = [&](uint32_t n) {
-        const uint8_t *rec = m_source->Record(n);
-        for (size_t p = 0; p < parts; ++p) {
-            m_source->Read(rec, primary->fields[p], value);
-            comparator.Prepare(value, probe[p]);
-        }
-        return comparator.CompareKeys(probe.data(), key.data(), parts);
-    };
-    // The natural order of a keyed table is its key order.
-    uint32_t lo = 0;
-    uint32_t hi = total;
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (compareAt(mid) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (uint32_t n = lo; n < total && compareAt(n) == 0; ++n) {
-        if (static_cast<int64_t>(n) != editedRecord) {
-            RestoreCurrentRecord();
-            throw EngineError(writemessages::kKeyViolation);
-        }
-    }
-    RestoreCurrentRecord();
-    return editedRecord >= 0 && editedRecord < static_cast<int64_t>(lo) ? lo - 1 : lo;
-}
-
-void Table::Post()
-{
-    if (m_state == DataSetState::SetKey) {
-        PostKeyBuffer(true);
-        return;
-    }
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        throw EngineError(msg::kNotInKeyEntry);
-    NotifyDataEvent(DataEvent::UpdateRecord, 0);
-    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
-    DoBeforePost();
-    const bool inserting = m_state == DataSetState::Insert;
-    // Starting values alone are no change; with one they are stored too.
-    const bool changed = std::any_of(m_editBuffer.assigned.begin(), m_editBuffer.assigned.end(),
-                                     [](uint8_t a) { return a == kAssigned; });
-    int64_t record = RecordNumber();
-    if (inserting || changed) {
-        // Whatever fails here (a refusal, a key violation, the disk) leaves the record in its state.
-        const std::string refusal = FindRefusal();
-        if (!refusal.empty())
-            throw EngineError(refusal);
-        CheckUnchangedOnDisk();
-        std::unique_ptr<TableWriter> writer = OpenTableWriter(FilePath(), *m_source);
-        const uint32_t position = KeyPosition(inserting ? -1 : record);
-        if (inserting)
-            record = writer->Insert(position, m_editBuffer.values);
-        else
-            record = writer->Update(static_cast<uint32_t>(record), position, m_editBuffer.values,
-                                    m_editBuffer.assigned);
-        writer.reset();
-        m_buffer = nullptr;
-        SetState(DataSetState::Browse);
-        ReopenAt(record);
-    } else {
-        EndEditing();
-    }
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterPost();
-}
-
-void Table::Cancel()
-{
-    if (m_state == DataSetState::SetKey) {
-        PostKeyBuffer(false);
-        return;
-    }
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        return;
-    DoBeforeCancel();
-    EndEditing();
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterCancel();
-}
-
-void Table::Delete()
-{
-    CheckActive();
-    if (m_state == DataSetState::Insert || m_state == DataSetState::SetKey) {
-        Cancel();
-        return;
-    }
-    EnsureCount();
-    if (!m_record || m_count == 0)
-        throw EngineError(tmsg::kDataSetEmpty);
-    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
-    DoBeforeDelete();
-    DoBeforeScroll();
-    const std::string refusal = FindRefusal();
-    if (!refusal.empty())
-        throw EngineError(refusal);
-    CheckUnchangedOnDisk();
-    const int64_t record = RecordNumber();
-    const int64_t position = m_position;
-    OpenTableWriter(FilePath(), *m_source)->Delete(static_cast<uint32_t>(record));
-    if (m_state == DataSetState::Edit) {
-        m_buffer = nullptr;
-        SetState(DataSetState::Browse);
-    }
-    ReopenAt(-1);
-    PositionOn(position);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterDelete();
-    DoAfterScroll();
-}
-
-// Record numbers name records of the file as it was read: a file another program changed since would have
-// the change land on some other record.
-void Table::CheckUnchangedOnDisk()
-{
-    if (FileChanged())
-        throw EngineError(
-            writemessages::ChangedMeanwhile(std::filesystem::path(FilePath()).filename().string()));
-}
-
-// Opens the table file anew for a re-read. Field objects are held by callers, so a file whose fields changed
-// cannot be swapped in under them and is refused.
-std::unique_ptr<TableSource> Table::OpenSameStructure(const std::string &path, FileState &state)
-{
-    state.path = path;
-    platform::MappedFile::Stat(path, state.time, state.size);
-    std::unique_ptr<TableSource> fresh =
-        m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
-    if (!fresh)
-        throw EngineError(msg::TableNotFound(path));
-    const auto &defs = fresh->Fields();
-    bool same = defs.size() == m_fields.size();
-    for (size_t i = 0; same && i < defs.size(); ++i)
-        same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
-    if (!same)
-        throw EngineError(tmsg::StructureChanged(path));
-    return fresh;
-}
-
-void Table::RememberFileState(const FileState &state)
-{
-    m_fileTime = state.time;
-    m_fileIdentity = FileIdentity(state.path);
-    m_fileSize = state.size;
-}
-
-void Table::ReopenAt(int64_t record)
-{
-    const std::string path = FilePath();
-    FileState state;
-    std::unique_ptr<TableSource> fresh = OpenSameStructure(path, state);
-    const auto &defs = fresh->Fields();
-    m_source = std::move(fresh);
-    for (size_t i = 0; i < defs.size(); ++i)
-        m_fields[i]->m_def = defs[i];
-    RememberFileState(state);
-    m_lastCheck = CoarseNow();
-    BuildOrder();
-    BuildView();
-    int64_t position = record >= 0 && record <= UINT32_MAX ? FindRecord(static_cast<uint32_t>(record)) : -1;
-    // A record outside the range or the master's restriction leaves the cursor at the start.
-    PositionOn(position >= 0 ? position : 0);
-    m_bof = position < 0;
-}
-
-void Table::InitBuffer(RecordBuffer &buffer) const
-{
-    buffer.values.assign(m_fields.size(), Value{});
-    buffer.assigned.assign(m_fields.size(), 0);
-    buffer.modified = false;
-}
-
-void Table::InitKeyBuffer(RecordBuffer &buffer) const
-{
-    // One more column than the reader has: the value of a computed key.
-    buffer.values.assign(m_fields.size() + 1, Value{});
-    buffer.assigned.assign(m_fields.size() + 1, 0);
-    buffer.modified = false;
-}
-
-void Table::ClearKeyBuffers()
-{
-    for (auto &b : m_keyBuffers)
-        InitKeyBuffer(b);
-    InitKeyBuffer(m_keySave);
-    InitKeyBuffer(m_rangeStart);
-    InitKeyBuffer(m_rangeEnd);
-}
-
-void Table::CheckKeyIndex() const
-{
-    CheckActive();
-    if (!m_activeIndex || m_activeIndex->fields.empty())
-        throw EngineError(msg::kNoIndex);
-}
-
-void Table::StartKeyEntry(KeyBufferKind kind, bool clear)
-{
-    CheckKeyIndex();
-    CheckBrowseMode();
-    RecordBuffer &buffer = m_keyBuffers[static_cast<int>(kind)];
-    m_keySave = buffer;
-    if (clear)
-        InitKeyBuffer(buffer);
-    m_buffer = &buffer;
-    SetState(DataSetState::SetKey);
-    m_modified = buffer.modified;
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-}
-
-void Table::PostKeyBuffer(bool commit)
-{
-    if (commit)
-        m_buffer->modified = m_buffer->modified || m_modified;
-    else
-        *m_buffer = m_keySave;
-    m_buffer = nullptr;
-    SetState(DataSetState::Browse);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-}
-
-void Table::SetKey() { StartKeyEntry(KeyBufferKind::SearchKey, true); }
-
-void Table::EditKey() { StartKeyEntry(KeyBufferKind::SearchKey, false); }
-
-void Table::SetRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, true); }
-
-void Table::SetRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, true); }
-
-void Table::EditRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, false); }
-
-void Table::EditRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, false); }
+// Field values written
 
 void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
 {
@@ -1673,102 +1191,8 @@ void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
     NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
 }
 
-void Table::ApplyRange()
-{
-    CheckKeyIndex();
-    CheckBrowseMode();
-    m_rangeStart = m_keyBuffers[static_cast<int>(KeyBufferKind::RangeStart)];
-    m_rangeEnd = m_keyBuffers[static_cast<int>(KeyBufferKind::RangeEnd)];
-    m_rangeActive = true;
-    BuildView();
-    First();
-}
-
-void Table::CancelRange()
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (!m_rangeActive)
-        return;
-    const int64_t record = RecordNumber();
-    m_rangeActive = false;
-    BuildView();
-    const int64_t position = record >= 0 ? FindRecord(static_cast<uint32_t>(record)) : -1;
-    PositionOn(position >= 0 ? position : 0);
-    if (position < 0)
-        m_bof = true;
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-}
-
-bool Table::GotoKey()
-{
-    CheckKeyIndex();
-    CheckBrowseMode();
-    DoBeforeScroll();
-    const RecordBuffer &buffer = m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)];
-    std::vector<KeyPart> key;
-    PrepareBufferKey(buffer, KeyPart::Class::Lowest, key);
-    EnsureCount();
-    const int64_t end = m_viewBegin + m_count;
-    const int64_t at = LowerBound(key, m_viewBegin, end, false);
-    bool found = false;
-    if (at < end) {
-        ReadKeyOfRecord(RecordAt(at), m_probe);
-        found = true;
-        for (size_t p = 0; p < key.size(); ++p) {
-            if (key[p].kind != KeyPart::Class::Lowest && m_comparator.ComparePart(m_probe[p], key[p]) != 0) {
-                found = false;
-                break;
-            }
-        }
-    }
-    if (!found) {
-        RestoreCurrentRecord();
-        return false;
-    }
-    PositionOn(at - m_viewBegin);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterScroll();
-    return true;
-}
-
-void Table::GotoNearest()
-{
-    CheckKeyIndex();
-    CheckBrowseMode();
-    DoBeforeScroll();
-    std::vector<KeyPart> key;
-    PrepareBufferKey(m_keyBuffers[static_cast<int>(KeyBufferKind::SearchKey)], KeyPart::Class::Lowest, key);
-    EnsureCount();
-    const int64_t at = LowerBound(key, m_viewBegin, m_viewBegin + m_count, false);
-    // Past the last key the cursor stands on the last record, as the engine always did.
-    PositionOn(at - m_viewBegin);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterScroll();
-}
-
-void Table::GotoCurrent(Table &other)
-{
-    CheckActive();
-    other.CheckActive();
-    if (!SameFile(FilePath(), other.FilePath()))
-        throw EngineError(msg::kIncompatibleTables);
-    other.CheckBrowseMode();
-    CheckBrowseMode();
-    const int64_t record = other.RecordNumber();
-    if (record < 0)
-        return;
-    DoBeforeScroll();
-    const int64_t position = FindRecord(static_cast<uint32_t>(record));
-    if (position < 0)
-        throw EngineError(tmsg::kRecordNotFound);
-    PositionOn(position);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterScroll();
-}
-
 // ---------------------------------------------------------------------------------------------------------
-// Bookmarks
+// Bookmarks and the record of another table
 
 Bookmark Table::GetBookmark() const { return Bookmark{RecordNumber()}; }
 
@@ -1785,29 +1209,36 @@ void Table::GotoBookmark(const Bookmark &bookmark)
     if (!bookmark.IsValid())
         return;
     CheckBrowseMode();
-    DoBeforeScroll();
+    RunEvent(&TableEvents::beforeScroll);
     const int64_t position =
         bookmark.record > UINT32_MAX ? -1 : FindRecord(static_cast<uint32_t>(bookmark.record));
     if (position < 0)
         throw EngineError(tmsg::kRecordNotFound);
     PositionOn(position);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-    DoAfterScroll();
+    EndMove(DataEvent::DataSetChange, 0);
+}
+
+void Table::GotoCurrent(Table &other)
+{
+    CheckActive();
+    other.CheckActive();
+    if (!SameFile(FilePath(), other.FilePath()))
+        throw EngineError(msg::kIncompatibleTables);
+    other.CheckBrowseMode();
+    CheckBrowseMode();
+    const int64_t record = other.RecordNumber();
+    if (record < 0)
+        return;
+    RunEvent(&TableEvents::beforeScroll);
+    const int64_t position = FindRecord(static_cast<uint32_t>(record));
+    if (position < 0)
+        throw EngineError(tmsg::kRecordNotFound);
+    PositionOn(position);
+    EndMove(DataEvent::DataSetChange, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Data sources and notifications
-
-void Table::AddDataSource(DataSource *source)
-{
-    if (std::find(m_dataSources.begin(), m_dataSources.end(), source) == m_dataSources.end())
-        m_dataSources.push_back(source);
-}
-
-void Table::RemoveDataSource(DataSource *source)
-{
-    m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), source), m_dataSources.end());
-}
 
 void Table::NotifyDataEvent(DataEvent event, int64_t info)
 {
@@ -1822,8 +1253,14 @@ void Table::NotifyDataEvent(DataEvent event, int64_t info)
     } else if (m_enableEvent != DataEvent::LayoutChange) {
         m_enableEvent = DataEvent::DataSetChange;
     }
-    if (m_onDataEvent)
-        m_onDataEvent(*this, event, info);
+    if (m_events.onDataEvent)
+        m_events.onDataEvent(*this, event, info);
+}
+
+void Table::RunEvent(TableEventSlot event)
+{
+    if (const TableEvent &hook = m_events.*event)
+        hook(*this);
 }
 
 void Table::DisableControls()
@@ -1845,246 +1282,6 @@ void Table::EnableControls()
         NotifyDataEvent(DataEvent::UpdateState, 0);
     if (m_disableState != DataSetState::Inactive && m_state != DataSetState::Inactive)
         NotifyDataEvent(m_enableEvent, 0);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Master/detail
-
-DataSource *Table::MasterSource() const { return m_masterLink ? m_masterLink->DataSource() : nullptr; }
-
-void Table::SetMasterSource(DataSource *source)
-{
-    if (source && source->DataSet() == this)
-        throw EngineError(tmsg::kCircularLinks);
-    if (!source) {
-        if (m_masterLink) {
-            m_masterLink->SetDataSource(nullptr);
-            m_masterLink.reset();
-        }
-        return;
-    }
-    if (!m_masterLink)
-        m_masterLink = std::make_unique<MasterLink>(*this);
-    if (m_masterLink->DataSource() == source) {
-        // Assigned again: the restriction is rebuilt on the current index.
-        if (m_masterLink->Active())
-            MasterChanged();
-        return;
-    }
-    m_masterLink->SetDataSource(source);
-}
-
-void Table::SetMasterFields(const std::string &fields)
-{
-    m_masterFields = fields;
-    if (Active() && m_masterLink && m_masterLink->Active())
-        MasterChanged();
-}
-
-void Table::MasterChanged()
-{
-    if (!Active())
-        return;
-    CheckBrowseMode();
-    BuildView();
-    First();
-}
-
-void Table::MasterDisabled()
-{
-    if (!Active() || !m_masterRestricted)
-        return;
-    CheckBrowseMode();
-    const int64_t record = RecordNumber();
-    BuildView();
-    const int64_t position = record >= 0 ? FindRecord(static_cast<uint32_t>(record)) : -1;
-    PositionOn(position >= 0 ? position : 0);
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Refresh
-
-bool Table::FileChanged()
-{
-    if (!m_fileKnown)
-        return false;
-    int64_t time = 0;
-    uint64_t size = 0;
-    if (!platform::MappedFile::Stat(FilePath(), time, size))
-        return false; // gone or unreadable: keep showing what was read
-    return time != m_fileTime || size != m_fileSize || FileIdentity(FilePath()) != m_fileIdentity;
-}
-
-void Table::Refresh()
-{
-    CheckActive();
-    CheckBrowseMode();
-    const auto now = CoarseNow();
-    if (now - m_lastCheck >= m_checkInterval) {
-        m_lastCheck = now;
-        if (FileChanged())
-            ReloadSource();
-    }
-    RestoreCurrentRecord();
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-}
-
-void Table::Resync()
-{
-    CheckActive();
-    CheckBrowseMode();
-    m_lastCheck = CoarseNow();
-    if (FileChanged())
-        ReloadSource();
-    RestoreCurrentRecord();
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
-}
-
-void Table::ReloadSource()
-{
-    const std::string path = FilePath();
-    FileState state;
-    std::unique_ptr<TableSource> fresh = OpenSameStructure(path, state);
-    const auto &defs = fresh->Fields();
-
-    // Where the cursor stands: the record's key in the active index, and its number.
-    const int64_t record = RecordNumber();
-    std::vector<Value> key;
-    if (m_record && m_activeIndex) {
-        for (int p = 0; p < IndexFieldCount(); ++p)
-            key.push_back(IndexField(p).AsValue());
-    }
-
-    std::unique_ptr<TableSource> old = std::move(m_source);
-    std::vector<FieldDef> oldDefs;
-    for (auto &f : m_fields)
-        oldDefs.push_back(f->m_def);
-    m_source = std::move(fresh);
-    try {
-        for (size_t i = 0; i < defs.size(); ++i)
-            m_fields[i]->m_def = defs[i];
-        BuildOrder();
-        BuildView();
-    } catch (...) {
-        m_source = std::move(old);
-        for (size_t i = 0; i < oldDefs.size(); ++i)
-            m_fields[i]->m_def = oldDefs[i];
-        BuildOrder();
-        BuildView();
-        PositionOn(0);
-        throw;
-    }
-    RememberFileState(state);
-
-    int64_t position = 0;
-    if (record >= 0 && m_activeIndex && key.size() == static_cast<size_t>(IndexFieldCount())) {
-        RecordBuffer buffer;
-        InitKeyBuffer(buffer);
-        for (size_t p = 0; p < key.size(); ++p) {
-            const auto column = static_cast<size_t>(IndexField(static_cast<int>(p)).Column());
-            buffer.values[column] = key[p];
-            buffer.assigned[column] = kAssigned;
-        }
-        std::vector<KeyPart> parts;
-        PrepareBufferKey(buffer, KeyPart::Class::Lowest, parts);
-        EnsureCount();
-        position = LowerBound(parts, m_viewBegin, m_viewBegin + m_count, false) - m_viewBegin;
-        // Among equal keys, the same record number if it is still there.
-        const int64_t exact = FindRecord(static_cast<uint32_t>(std::min<int64_t>(record, UINT32_MAX)));
-        if (exact >= 0) {
-            ReadKeyOfRecord(RecordAt(m_viewBegin + exact), m_probe);
-            if (m_comparator.CompareKeys(m_probe.data(), parts.data(), parts.size()) == 0)
-                position = exact;
-        }
-    } else if (record >= 0) {
-        position = record - m_viewBegin;
-    }
-    PositionOn(position);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Lifecycle events
-
-void Table::DoBeforeOpen()
-{
-    if (m_beforeOpen)
-        m_beforeOpen(*this);
-}
-void Table::DoAfterOpen()
-{
-    if (m_afterOpen)
-        m_afterOpen(*this);
-}
-void Table::DoBeforeClose()
-{
-    if (m_beforeClose)
-        m_beforeClose(*this);
-}
-void Table::DoAfterClose()
-{
-    if (m_afterClose)
-        m_afterClose(*this);
-}
-void Table::DoBeforeScroll()
-{
-    if (m_beforeScroll)
-        m_beforeScroll(*this);
-}
-void Table::DoAfterScroll()
-{
-    if (m_afterScroll)
-        m_afterScroll(*this);
-}
-void Table::DoBeforeEdit()
-{
-    if (m_beforeEdit)
-        m_beforeEdit(*this);
-}
-void Table::DoAfterEdit()
-{
-    if (m_afterEdit)
-        m_afterEdit(*this);
-}
-void Table::DoBeforeInsert()
-{
-    if (m_beforeInsert)
-        m_beforeInsert(*this);
-}
-void Table::DoAfterInsert()
-{
-    if (m_afterInsert)
-        m_afterInsert(*this);
-}
-void Table::DoBeforePost()
-{
-    if (m_beforePost)
-        m_beforePost(*this);
-}
-void Table::DoAfterPost()
-{
-    if (m_afterPost)
-        m_afterPost(*this);
-}
-void Table::DoBeforeCancel()
-{
-    if (m_beforeCancel)
-        m_beforeCancel(*this);
-}
-void Table::DoAfterCancel()
-{
-    if (m_afterCancel)
-        m_afterCancel(*this);
-}
-void Table::DoBeforeDelete()
-{
-    if (m_beforeDelete)
-        m_beforeDelete(*this);
-}
-void Table::DoAfterDelete()
-{
-    if (m_afterDelete)
-        m_afterDelete(*this);
 }
 
 } // namespace tabwell::data

@@ -3,6 +3,8 @@
 #include "data/DataEvent.h"
 #include "data/Field.h"
 #include "data/KeyComparator.h"
+#include "data/TableEvents.h"
+#include "data/TableFileWatch.h"
 #include "data/TableSource.h"
 #include "platform/FormatSettings.h"
 #include "platform/MappingGuard.h"
@@ -43,9 +45,6 @@ struct Bookmark
     bool IsValid() const { return record >= 0; }
 };
 
-class Table;
-using TableEvent = std::function<void(Table &)>;
-using DataEventHook = std::function<void(Table &, DataEvent event, int64_t info)>;
 // Opens the reader for a table file; the default is OpenTableSource (the extension selects the reader).
 using SourceOpener =
     std::function<std::unique_ptr<TableSource>(const std::string &path, const OpenOptions &)>;
@@ -216,7 +215,7 @@ public:
     // refresh after every move stays cheap; Resync always looks.
     void Refresh();
     void Resync();
-    void SetChangeCheckInterval(std::chrono::milliseconds interval) { m_checkInterval = interval; }
+    void SetChangeCheckInterval(std::chrono::milliseconds interval) { m_fileWatch.SetInterval(interval); }
 
     // Master/detail: the detail shows only the records whose leading fields of its active index equal the
     // master's current values of MasterFields (";"-separated). Setting the master source again rebuilds it.
@@ -228,42 +227,9 @@ public:
     // Data sources on this table (maintained by DataSource::SetDataSet).
     const std::vector<DataSource *> &DataSources() const { return m_dataSources; }
 
-    // Lifecycle events. A before-hook may throw Abort to stop the operation before it changes anything.
-    const TableEvent &BeforeOpen() const { return m_beforeOpen; }
-    void SetBeforeOpen(TableEvent hook) { m_beforeOpen = std::move(hook); }
-    const TableEvent &AfterOpen() const { return m_afterOpen; }
-    void SetAfterOpen(TableEvent hook) { m_afterOpen = std::move(hook); }
-    const TableEvent &BeforeClose() const { return m_beforeClose; }
-    void SetBeforeClose(TableEvent hook) { m_beforeClose = std::move(hook); }
-    const TableEvent &AfterClose() const { return m_afterClose; }
-    void SetAfterClose(TableEvent hook) { m_afterClose = std::move(hook); }
-    const TableEvent &BeforeScroll() const { return m_beforeScroll; }
-    void SetBeforeScroll(TableEvent hook) { m_beforeScroll = std::move(hook); }
-    const TableEvent &AfterScroll() const { return m_afterScroll; }
-    void SetAfterScroll(TableEvent hook) { m_afterScroll = std::move(hook); }
-    const TableEvent &BeforeEdit() const { return m_beforeEdit; }
-    void SetBeforeEdit(TableEvent hook) { m_beforeEdit = std::move(hook); }
-    const TableEvent &AfterEdit() const { return m_afterEdit; }
-    void SetAfterEdit(TableEvent hook) { m_afterEdit = std::move(hook); }
-    const TableEvent &BeforeInsert() const { return m_beforeInsert; }
-    void SetBeforeInsert(TableEvent hook) { m_beforeInsert = std::move(hook); }
-    const TableEvent &AfterInsert() const { return m_afterInsert; }
-    void SetAfterInsert(TableEvent hook) { m_afterInsert = std::move(hook); }
-    const TableEvent &BeforePost() const { return m_beforePost; }
-    void SetBeforePost(TableEvent hook) { m_beforePost = std::move(hook); }
-    const TableEvent &AfterPost() const { return m_afterPost; }
-    void SetAfterPost(TableEvent hook) { m_afterPost = std::move(hook); }
-    const TableEvent &BeforeCancel() const { return m_beforeCancel; }
-    void SetBeforeCancel(TableEvent hook) { m_beforeCancel = std::move(hook); }
-    const TableEvent &AfterCancel() const { return m_afterCancel; }
-    void SetAfterCancel(TableEvent hook) { m_afterCancel = std::move(hook); }
-    const TableEvent &BeforeDelete() const { return m_beforeDelete; }
-    void SetBeforeDelete(TableEvent hook) { m_beforeDelete = std::move(hook); }
-    const TableEvent &AfterDelete() const { return m_afterDelete; }
-    void SetAfterDelete(TableEvent hook) { m_afterDelete = std::move(hook); }
-    // Runs after the table has passed an event to its data sources (also while controls are disabled).
-    const DataEventHook &OnDataEvent() const { return m_onDataEvent; }
-    void SetOnDataEvent(DataEventHook hook) { m_onDataEvent = std::move(hook); }
+    // The lifecycle hooks (see TableEvents), set by assigning its members.
+    TableEvents &Events() { return m_events; }
+    const TableEvents &Events() const { return m_events; }
 
     TableSource &Source();
     const TableInfo &Info() const;
@@ -287,24 +253,11 @@ public:
 
 protected:
     // The data-event notification: passes the event to the data sources unless controls are disabled, then
-    // runs the OnDataEvent hook. A derived table extends it by calling this first.
+    // runs the onDataEvent hook. A derived table extends it by calling this first.
     virtual void NotifyDataEvent(DataEvent event, int64_t info);
-    virtual void DoBeforeOpen();
-    virtual void DoAfterOpen();
-    virtual void DoBeforeClose();
-    virtual void DoAfterClose();
-    virtual void DoBeforeScroll();
-    virtual void DoAfterScroll();
-    virtual void DoBeforeEdit();
-    virtual void DoAfterEdit();
-    virtual void DoBeforeInsert();
-    virtual void DoAfterInsert();
-    virtual void DoBeforePost();
-    virtual void DoAfterPost();
-    virtual void DoBeforeCancel();
-    virtual void DoAfterCancel();
-    virtual void DoBeforeDelete();
-    virtual void DoAfterDelete();
+    // Runs one of the lifecycle hooks. A derived table adds its own part before or after the caller's hook
+    // by calling this.
+    virtual void RunEvent(TableEventSlot event);
 
     // What a buffer holds for a column (RecordBuffer::assigned): nothing, a value, an open bound of a key
     // buffer, or a starting value the table filled in. Every one but kUnassigned is stored with the record.
@@ -330,6 +283,13 @@ protected:
         std::vector<Value> values;
         std::vector<uint8_t> assigned;
         bool modified = false;
+        // Empty values, nothing assigned, for `columns` columns.
+        void Reset(size_t columns)
+        {
+            values.assign(columns, Value{});
+            assigned.assign(columns, kUnassigned);
+            modified = false;
+        }
     };
     RecordBuffer *m_buffer = nullptr;
     bool m_modified = false;
@@ -339,16 +299,16 @@ private:
     friend class DataSource;
     class MasterLink;
 
+    // Opening and closing (Table.cpp).
     void CloseNow();
     // A field's display attributes or place changed: bound controls lay themselves out again.
     void FieldLayoutChanged();
     void AttachSource(std::unique_ptr<TableSource> source);
     void OpenWith(const std::function<std::unique_ptr<TableSource>()> &open);
-    void ClearKeyBuffers();
-    void InitBuffer(RecordBuffer &buffer) const;
-    void StartKeyEntry(KeyBufferKind kind, bool clear);
-    void PostKeyBuffer(bool commit);
-    void CheckKeyIndex() const;
+    // Opens the table file anew for a re-read; raises when its fields are no longer those of the table.
+    std::unique_ptr<TableSource> OpenSameStructure(const std::string &path);
+
+    // The order and its visible window (Table.cpp).
     // The visible window of the order: the master's restriction, then the range.
     void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
                   uint32_t count);
@@ -367,45 +327,54 @@ private:
     // Whether the visible order has a record at position, counting nothing that need not be counted.
     bool HasPosition(int64_t position) const;
     void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out);
-    void PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                          std::vector<KeyPart> &out) const;
-    void PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                                  std::vector<KeyPart> &out) const;
     // The computed key of a record under def, from the fields it is computed from.
     void ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out);
     // What the key field of a computed index shows: the open key buffer's value or the current record's key.
     const Value &KeyFieldValue();
-    void InitKeyBuffer(RecordBuffer &buffer) const;
-    // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
-    int64_t LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after);
     // The visible position of a record, or -1 when it is not among the visible records.
     int64_t FindRecord(uint32_t record);
     void RestoreCurrentRecord();
     void PositionOn(int64_t position);
-    void MasterChanged();
-    void MasterDisabled();
-    bool FileChanged();
-    void ReloadSource();
-    // After a write of the engine's own: the file read again, the cursor on natural record `record`.
-    void ReopenAt(int64_t record);
-    struct FileState
-    {
-        std::string path;
-        int64_t time = 0;
-        uint64_t size = 0;
-    };
-    std::unique_ptr<TableSource> OpenSameStructure(const std::string &path, FileState &state);
-    void RememberFileState(const FileState &state);
+
+    // Navigation (Table.cpp): what every move does first and last.
+    void StartMove();
+    void EndMove(DataEvent event, int64_t info);
+
+    // Key buffers, ranges and key searches (TableKeys.cpp).
+    void ClearKeyBuffers();
+    void InitKeyBuffer(RecordBuffer &buffer) const;
+    void StartKeyEntry(KeyBufferKind kind, bool clear);
+    void PostKeyBuffer(bool commit);
+    void CheckKeyIndex() const;
+    void PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
+                          std::vector<KeyPart> &out) const;
+    void PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
+                                  std::vector<KeyPart> &out) const;
+    // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
+    int64_t LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after);
+    int64_t StartKeySearch(std::vector<KeyPart> &key);
+
+    // Editing (TableEditing.cpp).
     void StartEditing(DataSetState state);
     void EndEditing();
     // The place of the edit buffer's record in the natural order of a keyed table, among the other records;
     // raises on a key another record holds.
     uint32_t KeyPosition(int64_t editedRecord);
     std::string FindRefusal();
-    void CheckUnchangedOnDisk();
-    void AddDataSource(DataSource *source);
-    void RemoveDataSource(DataSource *source);
 
+    // The file watch (TableFileWatch.cpp).
+    bool FileChanged();
+    // Raises when another program changed the file since it was read.
+    void CheckUnchangedOnDisk();
+    void ReloadSource();
+    // After a write of the engine's own: the file read again, the cursor on natural record `record`.
+    void ReopenAt(int64_t record);
+
+    // The master link (TableMasterLink.cpp).
+    void MasterChanged();
+    void MasterDisabled();
+
+    // The table's file and how it is read.
     std::string m_tableName;
     std::string m_databaseName;
     std::string m_indexName;
@@ -418,6 +387,10 @@ private:
     std::unique_ptr<TableSource> m_source;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Field *> m_fieldOrder;
+    mutable uint64_t m_faultsSeen = 0; // MappingGuard::FaultCount when the files were last found whole
+    DataSetState m_state = DataSetState::Inactive;
+
+    // The active index and the order.
     const IndexDef *m_activeIndex = nullptr;
     KeyComparator m_comparator;
     // The one key field of an active index whose key is computed (a dBASE expression); in no field list.
@@ -437,15 +410,10 @@ private:
     mutable int64_t m_count = 0;
     mutable bool m_countKnown = true;
     const uint8_t *m_record = nullptr;
-    mutable uint64_t m_faultsSeen = 0; // MappingGuard::FaultCount when the files were last found whole
     bool m_eof = true;
     bool m_bof = true;
-    DataSetState m_state = DataSetState::Inactive;
 
-    RecordBuffer m_editBuffer; // the record of edit and insert state
-    std::string m_refusal;     // why the file may not be changed, found at open
-    bool m_refusalKnown = false;
-
+    // Key buffers and the range.
     RecordBuffer m_keyBuffers[3];
     RecordBuffer m_keySave;
     RecordBuffer m_rangeStart; // the applied range
@@ -455,27 +423,25 @@ private:
     std::vector<KeyPart> m_probe;
     Value m_probeValue;
 
-    int m_disableCount = 0;
-    DataSetState m_disableState = DataSetState::Inactive;
-    DataEvent m_enableEvent = DataEvent::DataSetChange;
+    // Editing.
+    RecordBuffer m_editBuffer; // the record of edit and insert state
+    std::string m_refusal;     // why the file may not be changed, found at open
+    bool m_refusalKnown = false;
 
-    std::vector<DataSource *> m_dataSources;
+    FileWatch m_fileWatch;
+
+    // The master link.
     std::unique_ptr<MasterLink> m_masterLink;
     std::string m_masterFields;
     bool m_masterRestricted = false;
     std::vector<Value> m_masterValues;
 
-    int64_t m_fileTime = 0;
-    uint64_t m_fileSize = 0;
-    uint64_t m_fileIdentity = 0; // device and inode
-    bool m_fileKnown = false;
-    std::chrono::milliseconds m_checkInterval{100};
-    std::chrono::steady_clock::time_point m_lastCheck;
-
-    TableEvent m_beforeOpen, m_afterOpen, m_beforeClose, m_afterClose, m_beforeScroll, m_afterScroll;
-    TableEvent m_beforeEdit, m_afterEdit, m_beforeInsert, m_afterInsert, m_beforePost, m_afterPost;
-    TableEvent m_beforeCancel, m_afterCancel, m_beforeDelete, m_afterDelete;
-    DataEventHook m_onDataEvent;
+    // Data sources and the lifecycle hooks.
+    std::vector<DataSource *> m_dataSources;
+    int m_disableCount = 0;
+    DataSetState m_disableState = DataSetState::Inactive;
+    DataEvent m_enableEvent = DataEvent::DataSetChange;
+    TableEvents m_events;
 };
 
 inline char *Field::PutText(char *p) const

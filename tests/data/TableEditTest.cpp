@@ -161,16 +161,16 @@ TEST_F(KeyedTable, HooksRunInOrderAndAbortStopsSilently)
     const auto record = [&](const char *name) {
         return [&events, name](Table &) { events.push_back(name); };
     };
-    m_table.SetBeforeEdit(record("BeforeEdit"));
-    m_table.SetAfterEdit(record("AfterEdit"));
-    m_table.SetBeforePost(record("BeforePost"));
-    m_table.SetAfterPost(record("AfterPost"));
-    m_table.SetBeforeInsert(record("BeforeInsert"));
-    m_table.SetAfterInsert(record("AfterInsert"));
-    m_table.SetBeforeCancel(record("BeforeCancel"));
-    m_table.SetAfterCancel(record("AfterCancel"));
-    m_table.SetBeforeDelete(record("BeforeDelete"));
-    m_table.SetAfterDelete(record("AfterDelete"));
+    m_table.Events().beforeEdit = record("BeforeEdit");
+    m_table.Events().afterEdit = record("AfterEdit");
+    m_table.Events().beforePost = record("BeforePost");
+    m_table.Events().afterPost = record("AfterPost");
+    m_table.Events().beforeInsert = record("BeforeInsert");
+    m_table.Events().afterInsert = record("AfterInsert");
+    m_table.Events().beforeCancel = record("BeforeCancel");
+    m_table.Events().afterCancel = record("AfterCancel");
+    m_table.Events().beforeDelete = record("BeforeDelete");
+    m_table.Events().afterDelete = record("AfterDelete");
     m_table.First();
     m_table.Edit();
     m_table.FieldByName("Name").SetAsString("x");
@@ -183,19 +183,19 @@ TEST_F(KeyedTable, HooksRunInOrderAndAbortStopsSilently)
                                                 "BeforeDelete", "AfterDelete"}));
 
     const std::string before = ReadFileBytes(m_path);
-    m_table.SetBeforePost([](Table &) { throw Abort(); });
+    m_table.Events().beforePost = [](Table &) { throw Abort(); };
     m_table.Edit();
     m_table.FieldByName("Name").SetAsString("nie");
     EXPECT_THROW(m_table.Post(), Abort);
     EXPECT_EQ(m_table.State(), DataSetState::Edit);
     EXPECT_EQ(ReadFileBytes(m_path), before);
-    m_table.SetBeforeCancel([](Table &) { throw Abort(); });
+    m_table.Events().beforeCancel = [](Table &) { throw Abort(); };
     EXPECT_THROW(m_table.Cancel(), Abort);
     EXPECT_EQ(m_table.State(), DataSetState::Edit);
     EXPECT_EQ(m_table.FieldByName("Name").AsString(), "nie");
-    m_table.SetBeforeCancel({});
+    m_table.Events().beforeCancel = {};
     m_table.Cancel();
-    m_table.SetBeforeEdit([](Table &) { throw Abort(); });
+    m_table.Events().beforeEdit = [](Table &) { throw Abort(); };
     EXPECT_THROW(m_table.Edit(), Abort);
     EXPECT_EQ(m_table.State(), DataSetState::Browse);
 }
@@ -222,7 +222,7 @@ TEST_F(KeyedTable, PostOnAFileChangedMeanwhileIsRefused)
     }
     EXPECT_EQ(m_table.State(), DataSetState::Edit);
     EXPECT_EQ(ReadFileBytes(m_path), written);
-    m_table.SetBeforeCancel({});
+    m_table.Events().beforeCancel = {};
     m_table.Cancel();
     m_table.Resync();
     EXPECT_EQ(m_table.FieldByName("Name").AsString(), "von anderswo");

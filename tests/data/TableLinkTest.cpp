@@ -129,7 +129,7 @@ TEST(TableLinks, DisabledControlsHearNothingUntilTheLastEnableThenOneChange)
     link.SetDataSource(&ds);
     t.OpenSource(Letters());
     int tableEvents = 0;
-    t.SetOnDataEvent([&](Table &, DataEvent, int64_t) { ++tableEvents; });
+    t.Events().onDataEvent = [&](Table &, DataEvent, int64_t) { ++tableEvents; };
     link.events.clear();
 
     t.DisableControls();
@@ -151,19 +151,22 @@ TEST(TableEvents, HooksRunAroundOpenScrollAndClose)
 {
     Table t;
     Events order;
-    t.SetBeforeOpen(
-        [&](Table &table) { order.push_back(table.Active() ? "before open: open" : "before open"); });
-    t.SetAfterOpen(
-        [&](Table &table) { order.push_back(table.Active() ? "after open" : "after open: closed"); });
-    t.SetBeforeScroll([&](Table &table) { order.push_back("before scroll " + Name(table)); });
-    t.SetAfterScroll([&](Table &table) { order.push_back("after scroll " + Name(table)); });
-    t.SetOnDataEvent([&](Table &table, DataEvent event, int64_t) {
+    t.Events().beforeOpen = [&](Table &table) {
+        order.push_back(table.Active() ? "before open: open" : "before open");
+    };
+    t.Events().afterOpen = [&](Table &table) {
+        order.push_back(table.Active() ? "after open" : "after open: closed");
+    };
+    t.Events().beforeScroll = [&](Table &table) { order.push_back("before scroll " + Name(table)); };
+    t.Events().afterScroll = [&](Table &table) { order.push_back("after scroll " + Name(table)); };
+    t.Events().onDataEvent = [&](Table &table, DataEvent event, int64_t) {
         if (event == DataEvent::DataSetScroll)
             order.push_back(std::string("scroll event") + (table.Eof() ? " at end" : ""));
-    });
-    t.SetBeforeClose([&](Table &) { order.push_back("before close"); });
-    t.SetAfterClose(
-        [&](Table &table) { order.push_back(table.Active() ? "after close: open" : "after close"); });
+    };
+    t.Events().beforeClose = [&](Table &) { order.push_back("before close"); };
+    t.Events().afterClose = [&](Table &table) {
+        order.push_back(table.Active() ? "after close: open" : "after close");
+    };
     t.OpenSource(Letters());
     t.Last();
     t.Prior();
@@ -180,19 +183,19 @@ TEST(TableEvents, HooksRunAroundOpenScrollAndClose)
 TEST(TableEvents, AbortFromABeforeHookStopsTheOperationAndPassesOn)
 {
     Table opening;
-    opening.SetBeforeOpen([](Table &) { throw Abort(); });
+    opening.Events().beforeOpen = [](Table &) { throw Abort(); };
     EXPECT_THROW(opening.OpenSource(Letters()), Abort);
     EXPECT_FALSE(opening.Active());
 
     Table scrolling;
     scrolling.OpenSource(Letters());
-    scrolling.SetBeforeScroll([](Table &) { throw Abort(); });
+    scrolling.Events().beforeScroll = [](Table &) { throw Abort(); };
     EXPECT_THROW(scrolling.Next(), Abort);
     EXPECT_EQ(Name(scrolling), "Delta");
 
     Table closing;
     closing.OpenSource(Letters());
-    closing.SetBeforeClose([](Table &) { throw Abort(); });
+    closing.Events().beforeClose = [](Table &) { throw Abort(); };
     EXPECT_THROW(closing.Close(), Abort);
     EXPECT_TRUE(closing.Active());
     EXPECT_EQ(Name(closing), "Delta");

@@ -2,6 +2,7 @@
 
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/FlagScope.h"
 #include "data/ui/ControlColor.h"
 #include "data/ui/DBSearchBarInterface.h"
 #include "data/ui/TDataSource.h"
@@ -207,14 +208,8 @@ void QVTTable::TimerRefresh()
 {
     if (!CanRefresh())
         return;
-    m_refreshing = true;
-    try {
-        Refresh();
-    } catch (...) {
-        m_refreshing = false;
-        throw;
-    }
-    m_refreshing = false;
+    const FlagScope refreshing(m_refreshing);
+    Refresh();
 }
 
 void QVTTable::NotifyDataEvent(DataEvent event, int64_t info)
@@ -333,38 +328,52 @@ void QVTTable::UpdateSearchBar(DBSearchBarInterface &searchBar, bool editing)
 // ---------------------------------------------------------------------------------------------------------
 // Hooks
 
-void QVTTable::DoBeforeOpen()
+// The form's own part of the lifecycle: around the open, the look of its controls and the key counter; in
+// editing, the controls and the starting values; before a post, a new key for an empty key field; before a
+// cancel of changes, the question.
+void QVTTable::RunEvent(TableEventSlot event)
 {
-    Table::DoBeforeOpen();
-    m_appliedLook = true;
-    m_refreshing = false;
-    UpdateControls(false);
-}
-
-void QVTTable::DoAfterOpen()
-{
-    Table::DoAfterOpen();
-    if (m_seam.randomize)
-        m_seam.randomize();
-    m_keyCounter = static_cast<int16_t>(m_seam.random ? m_seam.random(9999) : 0);
-    for (int i = 0; i < FieldCount(); ++i) {
-        if (IsKennField(Fields(i)))
-            Fields(i).SetVisible(false);
+    if (event == &TableEvents::beforeOpen) {
+        Table::RunEvent(event);
+        m_appliedLook = true;
+        m_refreshing = false;
+        UpdateControls(false);
+    } else if (event == &TableEvents::afterOpen) {
+        Table::RunEvent(event);
+        if (m_seam.randomize)
+            m_seam.randomize();
+        m_keyCounter = static_cast<int16_t>(m_seam.random ? m_seam.random(9999) : 0);
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (IsKennField(Fields(i)))
+                Fields(i).SetVisible(false);
+        }
+    } else if (event == &TableEvents::afterEdit || event == &TableEvents::afterInsert) {
+        UpdateControls(true);
+        FillEmptyFields(*this);
+        Table::RunEvent(event);
+    } else if (event == &TableEvents::beforePost) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            Field &field = Fields(i);
+            if (IsKennField(field) && field.AsFloat() == 0.0)
+                NewKennValue(field);
+        }
+        Table::RunEvent(event);
+    } else if (event == &TableEvents::afterPost || event == &TableEvents::afterCancel) {
+        UpdateControls(false);
+        Table::RunEvent(event);
+    } else if (event == &TableEvents::beforeCancel) {
+        if (Modified() && m_confirmCancel) {
+            platform::MessageService &service =
+                m_messages ? *m_messages : platform::QtMessageService::Instance();
+            const platform::MessageButton answer =
+                service.Confirm(kCancelQuestion, {platform::MessageButton::No, platform::MessageButton::Ok});
+            if (answer != platform::MessageButton::Ok)
+                throw Abort();
+        }
+        Table::RunEvent(event);
+    } else {
+        Table::RunEvent(event);
     }
-}
-
-void QVTTable::DoAfterEdit()
-{
-    UpdateControls(true);
-    FillEmptyFields(*this);
-    Table::DoAfterEdit();
-}
-
-void QVTTable::DoAfterInsert()
-{
-    UpdateControls(true);
-    FillEmptyFields(*this);
-    Table::DoAfterInsert();
 }
 
 void QVTTable::NewKennValue(Field &field)
@@ -376,40 +385,6 @@ void QVTTable::NewKennValue(Field &field)
     const int random3 = m_seam.random ? m_seam.random(999) : 0;
     const int random2 = m_seam.random ? m_seam.random(99) : 0;
     field.SetAsString(KennValueText(today, m_keyCounter, random3, random2));
-}
-
-void QVTTable::DoBeforePost()
-{
-    for (int i = 0; i < FieldCount(); ++i) {
-        Field &field = Fields(i);
-        if (IsKennField(field) && field.AsFloat() == 0.0)
-            NewKennValue(field);
-    }
-    Table::DoBeforePost();
-}
-
-void QVTTable::DoAfterPost()
-{
-    UpdateControls(false);
-    Table::DoAfterPost();
-}
-
-void QVTTable::DoBeforeCancel()
-{
-    if (Modified() && m_confirmCancel) {
-        platform::MessageService &service = m_messages ? *m_messages : platform::QtMessageService::Instance();
-        const platform::MessageButton answer =
-            service.Confirm(kCancelQuestion, {platform::MessageButton::No, platform::MessageButton::Ok});
-        if (answer != platform::MessageButton::Ok)
-            throw Abort();
-    }
-    Table::DoBeforeCancel();
-}
-
-void QVTTable::DoAfterCancel()
-{
-    UpdateControls(false);
-    Table::DoAfterCancel();
 }
 
 } // namespace tabwell::data::ui

@@ -95,14 +95,7 @@ public:
 
 protected:
     void NotifyDataEvent(DataEvent event, int64_t info) override;
-    void DoBeforeOpen() override;
-    void DoAfterOpen() override;
-    void DoAfterEdit() override;
-    void DoAfterInsert() override;
-    void DoBeforePost() override;
-    void DoAfterPost() override;
-    void DoBeforeCancel() override;
-    void DoAfterCancel() override;
+    void RunEvent(TableEventSlot event) override;
 
 private:
     void UpdateNavigator(TDBNavigator &navigator, bool editing);

@@ -110,12 +110,12 @@ void PromptForPasswords(Table &table, QWidget *window, platform::MessageService 
         ForgetUnlessOpen(state, table);
         return OpenAsking(state, path, options);
     });
-    TableEvent previous = table.AfterClose();
-    table.SetAfterClose([state, previous](Table &closed) {
+    TableEvent previous = table.Events().afterClose;
+    table.Events().afterClose = [state, previous](Table &closed) {
         ForgetUnlessOpen(state, closed);
         if (previous)
             previous(closed);
-    });
+    };
 }
 
 } // namespace tabwell::data::ui

@@ -437,11 +437,11 @@ private slots:
         bool lookInAfterEdit = false;
         bool filledInAfterEdit = false;
         double keyInBeforePost = -1;
-        table.SetAfterEdit([&](Table &t) {
+        table.Events().afterEdit = [&](Table &t) {
             lookInAfterEdit = static_cast<QVTTable &>(t).AppliedLook();
             filledInAfterEdit = !t.FieldByName("ANZAHL").IsNull();
-        });
-        table.SetBeforePost([&](Table &t) { keyInBeforePost = t.FieldByName("_KENN").AsFloat(); });
+        };
+        table.Events().beforePost = [&](Table &t) { keyInBeforePost = t.FieldByName("_KENN").AsFloat(); };
         table.Open();
         QCOMPARE(table.KeyCounter(), 9997);
         Field &kenn = table.FieldByName("_KENN");
