@@ -199,13 +199,17 @@ std::optional<uint64_t> DecodeMemoBlock(const uint8_t *p, size_t length)
     return block;
 }
 
-void EncodeMemoBlock(uint8_t *p, size_t length, uint64_t block)
+void EncodeMemoBlock(uint8_t *p, size_t length, uint64_t block, const std::string &field)
 {
     if (length == 4) {
         StoreU32(p, static_cast<uint32_t>(block));
         return;
     }
+    // A damaged header may give a memo field fewer places than the block number needs; the digits would
+    // then land before the field.
     const std::string digits = std::to_string(block);
+    if (digits.size() > length)
+        throw ConversionError(writemessages::ValueTooLarge(digits, field));
     std::memset(p, ' ', length);
     std::memcpy(p + (length - digits.size()), digits.data(), digits.size());
 }

@@ -158,8 +158,9 @@ inline double DecodeCurrency(const uint8_t *p)
 void EncodeCurrency(uint8_t *p, double value);
 
 // The block number of a memo field: u32 LE in a 4-byte field (Visual FoxPro), up to 10 ASCII digits,
-// blank- or zero-padded, in any other. None for a field that holds no block number.
+// blank- or zero-padded, in any other. None for a field that holds no block number. A block number with more
+// digits than the field has places is refused, naming the field.
 std::optional<uint64_t> DecodeMemoBlock(const uint8_t *p, size_t length);
-void EncodeMemoBlock(uint8_t *p, size_t length, uint64_t block);
+void EncodeMemoBlock(uint8_t *p, size_t length, uint64_t block, const std::string &field);
 
 } // namespace tabwell::data::dbase

@@ -228,7 +228,7 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
             StoreU64(p, DoubleBits(real));
             return;
         }
-        EncodeMemoBlock(p, d.length, AppendMemo(memo, d, value));
+        EncodeMemoBlock(p, d.length, AppendMemo(memo, d, value), d.name);
         return;
     case 'I':
     case '+': {

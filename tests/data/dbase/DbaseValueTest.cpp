@@ -1,5 +1,6 @@
 // Field encodings over small tables built in memory: one row per stored text.
 #include "DbaseTestSupport.h"
+#include "data/dbase/DbaseValues.h"
 #include "data/Table.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
@@ -286,4 +287,35 @@ TEST(DbaseValues, TableWalksTheLiveRecordsWithoutCountingAtOpenAndCountsExactlyW
     jumped.GotoBookmark(data::Bookmark{68000});
     EXPECT_EQ(jumped.Fields(0).AsInteger(), live[68000]);
     EXPECT_EQ(jumped.RecNo(), 68000);
+}
+
+// A memo field whose header gives it fewer places than a block number needs takes the number only when it
+// fits, and never writes outside the field.
+TEST(DbaseValues, MemoBlockNumberStaysInsideItsField)
+{
+    struct Case
+    {
+        size_t length;
+        uint64_t block;
+        bool fits;
+    };
+    for (const Case& c : {Case{10, 12345, true}, Case{2, 99, true}, Case{2, 100, false}, Case{1, 4000000, false}}) {
+        SCOPED_TRACE(std::to_string(c.length) + " places, block " + std::to_string(c.block));
+        std::string buffer(16 + c.length + 16, '#');
+        auto* field = reinterpret_cast<uint8_t*>(buffer.data()) + 16;
+        if (c.fits) {
+            data::dbase::EncodeMemoBlock(field, c.length, c.block, "MEMO");
+            EXPECT_EQ(data::dbase::DecodeMemoBlock(field, c.length), std::optional<uint64_t>(c.block));
+        } else {
+            try {
+                data::dbase::EncodeMemoBlock(field, c.length, c.block, "MEMO");
+                ADD_FAILURE() << "a block number wider than its field was written";
+            } catch (const ConversionError& e) {
+                EXPECT_NE(std::string(e.what()).find("MEMO"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(buffer.substr(16, c.length), std::string(c.length, '#'));
+        }
+        EXPECT_EQ(buffer.substr(0, 16), std::string(16, '#'));
+        EXPECT_EQ(buffer.substr(16 + c.length), std::string(16, '#'));
+    }
 }
