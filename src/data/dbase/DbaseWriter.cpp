@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string BaseName(const std::string &path) { return fs::path(path).filename().string(); }
-
 // A companion file of the table that some other program keeps: its name when it exists.
 std::string ExistingCompanion(const std::string &path, const char *extension)
 {
@@ -51,11 +49,8 @@ struct DbaseWriter::MemoTarget
 };
 
 DbaseWriter::DbaseWriter(std::string path, const TableSource &source)
-    : m_path(std::move(path)), m_fileName(BaseName(m_path)), m_file(m_path), m_source(source)
+    : TableFileWriter(std::move(path), source)
 {
-    m_codePage = platform::CodePage::Find(source.Info().codePage);
-    if (!m_codePage)
-        m_codePage = &platform::CodePage::Default();
     ReadLayout();
 }
 
@@ -136,15 +131,15 @@ void DbaseWriter::ReadLayout()
 
 std::string DbaseWriter::Refusal(const std::string &path, const TableSource &source)
 {
-    const std::string name = BaseName(path);
+    const std::string name = FileName(path);
     for (const IndexDef &index : source.Indexes()) {
         if (!index.file.empty())
-            return wm::UnmaintainedIndex(name, BaseName(index.file));
+            return wm::UnmaintainedIndex(name, FileName(index.file));
     }
     for (const char *extension : {".MDX", ".CDX"}) {
         const std::string companion = ExistingCompanion(path, extension);
         if (!companion.empty())
-            return wm::UnmaintainedIndex(name, BaseName(companion));
+            return wm::UnmaintainedIndex(name, FileName(companion));
     }
     return {};
 }
@@ -273,7 +268,7 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         memo.file.emplace(memo.path);
         platform::MappedFile header(memo.path);
         if (header.Size() < 24)
-            throw FormatError(BaseName(memo.path), 0, messages::kWriterMemoHeaderTooShort);
+            throw FormatError(FileName(memo.path), 0, messages::kWriterMemoHeaderTooShort);
         const uint8_t *h = header.Data();
         if (platform::UpperAscii(extension) == ".FPT") {
             memo.layout = MemoTarget::Layout::FoxPro;
@@ -319,7 +314,7 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
     bytes.resize(blocks * memo.blockSize, 0);
     const uint64_t block = memo.nextFree;
     if (block + blocks > UINT32_MAX)
-        throw EngineError(wm::BlockFull(BaseName(memo.path)));
+        throw EngineError(wm::BlockFull(FileName(memo.path)));
     memo.file->Write(block * memo.blockSize, bytes);
     memo.nextFree = static_cast<uint32_t>(block + blocks);
     uint8_t header[4];

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "data/TableWriter.h"
-#include "platform/MappedFile.h"
+#include "data/TableFileWriter.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,7 +8,6 @@
 #include <vector>
 
 namespace tabwell::platform {
-class CodePage;
 class FileReplacement;
 } // namespace tabwell::platform
 
@@ -20,7 +18,7 @@ namespace tabwell::data::dbase {
 // after the last, a deleted one marked), the header's count and date brought up to date; new memos are
 // appended to a copy of the memo file in the same way. The memo file is renamed first: it only grows, so
 // the old table still finds all of its memos in it; the table follows.
-class DbaseWriter : public TableWriter
+class DbaseWriter : public TableFileWriter
 {
 public:
     // Reads the header of the file at path; the field columns are those of the reader `source`.
@@ -58,11 +56,6 @@ private:
     void CommitWith(platform::FileReplacement &table, MemoTarget &memo);
     const Descriptor &ColumnDescriptor(size_t column) const;
 
-    std::string m_path;
-    std::string m_fileName;
-    platform::MappedFile m_file;
-    const TableSource &m_source;
-    const platform::CodePage *m_codePage = nullptr;
     uint8_t m_version = 0;
     bool m_level7 = false;
     bool m_visualFoxPro = false;

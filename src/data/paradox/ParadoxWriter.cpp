@@ -28,8 +28,6 @@ constexpr size_t kBlockHeader = 6;
 constexpr uint32_t kMbBlock = 4096;
 constexpr size_t kSuballocThreshold = 2048;
 
-std::string BaseName(const std::string &path) { return fs::path(path).filename().string(); }
-
 // A companion beside the table, named like it with the given extension; the case follows the table's.
 std::string NewCompanionPath(const std::string &table, const std::string &upperExtension)
 {
@@ -54,7 +52,7 @@ struct ParadoxWriter::BlobTarget
 };
 
 ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
-    : m_path(std::move(path)), m_fileName(BaseName(m_path)), m_file(m_path), m_source(source)
+    : TableFileWriter(std::move(path), source)
 {
     const ByteView view(m_file.Data(), m_file.Size(), m_fileName);
     m_header = ParseParadoxHeader(view);
@@ -70,9 +68,6 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
     // The reader walks a long chain only as far as it has been read; the whole of it is checked before a
     // change is made.
     static_cast<void>(source.RecordCount());
-    m_codePage = platform::CodePage::Find(source.Info().codePage);
-    if (!m_codePage)
-        m_codePage = &platform::CodePage::Default();
     m_fileBlocks = m_header.fileBlocks;
     m_autoInc = LoadU32(m_file.Data() + 0x49);
     m_maxPerBlock = static_cast<uint32_t>((m_header.blockSize - kBlockHeader) / m_header.recordSize);
@@ -105,13 +100,13 @@ ParadoxWriter::~ParadoxWriter() = default;
 
 std::string ParadoxWriter::Refusal(const std::string &path, const TableSource &source)
 {
-    const std::string name = BaseName(path);
+    const std::string name = FileName(path);
     const std::string index = FirstIndexFile(path);
     if (!index.empty())
         return wm::UnmaintainedIndex(name, index);
     for (const IndexDef &def : source.Indexes()) {
         if (!def.primary && !def.file.empty())
-            return wm::UnmaintainedIndex(name, BaseName(def.file));
+            return wm::UnmaintainedIndex(name, FileName(def.file));
     }
     if (source.Info().encrypted)
         return wm::ProtectedTable(name);
@@ -389,7 +384,7 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
 
     const uint64_t offset = (blobs.file->Size() + kMbBlock - 1) / kMbBlock * kMbBlock;
     if (offset > 0xFFFFFF00u)
-        throw EngineError(wm::BlockFull(BaseName(blobs.path)));
+        throw EngineError(wm::BlockFull(FileName(blobs.path)));
     std::vector<uint8_t> bytes;
     uint8_t index = 0xFF;
     if (data.size() > kSuballocThreshold) {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/paradox/ParadoxHeader.h"
-#include "data/TableWriter.h"
-#include "platform/MappedFile.h"
+#include "data/TableFileWriter.h"
 
 #include <cstdint>
 #include <map>
@@ -12,7 +11,6 @@
 #include <vector>
 
 namespace tabwell::platform {
-class CodePage;
 class FileReplacement;
 } // namespace tabwell::platform
 
@@ -26,7 +24,7 @@ namespace tabwell::data::paradox {
 // only grows, so the old table still finds its blobs), then .PX, then the table itself. A stop before the
 // last rename leaves the old table whole; the .PX, an index that can always be rebuilt from the table, may
 // then already describe the new one, and the next change writes it again.
-class ParadoxWriter : public TableWriter
+class ParadoxWriter : public TableFileWriter
 {
 public:
     ParadoxWriter(std::string path, const TableSource &source);
@@ -62,11 +60,6 @@ private:
     void Commit(BlobTarget &blobs);
     void WritePrimaryIndex(platform::FileReplacement &px);
 
-    std::string m_path;
-    std::string m_fileName;
-    platform::MappedFile m_file;
-    const TableSource &m_source;
-    const platform::CodePage *m_codePage = nullptr;
     ParadoxHeader m_header;
     std::vector<ChainBlock> m_chain;
     std::map<uint16_t, std::vector<uint8_t>> m_blocks; // blocks read or changed, by number
