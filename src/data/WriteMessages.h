@@ -6,10 +6,16 @@
 // The engine's German messages for changes a table file cannot take.
 namespace tabwell::data::writemessages {
 
+// "Die Tabelle <table> kann nicht geändert werden" and the reason that follows it.
+inline std::string CannotChange(std::string_view table, std::string_view reason)
+{
+    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden" + std::string(reason);
+}
+
 inline std::string UnmaintainedIndex(std::string_view table, std::string_view indexFile)
 {
-    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden, weil ihre Indexdatei " +
-           std::string(indexFile) + " beim Schreiben nicht nachgeführt wird";
+    return CannotChange(table,
+                        ", weil ihre Indexdatei " + std::string(indexFile) + " beim Schreiben nicht nachgeführt wird");
 }
 
 inline std::string ProtectedTable(std::string_view table)
@@ -19,7 +25,7 @@ inline std::string ProtectedTable(std::string_view table)
 
 inline std::string FormatNotWritten(std::string_view table, std::string_view what)
 {
-    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden: " + std::string(what);
+    return CannotChange(table, ": " + std::string(what));
 }
 
 inline constexpr const char *kFormatNotWritten = "dieses Format wird nicht geschrieben";
@@ -31,8 +37,7 @@ inline std::string ReadOnlyFile(std::string_view table)
 
 inline std::string ReadOnlyDirectory(std::string_view table, std::string_view directory)
 {
-    return "Die Tabelle " + std::string(table) + " kann nicht geändert werden, weil das Verzeichnis " +
-           std::string(directory) + " schreibgeschützt ist";
+    return CannotChange(table, ", weil das Verzeichnis " + std::string(directory) + " schreibgeschützt ist");
 }
 
 inline std::string FieldTypeNotWritten(std::string_view field)
