@@ -6,25 +6,57 @@
 
 namespace tabwell::exporting {
 
-std::string_view MigrationFormatName(MigrationFormat format)
+namespace {
+
+// The names a choice has in export sets and on the command line; the first entry is also the name of a
+// value outside the list.
+template <typename E>
+struct NamedValue
 {
-    switch (format) {
-    case MigrationFormat::Csv: return "csv";
-    case MigrationFormat::JsonLines: return "jsonl";
-    case MigrationFormat::Sql: return "sql";
+    E value;
+    std::string_view name;
+};
+
+constexpr NamedValue<MigrationFormat> kMigrationFormats[] = {
+    {MigrationFormat::Csv, "csv"}, {MigrationFormat::JsonLines, "jsonl"}, {MigrationFormat::Sql, "sql"}};
+constexpr NamedValue<BlobPlacement> kBlobPlacements[] = {{BlobPlacement::SideFiles, "files"},
+                                                         {BlobPlacement::Inline, "inline"}};
+constexpr NamedValue<SqlDialect> kSqlDialects[] = {{SqlDialect::Sqlite, "sqlite"},
+                                                   {SqlDialect::PostgreSql, "postgresql"}};
+
+template <typename E, size_t N>
+std::string_view NameOf(const NamedValue<E> (&names)[N], E value)
+{
+    for (const NamedValue<E>& entry : names) {
+        if (entry.value == value)
+            return entry.name;
     }
-    return "csv";
+    return names[0].name;
 }
 
-bool MigrationFormatFromName(std::string_view name, MigrationFormat& format)
+// Names match without regard to ASCII case; an unknown name leaves `value` alone.
+template <typename E, size_t N>
+bool ValueOf(const NamedValue<E> (&names)[N], std::string_view name, E& value)
 {
-    for (MigrationFormat f : {MigrationFormat::Csv, MigrationFormat::JsonLines, MigrationFormat::Sql}) {
-        if (platform::EqualsIgnoreAsciiCase(name, MigrationFormatName(f))) {
-            format = f;
+    for (const NamedValue<E>& entry : names) {
+        if (platform::EqualsIgnoreAsciiCase(name, entry.name)) {
+            value = entry.value;
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+std::string_view MigrationFormatName(MigrationFormat format)
+{
+    return NameOf(kMigrationFormats, format);
+}
+
+bool MigrationFormatFromName(std::string_view name, MigrationFormat& format)
+{
+    return ValueOf(kMigrationFormats, name, format);
 }
 
 std::string MigrationEncodingName(int encoding)
@@ -56,34 +88,22 @@ bool MigrationEncodingFromName(std::string_view name, int& encoding)
 
 std::string_view BlobPlacementName(BlobPlacement blobs)
 {
-    return blobs == BlobPlacement::Inline ? "inline" : "files";
+    return NameOf(kBlobPlacements, blobs);
 }
 
 bool BlobPlacementFromName(std::string_view name, BlobPlacement& blobs)
 {
-    if (platform::EqualsIgnoreAsciiCase(name, "files"))
-        blobs = BlobPlacement::SideFiles;
-    else if (platform::EqualsIgnoreAsciiCase(name, "inline"))
-        blobs = BlobPlacement::Inline;
-    else
-        return false;
-    return true;
+    return ValueOf(kBlobPlacements, name, blobs);
 }
 
 std::string_view SqlDialectName(SqlDialect dialect)
 {
-    return dialect == SqlDialect::PostgreSql ? "postgresql" : "sqlite";
+    return NameOf(kSqlDialects, dialect);
 }
 
 bool SqlDialectFromName(std::string_view name, SqlDialect& dialect)
 {
-    if (platform::EqualsIgnoreAsciiCase(name, "sqlite"))
-        dialect = SqlDialect::Sqlite;
-    else if (platform::EqualsIgnoreAsciiCase(name, "postgresql"))
-        dialect = SqlDialect::PostgreSql;
-    else
-        return false;
-    return true;
+    return ValueOf(kSqlDialects, name, dialect);
 }
 
 char SeparatorByte(std::string_view comboText)
