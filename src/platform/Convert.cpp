@@ -787,36 +787,41 @@ bool TryHexToUnsigned(std::string_view digits, uint64_t& out)
     return true;
 }
 
+namespace {
+
+// The value `parse` reads from the text; text it cannot read raises ConversionError with `message`'s words.
+template <typename T, typename Parse>
+T ParsedOrThrow(std::string_view text, Parse parse, std::string (*message)(std::string_view))
+{
+    T value{};
+    if (!parse(text, value))
+        throw ConversionError(message(text));
+    return value;
+}
+
+} // namespace
+
 int64_t TextToInteger(std::string_view text)
 {
-    int64_t value = 0;
-    if (!ParseInteger(text, value))
-        throw ConversionError(messages::NotAnInteger(text));
-    return value;
+    return ParsedOrThrow<int64_t>(text, ParseInteger, messages::NotAnInteger);
 }
 
 double TextToFloat(std::string_view text, const FormatSettings& fs)
 {
-    double value = 0;
-    if (!ParseFloat(text, fs, value))
-        throw ConversionError(messages::NotAFloat(text));
-    return value;
+    return ParsedOrThrow<double>(
+        text, [&fs](std::string_view t, double& value) { return ParseFloat(t, fs, value); }, messages::NotAFloat);
 }
 
 int32_t TextToDate(std::string_view text, const FormatSettings& fs)
 {
-    int32_t day = 0;
-    if (!ParseDate(text, fs, day))
-        throw ConversionError(messages::NotADate(text));
-    return day;
+    return ParsedOrThrow<int32_t>(
+        text, [&fs](std::string_view t, int32_t& day) { return ParseDate(t, fs, day); }, messages::NotADate);
 }
 
 int32_t TextToTime(std::string_view text, const FormatSettings& fs)
 {
-    int32_t ms = 0;
-    if (!ParseTime(text, fs, ms))
-        throw ConversionError(messages::NotATime(text));
-    return ms;
+    return ParsedOrThrow<int32_t>(
+        text, [&fs](std::string_view t, int32_t& ms) { return ParseTime(t, fs, ms); }, messages::NotATime);
 }
 
 DateTime TextToDateTime(std::string_view text, const FormatSettings& fs)
