@@ -1,5 +1,6 @@
 #include "export/MigrationValues.h"
 
+#include "data/dbase/DbaseValues.h"
 #include "platform/Convert.h"
 
 #include <charconv>
@@ -345,28 +346,11 @@ void AppendCurrency(int64_t tenThousandths, std::string& out)
 
 std::optional<bool> StoredLogical(uint8_t byte, bool& invalid)
 {
-    invalid = false;
-    switch (byte) {
-    case 'T':
-    case 't':
-    case 'Y':
-    case 'y':
-    case 'J':
-    case 'j':
-        return true;
-    case 'F':
-    case 'f':
-    case 'N':
-    case 'n':
-        return false;
-    case '?':
-    case ' ':
-    case 0:
-        return std::nullopt;
-    default:
-        invalid = true;
-        return std::nullopt;
-    }
+    // The reader's letters, and J (ja) for true besides.
+    const std::optional<bool> value =
+        byte == 'J' || byte == 'j' ? std::optional<bool>(true) : data::dbase::DecodeLogical(byte);
+    invalid = !value && byte != '?' && byte != ' ' && byte != 0;
+    return value;
 }
 
 void AppendBase64(std::string_view bytes, std::string& out)
