@@ -67,28 +67,32 @@ constexpr uint8_t kTC[256] = {
 
 using Chunk = std::array<uint8_t, Scrambler::kChunkSize>;
 
-// Output byte x comes from input byte y = TC[x] - d, masked with three table lookups.
-void Decode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+// Byte x of a decoded chunk is byte y = TC[x] - d of the scrambled one, masked with three table lookups;
+// encoding moves the bytes the other way under the same mask.
+template <bool kEncode>
+void Transform(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     Chunk result;
     for (unsigned x = 0; x < Scrambler::kChunkSize; ++x) {
-        unsigned y = static_cast<uint8_t>(kTC[x] - d);
-        result[x] =
-            static_cast<uint8_t>(in[y] ^ kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF]);
+        const unsigned y = static_cast<uint8_t>(kTC[x] - d);
+        const uint8_t mask = kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF];
+        if constexpr (kEncode)
+            result[y] = static_cast<uint8_t>(in[x] ^ mask);
+        else
+            result[x] = static_cast<uint8_t>(in[y] ^ mask);
     }
     std::memcpy(out, result.data(), result.size());
+}
+
+void Decode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+{
+    Transform<false>(in, out, a, b, c, d);
 }
 
 // The inverse of Decode; the password checksum is built with it.
 void Encode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
-    Chunk result;
-    for (unsigned x = 0; x < Scrambler::kChunkSize; ++x) {
-        unsigned y = static_cast<uint8_t>(kTC[x] - d);
-        result[y] =
-            static_cast<uint8_t>(in[x] ^ kTA[(x + a) & 0xFF] ^ kTB[(y + b) & 0xFF] ^ kTC[(y + c) & 0xFF]);
-    }
-    std::memcpy(out, result.data(), result.size());
+    Transform<true>(in, out, a, b, c, d);
 }
 
 } // namespace
