@@ -140,11 +140,21 @@ void DbaseTable::LayOutColumns()
                 column.kind = kind;
             }
         };
-        switch (desc.type) {
-        case 'C':
-            column.decoder = Decoder::Text;
+        // Text fields hold as many characters as they have bytes.
+        auto text = [&](Decoder decoder) {
+            column.decoder = decoder;
             column.kind = FieldKind::String;
             def.size = def.length;
+        };
+        // Fields whose values are in the memo file.
+        auto memo = [&](Decoder decoder, FieldKind kind) {
+            column.decoder = decoder;
+            column.kind = kind;
+            m_hasMemoFields = true;
+        };
+        switch (desc.type) {
+        case 'C':
+            text(Decoder::Text);
             break;
         case 'N':
         case 'F':
@@ -158,9 +168,7 @@ void DbaseTable::LayOutColumns()
             fixed(1, Decoder::Logical, FieldKind::Boolean);
             break;
         case 'M':
-            column.decoder = Decoder::Memo;
-            column.kind = FieldKind::Memo;
-            m_hasMemoFields = true;
+            memo(Decoder::Memo, FieldKind::Memo);
             break;
         case 'B':
             if (m_visualFoxPro) {
@@ -171,9 +179,7 @@ void DbaseTable::LayOutColumns()
         case 'G':
         case 'P':
         case 'W':
-            column.decoder = Decoder::BinaryMemo;
-            column.kind = FieldKind::Blob;
-            m_hasMemoFields = true;
+            memo(Decoder::BinaryMemo, FieldKind::Blob);
             break;
         case 'I':
             fixed(4, m_level7 ? Decoder::Level7Integer : Decoder::FoxInteger, FieldKind::Integer);
@@ -196,9 +202,7 @@ void DbaseTable::LayOutColumns()
             fixed(8, Decoder::Currency, FieldKind::Currency);
             break;
         case 'V':
-            column.decoder = Decoder::VarChar;
-            column.kind = FieldKind::String;
-            def.size = def.length;
+            text(Decoder::VarChar);
             break;
         case 'Q':
             column.decoder = Decoder::VarBinary;
