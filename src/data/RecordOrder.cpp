@@ -1,0 +1,430 @@
+#include "data/RecordOrder.h"
+
+#include "platform/Collation.h"
+#include "platform/Cores.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace tabwell::data {
+
+namespace {
+
+// A record's place in the sort: a 128-bit prefix of its first key field that orders the same way the
+// comparator does, so most comparisons never touch the full keys (which lie all over memory).
+struct SortEntry
+{
+    uint64_t prefix;
+    uint64_t prefix2;
+    uint32_t record;
+    uint8_t rank;
+    bool exact; // the prefix is the whole key: equal prefixes are equal keys
+};
+
+uint64_t OrderedBits(double value)
+{
+    if (value == 0.0)
+        value = 0.0; // -0 is 0
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo)
+{
+    hi = 0;
+    lo = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        uint64_t &word = i < 8 ? hi : lo;
+        word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+}
+
+// Below this many records an order is computed on the calling thread alone.
+constexpr uint32_t kParallelRecords = 1u << 16;
+constexpr int kMaxOrderThreads = 8;
+
+int OrderThreads(uint32_t count)
+{
+    if (count < kParallelRecords)
+        return 1;
+    return std::clamp(platform::UsableCores(), 1, kMaxOrderThreads);
+}
+
+// The first record of piece i of n over count records (piece n is the end).
+uint32_t PieceStart(uint32_t count, int i, int n)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(n));
+}
+
+// Readers of their own for pieces 1 .. threads - 1 (piece 0 reads through the table's own). A reader that
+// makes no copies leaves none, and threads becomes 1, so every record is read on the calling thread.
+std::vector<std::unique_ptr<TableSource>> PieceReaders(const TableSource &source, int &threads)
+{
+    std::vector<std::unique_ptr<TableSource>> copies;
+    for (int i = 1; i < threads; ++i) {
+        std::unique_ptr<TableSource> copy = source.Clone();
+        if (!copy) {
+            threads = 1;
+            return {};
+        }
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+// Runs work(0) .. work(n - 1), work(0) on the calling thread and the rest on threads of their own; an
+// error of the lowest-numbered piece that failed is passed on once all have ended.
+void RunPieces(int n, const std::function<void(int)> &work)
+{
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
+    std::vector<std::thread> threads;
+    const auto guarded = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[static_cast<size_t>(i)] = std::current_exception();
+        }
+    };
+    for (int i = 1; i < n; ++i) {
+        try {
+            threads.emplace_back(guarded, i);
+        } catch (const std::system_error &) {
+            guarded(i); // no thread to be had: this one does the piece
+        }
+    }
+    guarded(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+// Sorts by a strict total order on several threads: pieces sorted apart, then merged pairwise. A total
+// order has one sorted result, so it is the one a single sort gives.
+template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Less less, int threads)
+{
+    const size_t n = items.size();
+    if (threads <= 1 || n < kParallelRecords) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds;
+    for (int i = 0; i <= threads; ++i)
+        bounds.push_back(n * static_cast<size_t>(i) / static_cast<size_t>(threads));
+    RunPieces(threads, [&](int i) {
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(bounds[static_cast<size_t>(i)]),
+                  items.begin() + static_cast<std::ptrdiff_t>(bounds[static_cast<size_t>(i) + 1]), less);
+    });
+    std::vector<T> buffer(n);
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged;
+        const int pairs = static_cast<int>((bounds.size() - 1) / 2);
+        const bool odd = (bounds.size() - 1) % 2 == 1;
+        RunPieces(pairs + (odd ? 1 : 0), [&](int p) {
+            const size_t a = bounds[static_cast<size_t>(2 * p)];
+            if (p == pairs) { // the last piece has no partner: it is copied over
+                std::copy(items.begin() + static_cast<std::ptrdiff_t>(a), items.end(),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(a));
+                return;
+            }
+            const size_t m = bounds[static_cast<size_t>(2 * p + 1)];
+            const size_t b = bounds[static_cast<size_t>(2 * p + 2)];
+            std::merge(items.begin() + static_cast<std::ptrdiff_t>(a), items.begin() + static_cast<std::ptrdiff_t>(m),
+                       items.begin() + static_cast<std::ptrdiff_t>(m), items.begin() + static_cast<std::ptrdiff_t>(b),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(a), less);
+        });
+        for (size_t i = 0; i < bounds.size(); i += 2)
+            merged.push_back(bounds[i]);
+        if (merged.back() != n)
+            merged.push_back(n);
+        bounds = std::move(merged);
+        items.swap(buffer);
+    }
+}
+
+void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts, uint32_t count,
+              RecordOrder::Numbers &order)
+{
+    const int threads = OrderThreads(count);
+    // A field holds one kind of number, but a float field of whole values must still not be taken for
+    // an integer one: mixed kinds compare as doubles.
+    bool whole = false;
+    bool real = false;
+    for (uint32_t r = 0; r < count; ++r) {
+        const KeyPart::Class c = keys[static_cast<size_t>(r) * parts].kind;
+        whole = whole || c == KeyPart::Class::Whole;
+        real = real || c == KeyPart::Class::Real;
+    }
+    std::vector<SortEntry> entries(count);
+    const auto prepareEntries = [&](uint32_t from, uint32_t to) {
+        for (uint32_t r = from; r < to; ++r) {
+            const KeyPart &k = keys[static_cast<size_t>(r) * parts];
+            SortEntry &e = entries[r];
+            e.record = r;
+            e.prefix = 0;
+            e.prefix2 = 0;
+            e.exact = parts == 1;
+            switch (k.kind) {
+            case KeyPart::Class::Lowest:
+                e.rank = 0;
+                break;
+            case KeyPart::Class::Blank:
+                e.rank = 1;
+                break;
+            case KeyPart::Class::Whole:
+            case KeyPart::Class::Real:
+                e.rank = 2;
+                if (whole && !real) {
+                    e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
+                } else {
+                    // Doubles compare as their ordered bits do (0 and -0 made one); a whole number
+                    // compares as its double, which is exact only up to 2^53.
+                    e.prefix = OrderedBits(k.real);
+                    constexpr int64_t kExactDouble = int64_t{1} << 53;
+                    if (k.kind == KeyPart::Class::Whole && (k.integer > kExactDouble || k.integer < -kExactDouble))
+                        e.exact = false;
+                }
+                break;
+            case KeyPart::Class::Text:
+            case KeyPart::Class::Bytes:
+                e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
+                if (k.kind == KeyPart::Class::Text && comparator.International())
+                    platform::InternationalPrefix(k.text, e.prefix, e.prefix2);
+                else
+                    TextPrefix(k.text, e.prefix, e.prefix2);
+                e.exact = false;
+                break;
+            case KeyPart::Class::Highest:
+                e.rank = 5;
+                break;
+            }
+        }
+    };
+    RunPieces(threads, [&](int i) {
+        prepareEntries(PieceStart(count, i, threads), PieceStart(count, i + 1, threads));
+    });
+    const bool descending = comparator.Descending();
+    // A total order (the record number breaks ties), so the result is the stable sort's.
+    const auto less = [&](const SortEntry &a, const SortEntry &b) {
+        int c = 0;
+        if (a.rank != b.rank)
+            c = a.rank < b.rank ? -1 : 1;
+        else if (a.prefix != b.prefix)
+            c = a.prefix < b.prefix ? -1 : 1;
+        else if (a.prefix2 != b.prefix2)
+            c = a.prefix2 < b.prefix2 ? -1 : 1;
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        if (!(a.exact && b.exact)) {
+            c = comparator.CompareKeys(&keys[static_cast<size_t>(a.record) * parts],
+                                       &keys[static_cast<size_t>(b.record) * parts], parts);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.record < b.record;
+    };
+    ParallelSort(entries, less, threads);
+    order.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = entries[i].record;
+}
+
+// The prepared keys of records 0 .. count - 1 under def, parts to a record.
+void ReadKeys(TableSource &table, const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys,
+              size_t parts, uint32_t count)
+{
+    // Each piece of the records is read through a reader of its own; the calling thread takes the first
+    // through the table's own. A reader that makes no copies reads every record on the calling thread.
+    int threads = OrderThreads(count);
+    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(table, threads);
+    RunPieces(threads, [&](int i) {
+        TableSource &source = i == 0 ? table : *copies[static_cast<size_t>(i) - 1];
+        const uint32_t from = PieceStart(count, i, threads);
+        const uint32_t to = PieceStart(count, i + 1, threads);
+        Value value;
+        std::vector<Value> computedFrom(def.fields.size());
+        for (uint32_t r = from; r < to; ++r) {
+            const uint8_t *rec = source.Record(r);
+            if (def.computedKey) {
+                for (size_t p = 0; p < def.fields.size(); ++p)
+                    source.Read(rec, def.fields[p], computedFrom[p]);
+                def.computedKey->Compute(computedFrom.data(), value);
+                comparator.Prepare(value, keys[r]);
+                continue;
+            }
+            for (size_t p = 0; p < parts; ++p) {
+                source.Read(rec, def.fields[p], value);
+                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
+            }
+        }
+    });
+}
+
+// The order of a key of one number field, straight from the records' keys; false (nothing done) for a key of
+// another kind, which SortKeys orders.
+bool OrderByNumbers(TableSource &table, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
+                    RecordOrder::Numbers &order)
+{
+    // A key of one number field: each record's place is its key's bits and its record number, so the keys
+    // themselves need not be kept. A field of texts, or one that mixes whole and fractional numbers (where
+    // whole values compare as doubles), takes the general way.
+    const FieldKind kind = def.computedKey ? def.computedKey->ResultKind()
+                                           : table.Fields()[static_cast<size_t>(def.fields[0])].kind;
+    if (kind == FieldKind::String || IsBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes ||
+        kind == FieldKind::Unknown)
+        return false;
+    int threads = OrderThreads(count);
+    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(table, threads);
+    std::vector<SortEntry> entries(count);
+    std::vector<uint8_t> seen(static_cast<size_t>(threads), 0); // 1 whole, 2 real, 4 anything else
+    RunPieces(threads, [&](int i) {
+        TableSource &source = i == 0 ? table : *copies[static_cast<size_t>(i) - 1];
+        const uint32_t from = PieceStart(count, i, threads);
+        const uint32_t to = PieceStart(count, i + 1, threads);
+        Value value;
+        KeyPart key;
+        std::vector<Value> computedFrom(def.fields.size());
+        uint8_t &kinds = seen[static_cast<size_t>(i)];
+        for (uint32_t r = from; r < to && !(kinds & 4); ++r) {
+            const uint8_t *rec = source.Record(r);
+            if (def.computedKey) {
+                for (size_t p = 0; p < def.fields.size(); ++p)
+                    source.Read(rec, def.fields[p], computedFrom[p]);
+                def.computedKey->Compute(computedFrom.data(), value);
+            } else {
+                source.Read(rec, def.fields[0], value);
+            }
+            comparator.Prepare(value, key);
+            SortEntry &e = entries[r];
+            e.record = r;
+            e.prefix2 = 0;
+            e.exact = true;
+            e.prefix = 0;
+            switch (key.kind) {
+            case KeyPart::Class::Blank:
+                e.rank = 1;
+                break;
+            case KeyPart::Class::Whole:
+                e.rank = 2;
+                e.prefix = static_cast<uint64_t>(key.integer) ^ (uint64_t{1} << 63);
+                kinds |= 1;
+                break;
+            case KeyPart::Class::Real:
+                e.rank = 2;
+                e.prefix = OrderedBits(key.real);
+                kinds |= 2;
+                break;
+            default:
+                kinds |= 4;
+                break;
+            }
+        }
+    });
+    uint8_t all = 0;
+    for (uint8_t kinds : seen)
+        all |= kinds;
+    if ((all & 4) || all == 3)
+        return false;
+    const bool descending = comparator.Descending();
+    // Every key is its entry: equal entries are equal keys, and the record number breaks the tie.
+    ParallelSort(
+        entries,
+        [descending](const SortEntry &a, const SortEntry &b) {
+            if (a.rank != b.rank)
+                return descending ? a.rank > b.rank : a.rank < b.rank;
+            if (a.prefix != b.prefix)
+                return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+            return a.record < b.record;
+        },
+        threads);
+    order.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = entries[i].record;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const RecordOrder::Numbers> RecordOrder::Compute(TableSource &source, const IndexDef &def,
+                                                                 const KeyComparator &comparator, uint32_t count)
+{
+    auto order = std::make_shared<Numbers>();
+    const size_t parts = def.computedKey ? 1 : def.fields.size();
+    if (!(parts == 1 && OrderByNumbers(source, def, comparator, count, *order))) {
+        std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
+        ReadKeys(source, def, comparator, keys, parts, count);
+        SortKeys(comparator, keys, parts, count, *order);
+    }
+    return order;
+}
+
+void RecordOrder::UseNatural()
+{
+    m_numbers.reset();
+    m_sorted = false;
+}
+
+void RecordOrder::Use(std::shared_ptr<const Numbers> numbers)
+{
+    m_numbers = std::move(numbers);
+    m_sorted = true;
+}
+
+int64_t RecordOrder::LowerBound(const KeyReader &read, const KeyComparator &comparator,
+                                const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after) const
+{
+    int64_t lo = begin;
+    int64_t hi = end;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        read(RecordAt(mid), m_probe);
+        const int c = comparator.CompareKeys(m_probe.data(), key.data(), key.size());
+        if (c < 0 || (after && c == 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+RecordOrder::Window RecordOrder::Restrict(const KeyReader &read, const KeyComparator &comparator,
+                                          const std::vector<KeyPart> &low, const std::vector<KeyPart> &high,
+                                          int64_t from, int64_t to) const
+{
+    Window window;
+    window.begin = LowerBound(read, comparator, low, from, to, false);
+    window.end = std::max(window.begin, LowerBound(read, comparator, high, window.begin, to, true));
+    return window;
+}
+
+int64_t RecordOrder::Find(const KeyReader &read, const KeyComparator &comparator, uint32_t record, int64_t begin,
+                          int64_t end) const
+{
+    std::vector<KeyPart> key;
+    read(record, key);
+    int64_t lo = begin;
+    int64_t hi = end;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        const uint32_t at = RecordAt(mid);
+        read(at, m_probe);
+        int c = comparator.CompareKeys(m_probe.data(), key.data(), key.size());
+        if (c == 0)
+            c = at < record ? -1 : (at > record ? 1 : 0);
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo >= end || RecordAt(lo) != record)
+        return -1;
+    return lo;
+}
+
+} // namespace tabwell::data
