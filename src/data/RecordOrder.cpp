@@ -4,10 +4,12 @@
 #include "platform/Cores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace tabwell::data {
 
@@ -235,6 +237,42 @@ void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
         order[i] = entries[i].record;
 }
 
+// Prepares the key of a record under an index through one reader: the key fields' values, or the one value
+// computed from them.
+class RecordKey
+{
+public:
+    RecordKey(TableSource &source, const IndexDef &def, const KeyComparator &comparator)
+        : m_source(source), m_def(def), m_comparator(comparator), m_computedFrom(def.fields.size())
+    {
+    }
+    static size_t Parts(const IndexDef &def) { return def.computedKey ? 1 : def.fields.size(); }
+
+    // Puts the Parts(def) prepared fields of record r's key into out.
+    void Prepare(uint32_t r, KeyPart *out)
+    {
+        const uint8_t *rec = m_source.Record(r);
+        if (m_def.computedKey) {
+            for (size_t p = 0; p < m_def.fields.size(); ++p)
+                m_source.Read(rec, m_def.fields[p], m_computedFrom[p]);
+            m_def.computedKey->Compute(m_computedFrom.data(), m_value);
+            m_comparator.Prepare(m_value, out[0]);
+            return;
+        }
+        for (size_t p = 0; p < m_def.fields.size(); ++p) {
+            m_source.Read(rec, m_def.fields[p], m_value);
+            m_comparator.Prepare(m_value, out[p]);
+        }
+    }
+
+private:
+    TableSource &m_source;
+    const IndexDef &m_def;
+    const KeyComparator &m_comparator;
+    std::vector<Value> m_computedFrom;
+    Value m_value;
+};
+
 // The prepared keys of records 0 .. count - 1 under def, parts to a record.
 void ReadKeys(TableSource &table, const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys,
               size_t parts, uint32_t count)
@@ -244,25 +282,10 @@ void ReadKeys(TableSource &table, const IndexDef &def, const KeyComparator &comp
     int threads = OrderThreads(count);
     std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(table, threads);
     RunPieces(threads, [&](int i) {
-        TableSource &source = i == 0 ? table : *copies[static_cast<size_t>(i) - 1];
-        const uint32_t from = PieceStart(count, i, threads);
+        RecordKey key(i == 0 ? table : *copies[static_cast<size_t>(i) - 1], def, comparator);
         const uint32_t to = PieceStart(count, i + 1, threads);
-        Value value;
-        std::vector<Value> computedFrom(def.fields.size());
-        for (uint32_t r = from; r < to; ++r) {
-            const uint8_t *rec = source.Record(r);
-            if (def.computedKey) {
-                for (size_t p = 0; p < def.fields.size(); ++p)
-                    source.Read(rec, def.fields[p], computedFrom[p]);
-                def.computedKey->Compute(computedFrom.data(), value);
-                comparator.Prepare(value, keys[r]);
-                continue;
-            }
-            for (size_t p = 0; p < parts; ++p) {
-                source.Read(rec, def.fields[p], value);
-                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
-            }
-        }
+        for (uint32_t r = PieceStart(count, i, threads); r < to; ++r)
+            key.Prepare(r, &keys[static_cast<size_t>(r) * parts]);
     });
 }
 
@@ -284,23 +307,13 @@ bool OrderByNumbers(TableSource &table, const IndexDef &def, const KeyComparator
     std::vector<SortEntry> entries(count);
     std::vector<uint8_t> seen(static_cast<size_t>(threads), 0); // 1 whole, 2 real, 4 anything else
     RunPieces(threads, [&](int i) {
-        TableSource &source = i == 0 ? table : *copies[static_cast<size_t>(i) - 1];
+        RecordKey reader(i == 0 ? table : *copies[static_cast<size_t>(i) - 1], def, comparator);
         const uint32_t from = PieceStart(count, i, threads);
         const uint32_t to = PieceStart(count, i + 1, threads);
-        Value value;
         KeyPart key;
-        std::vector<Value> computedFrom(def.fields.size());
         uint8_t &kinds = seen[static_cast<size_t>(i)];
         for (uint32_t r = from; r < to && !(kinds & 4); ++r) {
-            const uint8_t *rec = source.Record(r);
-            if (def.computedKey) {
-                for (size_t p = 0; p < def.fields.size(); ++p)
-                    source.Read(rec, def.fields[p], computedFrom[p]);
-                def.computedKey->Compute(computedFrom.data(), value);
-            } else {
-                source.Read(rec, def.fields[0], value);
-            }
-            comparator.Prepare(value, key);
+            reader.Prepare(r, &key);
             SortEntry &e = entries[r];
             e.record = r;
             e.prefix2 = 0;
@@ -349,13 +362,193 @@ bool OrderByNumbers(TableSource &table, const IndexDef &def, const KeyComparator
     return true;
 }
 
+// Appends a prepared key to `out` in a form that is the same for two keys exactly when their prepared parts
+// are: the class of each part, then its number or its length and bytes.
+void AppendKeyBytes(const KeyPart *parts, size_t n, std::string &out)
+{
+    for (size_t p = 0; p < n; ++p) {
+        const KeyPart &k = parts[p];
+        out.push_back(static_cast<char>(k.kind));
+        switch (k.kind) {
+        case KeyPart::Class::Whole:
+            out.append(reinterpret_cast<const char *>(&k.integer), sizeof k.integer);
+            break;
+        case KeyPart::Class::Real:
+            out.append(reinterpret_cast<const char *>(&k.real), sizeof k.real);
+            break;
+        case KeyPart::Class::Text:
+        case KeyPart::Class::Bytes: {
+            const auto size = static_cast<uint32_t>(k.text.size());
+            out.append(reinterpret_cast<const char *>(&size), sizeof size);
+            out.append(k.text);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// Most keys of a real table repeat (a quantity, a name, a place): the order of their few distinct values is
+// all that needs the comparator, and each record then goes straight to its place behind the records with
+// the same key that come before it. Each piece of the records numbers the distinct keys it meets; a piece
+// that meets more than a few gives up, and so do the others, and the caller sorts every record instead.
+class DistinctKeyOrder
+{
+public:
+    DistinctKeyOrder(TableSource &table, const IndexDef &def, const KeyComparator &comparator, uint32_t count)
+        : m_table(table), m_def(def), m_comparator(comparator), m_count(count), m_parts(RecordKey::Parts(def))
+    {
+    }
+
+    // False, with nothing done, when the keys are too many.
+    bool Build(RecordOrder::Numbers &order)
+    {
+        int threads = OrderThreads(m_count);
+        std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(m_table, threads);
+        m_threads = threads;
+        m_pieces.resize(static_cast<size_t>(threads));
+        m_ids.resize(m_count);
+        RunPieces(threads, [&](int i) {
+            Number(i == 0 ? m_table : *copies[static_cast<size_t>(i) - 1], i);
+        });
+        if (m_tooMany.load(std::memory_order_relaxed))
+            return false;
+        // Every piece read to its end or to its first failure: the lowest piece's is the first record that
+        // fails in natural order.
+        for (const Piece &piece : m_pieces) {
+            if (piece.error)
+                std::rethrow_exception(piece.error);
+        }
+        const uint32_t ranks = RankKeys();
+        Place(ranks, order);
+        return true;
+    }
+
+private:
+    // Below this many distinct keys in a piece the way pays whatever the piece's size; the ids are 16 bits.
+    static constexpr size_t kFewKeys = 256;
+    static constexpr size_t kMaxKeys = 65535;
+
+    struct Piece
+    {
+        std::unordered_map<std::string, uint16_t> ids;
+        std::vector<KeyPart> keys;   // the distinct keys, m_parts to a key, by id
+        std::vector<uint32_t> ranks; // each id's place among the distinct keys of all pieces
+        std::exception_ptr error;
+    };
+
+    void Number(TableSource &source, int i)
+    {
+        Piece &piece = m_pieces[static_cast<size_t>(i)];
+        const uint32_t from = PieceStart(m_count, i, m_threads);
+        const uint32_t to = PieceStart(m_count, i + 1, m_threads);
+        const size_t most = std::min(kMaxKeys, kFewKeys + (to - from) / 32);
+        RecordKey reader(source, m_def, m_comparator);
+        std::vector<KeyPart> key(m_parts);
+        std::string bytes;
+        try {
+            for (uint32_t r = from; r < to; ++r) {
+                if ((r & 4095) == 0 && m_tooMany.load(std::memory_order_relaxed))
+                    return;
+                reader.Prepare(r, key.data());
+                bytes.clear();
+                AppendKeyBytes(key.data(), m_parts, bytes);
+                auto found = piece.ids.find(bytes);
+                if (found == piece.ids.end()) {
+                    if (piece.ids.size() >= most) {
+                        m_tooMany.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    found = piece.ids.emplace(bytes, static_cast<uint16_t>(piece.ids.size())).first;
+                    piece.keys.insert(piece.keys.end(), key.begin(), key.end());
+                }
+                m_ids[r] = found->second;
+            }
+        } catch (...) {
+            piece.error = std::current_exception();
+        }
+    }
+
+    // Sorts the distinct keys of all pieces by the comparator; keys that compare equal share a rank, so their
+    // records keep their natural order among each other. Returns the number of ranks.
+    uint32_t RankKeys()
+    {
+        struct Distinct
+        {
+            const KeyPart *key;
+            uint32_t *rank;
+        };
+        std::vector<Distinct> all;
+        for (Piece &piece : m_pieces) {
+            piece.ranks.resize(piece.ids.size());
+            for (size_t id = 0; id < piece.ids.size(); ++id)
+                all.push_back({&piece.keys[id * m_parts], &piece.ranks[id]});
+        }
+        std::sort(all.begin(), all.end(), [&](const Distinct &a, const Distinct &b) {
+            return m_comparator.CompareKeys(a.key, b.key, m_parts) < 0;
+        });
+        uint32_t rank = 0;
+        for (size_t k = 0; k < all.size(); ++k) {
+            if (k > 0 && m_comparator.CompareKeys(all[k - 1].key, all[k].key, m_parts) != 0)
+                ++rank;
+            *all[k].rank = rank;
+        }
+        return all.empty() ? 0 : rank + 1;
+    }
+
+    // Counts each piece's records of every rank, then puts them in place, each piece in a part of the order
+    // of its own: for every rank the records of the lower pieces come first, and within a piece they go in
+    // natural order.
+    void Place(uint32_t ranks, RecordOrder::Numbers &order)
+    {
+        const auto n = static_cast<size_t>(m_threads);
+        std::vector<uint32_t> next(n * ranks, 0); // piece i's counts, then its next place, at [i * ranks + rank]
+        RunPieces(m_threads, [&](int i) {
+            const Piece &piece = m_pieces[static_cast<size_t>(i)];
+            uint32_t *counts = &next[static_cast<size_t>(i) * ranks];
+            const uint32_t to = PieceStart(m_count, i + 1, m_threads);
+            for (uint32_t r = PieceStart(m_count, i, m_threads); r < to; ++r)
+                ++counts[piece.ranks[m_ids[r]]];
+        });
+        uint32_t at = 0;
+        for (uint32_t rank = 0; rank < ranks; ++rank) {
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t c = next[i * ranks + rank];
+                next[i * ranks + rank] = at;
+                at += c;
+            }
+        }
+        order.resize(m_count);
+        RunPieces(m_threads, [&](int i) {
+            const Piece &piece = m_pieces[static_cast<size_t>(i)];
+            uint32_t *place = &next[static_cast<size_t>(i) * ranks];
+            const uint32_t to = PieceStart(m_count, i + 1, m_threads);
+            for (uint32_t r = PieceStart(m_count, i, m_threads); r < to; ++r)
+                order[place[piece.ranks[m_ids[r]]]++] = r;
+        });
+    }
+
+    TableSource &m_table;
+    const IndexDef &m_def;
+    const KeyComparator &m_comparator;
+    const uint32_t m_count;
+    const size_t m_parts;
+    int m_threads = 1;
+    std::vector<Piece> m_pieces;
+    std::vector<uint16_t> m_ids; // each record's key, numbered within its piece
+    std::atomic<bool> m_tooMany{false};
+};
+
 } // namespace
 
 std::shared_ptr<const RecordOrder::Numbers> RecordOrder::Compute(TableSource &source, const IndexDef &def,
                                                                  const KeyComparator &comparator, uint32_t count)
 {
     auto order = std::make_shared<Numbers>();
-    const size_t parts = def.computedKey ? 1 : def.fields.size();
+    if (DistinctKeyOrder(source, def, comparator, count).Build(*order))
+        return order;
+    const size_t parts = RecordKey::Parts(def);
     if (!(parts == 1 && OrderByNumbers(source, def, comparator, count, *order))) {
         std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
         ReadKeys(source, def, comparator, keys, parts, count);

@@ -16,7 +16,8 @@ namespace {
 // Keys that the sort's shortcuts could get wrong: repeated and blank keys, a narrow and a very wide range of
 // integers (beyond what a double holds exactly), floats with -0, NaN and infinities, a float field whose
 // values come as whole and fractional numbers, texts longer than any prefix that share their beginnings and
-// differ in accents and case only, dates, and keys of several fields.
+// differ in accents and case only, dates, and keys of several fields. Some fields hold a few distinct keys,
+// others many.
 std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder order, bool cloneable)
 {
     auto source = std::make_unique<test::MemoryTableSource>();
@@ -25,6 +26,7 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddField("R", FieldKind::Float)
         .AddField("M", FieldKind::Float)
         .AddField("S", FieldKind::String, 60)
+        .AddField("T", FieldKind::String, 60)
         .AddField("D", FieldKind::Date);
     const char *names[] = {"Müller, Hans-Jürgen", "Mueller, Hans-Jürgen", "MÜLLER, HANS-JÜRGEN", "Muller, Anna",
                            "Schmidt", "schmidt", "Ähre", "Ahrens", "Straße", "Strasse", "", "Zoë", "Ωmega",
@@ -43,6 +45,7 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
                            h % 5 == 0 ? test::Int(static_cast<int64_t>(h % 9) - 4)
                                       : test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
                            test::Text(std::string(names[h % 17]) + (h % 3 == 0 ? "" : std::to_string(h % 50))),
+                           test::Text(names[(h >> 8) % 17]),
                            h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1)});
     }
     source->AddIndex("N", "N")
@@ -55,6 +58,10 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddIndex("S", "S")
         .AddIndex("SDESC", "S", true)
         .AddIndex("SCI", "S", false, true)
+        .AddIndex("T", "T")
+        .AddIndex("TDESC", "T", true)
+        .AddIndex("TCI", "T", false, true)
+        .AddIndex("TW", "T;W")
         .AddIndex("D", "D")
         .AddIndex("SN", "S;N", true)
         .AddIndex("NS", "N;S");
