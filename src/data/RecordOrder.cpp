@@ -45,6 +45,49 @@ void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo)
     }
 }
 
+// A record's entry for its (first) key part: the part's rank among the kinds of keys and a prefix that
+// orders as the comparator does. Numbers go by their integer bits when `integers` (a field of whole numbers
+// alone), else by their doubles' bits.
+SortEntry EntryOf(uint32_t record, const KeyPart &k, bool integers, const KeyComparator &comparator)
+{
+    SortEntry e{0, 0, record, 0, true};
+    switch (k.kind) {
+    case KeyPart::Class::Lowest:
+        e.rank = 0;
+        break;
+    case KeyPart::Class::Blank:
+        e.rank = 1;
+        break;
+    case KeyPart::Class::Whole:
+    case KeyPart::Class::Real:
+        e.rank = 2;
+        if (integers) {
+            e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
+        } else {
+            // Doubles compare as their ordered bits do (0 and -0 made one); a whole number compares as its
+            // double, which is exact only up to 2^53.
+            e.prefix = OrderedBits(k.real);
+            constexpr int64_t kExactDouble = int64_t{1} << 53;
+            if (k.kind == KeyPart::Class::Whole && (k.integer > kExactDouble || k.integer < -kExactDouble))
+                e.exact = false;
+        }
+        break;
+    case KeyPart::Class::Text:
+    case KeyPart::Class::Bytes:
+        e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
+        if (k.kind == KeyPart::Class::Text && comparator.International())
+            platform::InternationalPrefix(k.text, e.prefix, e.prefix2);
+        else
+            TextPrefix(k.text, e.prefix, e.prefix2);
+        e.exact = false;
+        break;
+    case KeyPart::Class::Highest:
+        e.rank = 5;
+        break;
+    }
+    return e;
+}
+
 // Below this many records an order is computed on the calling thread alone.
 constexpr uint32_t kParallelRecords = 1u << 16;
 constexpr int kMaxOrderThreads = 8;
@@ -166,46 +209,8 @@ void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
     std::vector<SortEntry> entries(count);
     const auto prepareEntries = [&](uint32_t from, uint32_t to) {
         for (uint32_t r = from; r < to; ++r) {
-            const KeyPart &k = keys[static_cast<size_t>(r) * parts];
-            SortEntry &e = entries[r];
-            e.record = r;
-            e.prefix = 0;
-            e.prefix2 = 0;
-            e.exact = parts == 1;
-            switch (k.kind) {
-            case KeyPart::Class::Lowest:
-                e.rank = 0;
-                break;
-            case KeyPart::Class::Blank:
-                e.rank = 1;
-                break;
-            case KeyPart::Class::Whole:
-            case KeyPart::Class::Real:
-                e.rank = 2;
-                if (whole && !real) {
-                    e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
-                } else {
-                    // Doubles compare as their ordered bits do (0 and -0 made one); a whole number
-                    // compares as its double, which is exact only up to 2^53.
-                    e.prefix = OrderedBits(k.real);
-                    constexpr int64_t kExactDouble = int64_t{1} << 53;
-                    if (k.kind == KeyPart::Class::Whole && (k.integer > kExactDouble || k.integer < -kExactDouble))
-                        e.exact = false;
-                }
-                break;
-            case KeyPart::Class::Text:
-            case KeyPart::Class::Bytes:
-                e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
-                if (k.kind == KeyPart::Class::Text && comparator.International())
-                    platform::InternationalPrefix(k.text, e.prefix, e.prefix2);
-                else
-                    TextPrefix(k.text, e.prefix, e.prefix2);
-                e.exact = false;
-                break;
-            case KeyPart::Class::Highest:
-                e.rank = 5;
-                break;
-            }
+            entries[r] = EntryOf(r, keys[static_cast<size_t>(r) * parts], whole && !real, comparator);
+            entries[r].exact = entries[r].exact && parts == 1;
         }
     };
     RunPieces(threads, [&](int i) {
@@ -314,29 +319,13 @@ bool OrderByNumbers(TableSource &table, const IndexDef &def, const KeyComparator
         uint8_t &kinds = seen[static_cast<size_t>(i)];
         for (uint32_t r = from; r < to && !(kinds & 4); ++r) {
             reader.Prepare(r, &key);
-            SortEntry &e = entries[r];
-            e.record = r;
-            e.prefix2 = 0;
-            e.exact = true;
-            e.prefix = 0;
-            switch (key.kind) {
-            case KeyPart::Class::Blank:
-                e.rank = 1;
-                break;
-            case KeyPart::Class::Whole:
-                e.rank = 2;
-                e.prefix = static_cast<uint64_t>(key.integer) ^ (uint64_t{1} << 63);
+            entries[r] = EntryOf(r, key, key.kind == KeyPart::Class::Whole, comparator);
+            if (key.kind == KeyPart::Class::Whole)
                 kinds |= 1;
-                break;
-            case KeyPart::Class::Real:
-                e.rank = 2;
-                e.prefix = OrderedBits(key.real);
+            else if (key.kind == KeyPart::Class::Real)
                 kinds |= 2;
-                break;
-            default:
+            else if (key.kind != KeyPart::Class::Blank)
                 kinds |= 4;
-                break;
-            }
         }
     });
     uint8_t all = 0;
