@@ -88,6 +88,36 @@ SortEntry EntryOf(uint32_t record, const KeyPart &k, bool integers, const KeyCom
     return e;
 }
 
+// The sort of the entries: by the prefixes, then, where they do not decide, by the comparator on the whole
+// keys (parts to a key, at the entries' record fields), then by the record field. A total order, so the
+// result is the stable sort's.
+struct EntryLess
+{
+    const KeyComparator &comparator;
+    const KeyPart *keys;
+    size_t parts;
+
+    bool operator()(const SortEntry &a, const SortEntry &b) const
+    {
+        int c = 0;
+        if (a.rank != b.rank)
+            c = a.rank < b.rank ? -1 : 1;
+        else if (a.prefix != b.prefix)
+            c = a.prefix < b.prefix ? -1 : 1;
+        else if (a.prefix2 != b.prefix2)
+            c = a.prefix2 < b.prefix2 ? -1 : 1;
+        if (c != 0)
+            return comparator.Descending() ? c > 0 : c < 0;
+        if (!(a.exact && b.exact)) {
+            c = comparator.CompareKeys(&keys[static_cast<size_t>(a.record) * parts],
+                                       &keys[static_cast<size_t>(b.record) * parts], parts);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.record < b.record;
+    }
+};
+
 // Below this many records an order is computed on the calling thread alone.
 constexpr uint32_t kParallelRecords = 1u << 16;
 constexpr int kMaxOrderThreads = 8;
@@ -216,27 +246,7 @@ void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
     RunPieces(threads, [&](int i) {
         prepareEntries(PieceStart(count, i, threads), PieceStart(count, i + 1, threads));
     });
-    const bool descending = comparator.Descending();
-    // A total order (the record number breaks ties), so the result is the stable sort's.
-    const auto less = [&](const SortEntry &a, const SortEntry &b) {
-        int c = 0;
-        if (a.rank != b.rank)
-            c = a.rank < b.rank ? -1 : 1;
-        else if (a.prefix != b.prefix)
-            c = a.prefix < b.prefix ? -1 : 1;
-        else if (a.prefix2 != b.prefix2)
-            c = a.prefix2 < b.prefix2 ? -1 : 1;
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        if (!(a.exact && b.exact)) {
-            c = comparator.CompareKeys(&keys[static_cast<size_t>(a.record) * parts],
-                                       &keys[static_cast<size_t>(b.record) * parts], parts);
-            if (c != 0)
-                return c < 0;
-        }
-        return a.record < b.record;
-    };
-    ParallelSort(entries, less, threads);
+    ParallelSort(entries, EntryLess{comparator, keys.data(), parts}, threads);
     order.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         order[i] = entries[i].record;
@@ -385,8 +395,12 @@ void AppendKeyBytes(const KeyPart *parts, size_t n, std::string &out)
 class DistinctKeyOrder
 {
 public:
-    DistinctKeyOrder(TableSource &table, const IndexDef &def, const KeyComparator &comparator, uint32_t count)
-        : m_table(table), m_def(def), m_comparator(comparator), m_count(count), m_parts(RecordKey::Parts(def))
+    // Numbers the keys by their first `numbered` parts; where those are fewer than the key's, the records of
+    // each first part are then sorted by the whole key.
+    DistinctKeyOrder(TableSource &table, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
+                     size_t numbered)
+        : m_table(table), m_def(def), m_comparator(comparator), m_count(count), m_parts(RecordKey::Parts(def)),
+          m_numbered(numbered)
     {
     }
 
@@ -394,13 +408,11 @@ public:
     bool Build(RecordOrder::Numbers &order)
     {
         int threads = OrderThreads(m_count);
-        std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(m_table, threads);
+        m_copies = PieceReaders(m_table, threads);
         m_threads = threads;
         m_pieces.resize(static_cast<size_t>(threads));
         m_ids.resize(m_count);
-        RunPieces(threads, [&](int i) {
-            Number(i == 0 ? m_table : *copies[static_cast<size_t>(i) - 1], i);
-        });
+        RunPieces(threads, [&](int i) { Number(Reader(i), i); });
         if (m_tooMany.load(std::memory_order_relaxed))
             return false;
         // Every piece read to its end or to its first failure: the lowest piece's is the first record that
@@ -411,6 +423,8 @@ public:
         }
         const uint32_t ranks = RankKeys();
         Place(ranks, order);
+        if (m_numbered < m_parts)
+            SortWithinRanks(order);
         return true;
     }
 
@@ -422,10 +436,12 @@ private:
     struct Piece
     {
         std::unordered_map<std::string, uint16_t> ids;
-        std::vector<KeyPart> keys;   // the distinct keys, m_parts to a key, by id
+        std::vector<KeyPart> keys;   // the distinct keys, m_numbered parts to a key, by id
         std::vector<uint32_t> ranks; // each id's place among the distinct keys of all pieces
         std::exception_ptr error;
     };
+
+    TableSource &Reader(int i) { return i == 0 ? m_table : *m_copies[static_cast<size_t>(i) - 1]; }
 
     void Number(TableSource &source, int i)
     {
@@ -442,7 +458,7 @@ private:
                     return;
                 reader.Prepare(r, key.data());
                 bytes.clear();
-                AppendKeyBytes(key.data(), m_parts, bytes);
+                AppendKeyBytes(key.data(), m_numbered, bytes);
                 auto found = piece.ids.find(bytes);
                 if (found == piece.ids.end()) {
                     if (piece.ids.size() >= most) {
@@ -450,7 +466,8 @@ private:
                         return;
                     }
                     found = piece.ids.emplace(bytes, static_cast<uint16_t>(piece.ids.size())).first;
-                    piece.keys.insert(piece.keys.end(), key.begin(), key.end());
+                    piece.keys.insert(piece.keys.end(), key.begin(),
+                                      key.begin() + static_cast<std::ptrdiff_t>(m_numbered));
                 }
                 m_ids[r] = found->second;
             }
@@ -472,14 +489,14 @@ private:
         for (Piece &piece : m_pieces) {
             piece.ranks.resize(piece.ids.size());
             for (size_t id = 0; id < piece.ids.size(); ++id)
-                all.push_back({&piece.keys[id * m_parts], &piece.ranks[id]});
+                all.push_back({&piece.keys[id * m_numbered], &piece.ranks[id]});
         }
         std::sort(all.begin(), all.end(), [&](const Distinct &a, const Distinct &b) {
-            return m_comparator.CompareKeys(a.key, b.key, m_parts) < 0;
+            return m_comparator.CompareKeys(a.key, b.key, m_numbered) < 0;
         });
         uint32_t rank = 0;
         for (size_t k = 0; k < all.size(); ++k) {
-            if (k > 0 && m_comparator.CompareKeys(all[k - 1].key, all[k].key, m_parts) != 0)
+            if (k > 0 && m_comparator.CompareKeys(all[k - 1].key, all[k].key, m_numbered) != 0)
                 ++rank;
             *all[k].rank = rank;
         }
@@ -501,7 +518,9 @@ private:
                 ++counts[piece.ranks[m_ids[r]]];
         });
         uint32_t at = 0;
+        m_rankStarts.assign(ranks + 1, m_count);
         for (uint32_t rank = 0; rank < ranks; ++rank) {
+            m_rankStarts[rank] = at;
             for (size_t i = 0; i < n; ++i) {
                 const uint32_t c = next[i * ranks + rank];
                 next[i * ranks + rank] = at;
@@ -518,13 +537,57 @@ private:
         });
     }
 
+    // The records of one rank lie in natural order at [m_rankStarts[rank], m_rankStarts[rank + 1]) of the
+    // order: each such run is sorted by the whole key, the runs shared out among the pieces' readers.
+    void SortWithinRanks(RecordOrder::Numbers &order)
+    {
+        std::atomic<size_t> nextRank{0};
+        RunPieces(m_threads, [&](int i) {
+            RecordKey reader(Reader(i), m_def, m_comparator);
+            std::vector<KeyPart> keys;
+            std::vector<SortEntry> entries;
+            std::vector<uint32_t> records;
+            for (size_t rank = nextRank++; rank + 1 < m_rankStarts.size(); rank = nextRank++) {
+                const uint32_t begin = m_rankStarts[rank];
+                const uint32_t end = m_rankStarts[rank + 1];
+                if (end - begin < 2)
+                    continue;
+                const uint32_t n = end - begin;
+                records.assign(order.begin() + begin, order.begin() + end);
+                keys.resize(static_cast<size_t>(n) * m_parts);
+                bool whole = false;
+                bool real = false;
+                for (uint32_t j = 0; j < n; ++j) {
+                    reader.Prepare(records[j], &keys[static_cast<size_t>(j) * m_parts]);
+                    const KeyPart::Class c = keys[static_cast<size_t>(j) * m_parts + m_numbered].kind;
+                    whole = whole || c == KeyPart::Class::Whole;
+                    real = real || c == KeyPart::Class::Real;
+                }
+                // The first parts are equal within the run, so the entries are those of the next part; an
+                // entry's record field is its place in the run, which is natural order.
+                entries.resize(n);
+                for (uint32_t j = 0; j < n; ++j) {
+                    entries[j] = EntryOf(j, keys[static_cast<size_t>(j) * m_parts + m_numbered], whole && !real,
+                                         m_comparator);
+                    entries[j].exact = entries[j].exact && m_numbered + 1 == m_parts;
+                }
+                std::sort(entries.begin(), entries.end(), EntryLess{m_comparator, keys.data(), m_parts});
+                for (uint32_t j = 0; j < n; ++j)
+                    order[begin + j] = records[entries[j].record];
+            }
+        });
+    }
+
     TableSource &m_table;
     const IndexDef &m_def;
     const KeyComparator &m_comparator;
     const uint32_t m_count;
     const size_t m_parts;
+    const size_t m_numbered;
     int m_threads = 1;
+    std::vector<std::unique_ptr<TableSource>> m_copies;
     std::vector<Piece> m_pieces;
+    std::vector<uint32_t> m_rankStarts;
     std::vector<uint16_t> m_ids; // each record's key, numbered within its piece
     std::atomic<bool> m_tooMany{false};
 };
@@ -535,9 +598,11 @@ std::shared_ptr<const RecordOrder::Numbers> RecordOrder::Compute(TableSource &so
                                                                  const KeyComparator &comparator, uint32_t count)
 {
     auto order = std::make_shared<Numbers>();
-    if (DistinctKeyOrder(source, def, comparator, count).Build(*order))
-        return order;
     const size_t parts = RecordKey::Parts(def);
+    // Keys of several fields whose whole keys are too many to number are often few in their first field.
+    if (DistinctKeyOrder(source, def, comparator, count, parts).Build(*order) ||
+        (parts > 1 && DistinctKeyOrder(source, def, comparator, count, 1).Build(*order)))
+        return order;
     if (!(parts == 1 && OrderByNumbers(source, def, comparator, count, *order))) {
         std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
         ReadKeys(source, def, comparator, keys, parts, count);

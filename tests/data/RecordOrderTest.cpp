@@ -27,7 +27,9 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddField("M", FieldKind::Float)
         .AddField("S", FieldKind::String, 60)
         .AddField("T", FieldKind::String, 60)
-        .AddField("D", FieldKind::Date);
+        .AddField("D", FieldKind::Date)
+        .AddField("U", FieldKind::Integer)
+        .AddField("F", FieldKind::Float);
     const char *names[] = {"Müller, Hans-Jürgen", "Mueller, Hans-Jürgen", "MÜLLER, HANS-JÜRGEN", "Muller, Anna",
                            "Schmidt", "schmidt", "Ähre", "Ahrens", "Straße", "Strasse", "", "Zoë", "Ωmega",
                            "Verwaltungsgemeinschaft Nord", "Verwaltungsgemeinschaft Nordost", "a", "A"};
@@ -46,7 +48,9 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
                                       : test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
                            test::Text(std::string(names[h % 17]) + (h % 3 == 0 ? "" : std::to_string(h % 50))),
                            test::Text(names[(h >> 8) % 17]),
-                           h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1)});
+                           h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1),
+                           h % 17 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h) * 40503 - (int64_t{1} << 40)),
+                           test::Real((static_cast<double>(h) - 2e9) / 7.0)});
     }
     source->AddIndex("N", "N")
         .AddIndex("NDESC", "N", true)
@@ -62,7 +66,11 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddIndex("TDESC", "T", true)
         .AddIndex("TCI", "T", false, true)
         .AddIndex("TW", "T;W")
+        .AddIndex("TNCIDESC", "T;N", true, true)
         .AddIndex("D", "D")
+        .AddIndex("U", "U")
+        .AddIndex("UDESC", "U", true)
+        .AddIndex("F", "F")
         .AddIndex("SN", "S;N", true)
         .AddIndex("NS", "N;S");
     source->SetSortOrder(order);
