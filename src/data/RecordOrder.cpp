@@ -421,6 +421,9 @@ public:
             if (piece.error)
                 std::rethrow_exception(piece.error);
         }
+        // The readers' copies are given back before the order is made, unless the runs need them.
+        if (m_numbered == m_parts)
+            m_copies.clear();
         const uint32_t ranks = RankKeys();
         Place(ranks, order);
         if (m_numbered < m_parts)
