@@ -515,7 +515,7 @@ private:
         std::vector<uint32_t> next(n * ranks, 0); // piece i's counts, then its next place, at [i * ranks + rank]
         RunPieces(m_threads, [&](int i) {
             const Piece &piece = m_pieces[static_cast<size_t>(i)];
-            uint32_t *counts = &next[static_cast<size_t>(i) * ranks];
+            uint32_t *counts = next.data() + static_cast<size_t>(i) * ranks;
             const uint32_t to = PieceStart(m_count, i + 1, m_threads);
             for (uint32_t r = PieceStart(m_count, i, m_threads); r < to; ++r)
                 ++counts[piece.ranks[m_ids[r]]];
@@ -533,7 +533,7 @@ private:
         order.resize(m_count);
         RunPieces(m_threads, [&](int i) {
             const Piece &piece = m_pieces[static_cast<size_t>(i)];
-            uint32_t *place = &next[static_cast<size_t>(i) * ranks];
+            uint32_t *place = next.data() + static_cast<size_t>(i) * ranks;
             const uint32_t to = PieceStart(m_count, i + 1, m_threads);
             for (uint32_t r = PieceStart(m_count, i, m_threads); r < to; ++r)
                 order[place[piece.ranks[m_ids[r]]]++] = r;

@@ -40,7 +40,7 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
                             int64_t{1} << 40, -(int64_t{1} << 40) + 7};
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t h = i * 2654435761u;
-        const int64_t w = wide[h % 10] + static_cast<int64_t>(h % 3);
+        const int64_t w = h % 3 == 0 ? wide[h % 10] : wide[h % 10] / 2 + static_cast<int64_t>(h % 3);
         source->AddRecord({h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
                            h % 11 == 0 ? test::Null() : test::Int(w),
                            test::Real(reals[h % 13]),
