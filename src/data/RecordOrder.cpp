@@ -263,17 +263,29 @@ public:
     }
     static size_t Parts(const IndexDef &def) { return def.computedKey ? 1 : def.fields.size(); }
 
-    // Puts the Parts(def) prepared fields of record r's key into out.
-    void Prepare(uint32_t r, KeyPart *out)
+    // Puts the Parts(def) values of record r's key into out, as they are before they are prepared.
+    void Read(uint32_t r, Value *out)
     {
         const uint8_t *rec = m_source.Record(r);
         if (m_def.computedKey) {
             for (size_t p = 0; p < m_def.fields.size(); ++p)
                 m_source.Read(rec, m_def.fields[p], m_computedFrom[p]);
-            m_def.computedKey->Compute(m_computedFrom.data(), m_value);
+            m_def.computedKey->Compute(m_computedFrom.data(), out[0]);
+            return;
+        }
+        for (size_t p = 0; p < m_def.fields.size(); ++p)
+            m_source.Read(rec, m_def.fields[p], out[p]);
+    }
+
+    // Puts the Parts(def) prepared fields of record r's key into out.
+    void Prepare(uint32_t r, KeyPart *out)
+    {
+        if (m_def.computedKey) {
+            Read(r, &m_value);
             m_comparator.Prepare(m_value, out[0]);
             return;
         }
+        const uint8_t *rec = m_source.Record(r);
         for (size_t p = 0; p < m_def.fields.size(); ++p) {
             m_source.Read(rec, m_def.fields[p], m_value);
             m_comparator.Prepare(m_value, out[p]);
@@ -361,28 +373,36 @@ bool OrderByNumbers(TableSource &table, const IndexDef &def, const KeyComparator
     return true;
 }
 
-// Appends a prepared key to `out` in a form that is the same for two keys exactly when their prepared parts
-// are: the class of each part, then its number or its length and bytes.
-void AppendKeyBytes(const KeyPart *parts, size_t n, std::string &out)
+// Appends the values of a key to `out` in a form that is the same for two keys exactly when their values
+// are as the comparator sees them: the type of each, then what of it the comparator prepares.
+void AppendValueBytes(const Value *values, size_t n, std::string &out)
 {
+    const auto append = [&out](const auto &item) {
+        out.append(reinterpret_cast<const char *>(&item), sizeof item);
+    };
     for (size_t p = 0; p < n; ++p) {
-        const KeyPart &k = parts[p];
-        out.push_back(static_cast<char>(k.kind));
-        switch (k.kind) {
-        case KeyPart::Class::Whole:
-            out.append(reinterpret_cast<const char *>(&k.integer), sizeof k.integer);
+        const Value &v = values[p];
+        out.push_back(static_cast<char>(v.type));
+        switch (v.type) {
+        case ValueType::Null:
             break;
-        case KeyPart::Class::Real:
-            out.append(reinterpret_cast<const char *>(&k.real), sizeof k.real);
+        case ValueType::Integer:
+        case ValueType::Boolean:
+            append(v.integer);
             break;
-        case KeyPart::Class::Text:
-        case KeyPart::Class::Bytes: {
-            const auto size = static_cast<uint32_t>(k.text.size());
-            out.append(reinterpret_cast<const char *>(&size), sizeof size);
-            out.append(k.text);
+        case ValueType::Float:
+            append(v.real);
             break;
-        }
-        default:
+        case ValueType::Date:
+        case ValueType::Time:
+        case ValueType::DateTime:
+            append(v.dateTime.day);
+            append(v.dateTime.ms);
+            break;
+        case ValueType::String:
+        case ValueType::Bytes:
+            append(static_cast<uint32_t>(v.text.size()));
+            out.append(v.text);
             break;
         }
     }
@@ -453,15 +473,17 @@ private:
         const uint32_t to = PieceStart(m_count, i + 1, m_threads);
         const size_t most = std::min(kMaxKeys, kFewKeys + (to - from) / 32);
         RecordKey reader(source, m_def, m_comparator);
-        std::vector<KeyPart> key(m_parts);
+        std::vector<Value> values(m_parts);
         std::string bytes;
         try {
             for (uint32_t r = from; r < to; ++r) {
                 if ((r & 4095) == 0 && m_tooMany.load(std::memory_order_relaxed))
                     return;
-                reader.Prepare(r, key.data());
+                // The whole key is read, so that a record that cannot be read fails here as in the other ways;
+                // only a key not met before is prepared.
+                reader.Read(r, values.data());
                 bytes.clear();
-                AppendKeyBytes(key.data(), m_numbered, bytes);
+                AppendValueBytes(values.data(), m_numbered, bytes);
                 auto found = piece.ids.find(bytes);
                 if (found == piece.ids.end()) {
                     if (piece.ids.size() >= most) {
@@ -469,8 +491,8 @@ private:
                         return;
                     }
                     found = piece.ids.emplace(bytes, static_cast<uint16_t>(piece.ids.size())).first;
-                    piece.keys.insert(piece.keys.end(), key.begin(),
-                                      key.begin() + static_cast<std::ptrdiff_t>(m_numbered));
+                    for (size_t p = 0; p < m_numbered; ++p)
+                        m_comparator.Prepare(values[p], piece.keys.emplace_back());
                 }
                 m_ids[r] = found->second;
             }
