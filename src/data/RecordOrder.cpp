@@ -35,13 +35,14 @@ uint64_t OrderedBits(double value)
     return (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo)
+// The 16 bytes of a text from `offset` on as two words that order as the bytes do (zeros past its end).
+void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo, size_t offset = 0)
 {
     hi = 0;
     lo = 0;
     for (size_t i = 0; i < 16; ++i) {
         uint64_t &word = i < 8 ? hi : lo;
-        word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+        word = word << 8 | (offset + i < text.size() ? static_cast<unsigned char>(text[offset + i]) : 0u);
     }
 }
 
@@ -90,7 +91,7 @@ SortEntry EntryOf(uint32_t record, const KeyPart &k, bool integers, const KeyCom
 
 // The sort of the entries: by the prefixes, then, where they do not decide, by the comparator on the whole
 // keys (parts to a key, at the entries' record fields), then by the record field. A total order, so the
-// result is the stable sort's.
+// result is the stable sort's. Without keys the prefixes and the record field alone decide.
 struct EntryLess
 {
     const KeyComparator &comparator;
@@ -108,7 +109,7 @@ struct EntryLess
             c = a.prefix2 < b.prefix2 ? -1 : 1;
         if (c != 0)
             return comparator.Descending() ? c > 0 : c < 0;
-        if (!(a.exact && b.exact)) {
+        if (keys && !(a.exact && b.exact)) {
             c = comparator.CompareKeys(&keys[static_cast<size_t>(a.record) * parts],
                                        &keys[static_cast<size_t>(b.record) * parts], parts);
             if (c != 0)
@@ -223,6 +224,63 @@ template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Le
     }
 }
 
+// Whether two entries have the same rank and prefixes.
+bool SamePrefix(const SortEntry &a, const SortEntry &b)
+{
+    return a.rank == b.rank && a.prefix == b.prefix && a.prefix2 == b.prefix2;
+}
+
+// Entries of a one-field key sorted by rank and prefix alone, their texts compared in the binary order: each
+// run of equal prefixes of texts that go on is sorted by their next 16 bytes, and so on; where the texts end
+// within the bytes compared (or go on for very long) the comparator orders the run.
+void SortRunsFrom(const KeyComparator &comparator, const std::vector<KeyPart> &keys, SortEntry *begin,
+                  SortEntry *end, size_t offset)
+{
+    constexpr size_t kLongest = 256;
+    for (SortEntry *run = begin; run < end;) {
+        SortEntry *runEnd = run + 1;
+        while (runEnd < end && SamePrefix(*run, *runEnd))
+            ++runEnd;
+        bool exact = true;
+        bool further = false; // a text of the run goes on past the bytes compared
+        for (SortEntry *e = run; e < runEnd; ++e) {
+            exact = exact && e->exact;
+            further = further || keys[e->record].text.size() > offset + 16;
+        }
+        if (runEnd - run > 1 && !exact) {
+            if (further && offset + 16 < kLongest) {
+                for (SortEntry *e = run; e < runEnd; ++e)
+                    TextPrefix(keys[e->record].text, e->prefix, e->prefix2, offset + 16);
+                std::sort(run, runEnd, EntryLess{comparator, nullptr, 1});
+                SortRunsFrom(comparator, keys, run, runEnd, offset + 16);
+            } else {
+                std::sort(run, runEnd, EntryLess{comparator, keys.data(), 1});
+            }
+        }
+        run = runEnd;
+    }
+}
+
+void SortTiesByLaterBytes(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
+                          std::vector<SortEntry> &entries, int threads)
+{
+    // Each piece takes the runs that start in it; the bounds are found before any piece changes its entries.
+    const size_t n = entries.size();
+    std::vector<size_t> bounds(static_cast<size_t>(threads) + 1);
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        size_t at = n * i / static_cast<size_t>(threads);
+        while (at > 0 && at < n && SamePrefix(entries[at - 1], entries[at]))
+            ++at;
+        bounds[i] = at;
+    }
+    RunPieces(threads, [&](int i) {
+        const size_t from = bounds[static_cast<size_t>(i)];
+        const size_t to = bounds[static_cast<size_t>(i) + 1];
+        if (from < to)
+            SortRunsFrom(comparator, keys, entries.data() + from, entries.data() + to, 0);
+    });
+}
+
 void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts, uint32_t count,
               RecordOrder::Numbers &order)
 {
@@ -246,7 +304,13 @@ void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
     RunPieces(threads, [&](int i) {
         prepareEntries(PieceStart(count, i, threads), PieceStart(count, i + 1, threads));
     });
-    ParallelSort(entries, EntryLess{comparator, keys.data(), parts}, threads);
+    // Texts in the binary order compare as their bytes: ties of the prefixes go to the next bytes.
+    if (parts == 1 && !comparator.International()) {
+        ParallelSort(entries, EntryLess{comparator, nullptr, parts}, threads);
+        SortTiesByLaterBytes(comparator, keys, entries, threads);
+    } else {
+        ParallelSort(entries, EntryLess{comparator, keys.data(), parts}, threads);
+    }
     order.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         order[i] = entries[i].record;
