@@ -4,6 +4,7 @@
 #include "platform/Cores.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -136,21 +137,36 @@ uint32_t PieceStart(uint32_t count, int i, int n)
     return static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(n));
 }
 
-// Readers of their own for pieces 1 .. threads - 1 (piece 0 reads through the table's own). A reader that
-// makes no copies leaves none, and threads becomes 1, so every record is read on the calling thread.
-std::vector<std::unique_ptr<TableSource>> PieceReaders(const TableSource &source, int &threads)
+// The records 0 .. count - 1 in pieces, each read through a reader of its own: piece 0 through the table's
+// own, the others through copies. A reader that makes no copies leaves one piece, so every record is read on
+// the calling thread. Made once for all the ways an order is tried.
+class PieceReaders
 {
-    std::vector<std::unique_ptr<TableSource>> copies;
-    for (int i = 1; i < threads; ++i) {
-        std::unique_ptr<TableSource> copy = source.Clone();
-        if (!copy) {
-            threads = 1;
-            return {};
+public:
+    PieceReaders(TableSource &table, uint32_t count) : m_table(table), m_count(count), m_pieces(OrderThreads(count))
+    {
+        for (int i = 1; i < m_pieces; ++i) {
+            std::unique_ptr<TableSource> copy = table.Clone();
+            if (!copy) {
+                m_pieces = 1;
+                m_copies.clear();
+                return;
+            }
+            m_copies.push_back(std::move(copy));
         }
-        copies.push_back(std::move(copy));
     }
-    return copies;
-}
+    int Pieces() const { return m_pieces; }
+    TableSource &Reader(int i) { return i == 0 ? m_table : *m_copies[static_cast<size_t>(i) - 1]; }
+    TableSource &Table() { return m_table; }
+    uint32_t From(int i) const { return PieceStart(m_count, i, m_pieces); }
+    uint32_t To(int i) const { return PieceStart(m_count, i + 1, m_pieces); }
+
+private:
+    TableSource &m_table;
+    uint32_t m_count;
+    int m_pieces;
+    std::vector<std::unique_ptr<TableSource>> m_copies;
+};
 
 // Runs work(0) .. work(n - 1), work(0) on the calling thread and the rest on threads of their own; an
 // error of the lowest-numbered piece that failed is passed on once all have ended.
@@ -365,72 +381,129 @@ private:
 };
 
 // The prepared keys of records 0 .. count - 1 under def, parts to a record.
-void ReadKeys(TableSource &table, const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys,
-              size_t parts, uint32_t count)
+void ReadKeys(PieceReaders &readers, const IndexDef &def, const KeyComparator &comparator,
+              std::vector<KeyPart> &keys, size_t parts)
 {
-    // Each piece of the records is read through a reader of its own; the calling thread takes the first
-    // through the table's own. A reader that makes no copies reads every record on the calling thread.
-    int threads = OrderThreads(count);
-    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(table, threads);
-    RunPieces(threads, [&](int i) {
-        RecordKey key(i == 0 ? table : *copies[static_cast<size_t>(i) - 1], def, comparator);
-        const uint32_t to = PieceStart(count, i + 1, threads);
-        for (uint32_t r = PieceStart(count, i, threads); r < to; ++r)
+    RunPieces(readers.Pieces(), [&](int i) {
+        RecordKey key(readers.Reader(i), def, comparator);
+        for (uint32_t r = readers.From(i); r < readers.To(i); ++r)
             key.Prepare(r, &keys[static_cast<size_t>(r) * parts]);
     });
 }
 
 // The order of a key of one number field, straight from the records' keys; false (nothing done) for a key of
 // another kind, which SortKeys orders.
-bool OrderByNumbers(TableSource &table, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
+bool OrderByNumbers(PieceReaders &readers, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
                     RecordOrder::Numbers &order)
 {
     // A key of one number field: each record's place is its key's bits and its record number, so the keys
     // themselves need not be kept. A field of texts, or one that mixes whole and fractional numbers (where
     // whole values compare as doubles), takes the general way.
     const FieldKind kind = def.computedKey ? def.computedKey->ResultKind()
-                                           : table.Fields()[static_cast<size_t>(def.fields[0])].kind;
+                                           : readers.Table().Fields()[static_cast<size_t>(def.fields[0])].kind;
     if (kind == FieldKind::String || IsBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes ||
         kind == FieldKind::Unknown)
         return false;
-    int threads = OrderThreads(count);
-    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(table, threads);
-    std::vector<SortEntry> entries(count);
-    std::vector<uint8_t> seen(static_cast<size_t>(threads), 0); // 1 whole, 2 real, 4 anything else
+    const int threads = readers.Pieces();
+    // Each record's key as it is (an integer, or a double's bits); a blank key is marked apart. Doubles that
+    // are all whole (as number fields of whole numbers give them) order as the integers they are.
+    constexpr double kExactDouble = 9007199254740992.0; // 2^53
+    std::vector<uint64_t> bits(count);
+    std::vector<uint8_t> blank(count);
+    struct Seen
+    {
+        uint8_t kinds = 0; // 1 whole, 2 real, 4 anything else
+        bool fractions = false; // a real that is no whole number (or too big to be taken for one)
+        int64_t low = INT64_MAX;
+        int64_t high = INT64_MIN;
+    };
+    std::vector<Seen> seen(static_cast<size_t>(threads));
     RunPieces(threads, [&](int i) {
-        RecordKey reader(i == 0 ? table : *copies[static_cast<size_t>(i) - 1], def, comparator);
-        const uint32_t from = PieceStart(count, i, threads);
-        const uint32_t to = PieceStart(count, i + 1, threads);
+        RecordKey reader(readers.Reader(i), def, comparator);
+        const uint32_t to = readers.To(i);
         KeyPart key;
-        uint8_t &kinds = seen[static_cast<size_t>(i)];
-        for (uint32_t r = from; r < to && !(kinds & 4); ++r) {
+        Seen &piece = seen[static_cast<size_t>(i)];
+        for (uint32_t r = readers.From(i); r < to && !(piece.kinds & 4); ++r) {
             reader.Prepare(r, &key);
-            entries[r] = EntryOf(r, key, key.kind == KeyPart::Class::Whole, comparator);
-            if (key.kind == KeyPart::Class::Whole)
-                kinds |= 1;
-            else if (key.kind == KeyPart::Class::Real)
-                kinds |= 2;
-            else if (key.kind != KeyPart::Class::Blank)
-                kinds |= 4;
+            blank[r] = key.kind == KeyPart::Class::Blank;
+            int64_t whole = 0;
+            if (key.kind == KeyPart::Class::Whole) {
+                piece.kinds |= 1;
+                whole = key.integer;
+                bits[r] = static_cast<uint64_t>(key.integer);
+            } else if (key.kind == KeyPart::Class::Real) {
+                piece.kinds |= 2;
+                std::memcpy(&bits[r], &key.real, sizeof key.real);
+                if (std::trunc(key.real) != key.real || std::fabs(key.real) >= kExactDouble)
+                    piece.fractions = true;
+                else
+                    whole = static_cast<int64_t>(key.real);
+            } else if (key.kind != KeyPart::Class::Blank) {
+                piece.kinds |= 4;
+            }
+            if (!blank[r]) {
+                piece.low = std::min(piece.low, whole);
+                piece.high = std::max(piece.high, whole);
+            }
         }
     });
-    uint8_t all = 0;
-    for (uint8_t kinds : seen)
-        all |= kinds;
-    if ((all & 4) || all == 3)
+    Seen all;
+    for (const Seen &piece : seen) {
+        all.kinds |= piece.kinds;
+        all.fractions = all.fractions || piece.fractions;
+        all.low = std::min(all.low, piece.low);
+        all.high = std::max(all.high, piece.high);
+    }
+    if ((all.kinds & 4) || all.kinds == 3)
         return false;
+    const bool reals = all.kinds == 2;
+    const auto wholeOf = [reals](uint64_t b) {
+        if (!reals)
+            return static_cast<int64_t>(b);
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return static_cast<int64_t>(d);
+    };
     const bool descending = comparator.Descending();
+    const bool narrow = all.low > all.high ||
+                        (!all.fractions && static_cast<uint64_t>(all.high) - static_cast<uint64_t>(all.low) <
+                                               uint64_t{UINT32_MAX} - 1);
+    if (narrow) {
+        // Whole keys of a range narrower than 32 bits: a key's place in the range and its record number in
+        // one word, so that the words sort as the records do (blanks first, or last in a descending order).
+        for (uint32_t r = 0; r < count; ++r) {
+            uint64_t place = 0;
+            if (blank[r])
+                place = descending ? UINT32_MAX : 0;
+            else if (descending)
+                place = static_cast<uint64_t>(all.high) - static_cast<uint64_t>(wholeOf(bits[r]));
+            else
+                place = static_cast<uint64_t>(wholeOf(bits[r])) - static_cast<uint64_t>(all.low) + 1;
+            bits[r] = place << 32 | r;
+        }
+        blank = {};
+        ParallelSort(bits, std::less<uint64_t>(), threads);
+        order.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+            order[i] = static_cast<uint32_t>(bits[i]);
+        return true;
+    }
+    std::vector<SortEntry> entries(count);
+    for (uint32_t r = 0; r < count; ++r) {
+        uint64_t prefix = 0;
+        if (!blank[r] && reals) {
+            double d;
+            std::memcpy(&d, &bits[r], sizeof d);
+            prefix = OrderedBits(d);
+        } else if (!blank[r]) {
+            prefix = bits[r] ^ (uint64_t{1} << 63);
+        }
+        entries[r] = SortEntry{prefix, 0, r, static_cast<uint8_t>(blank[r] ? 1 : 2), true};
+    }
+    bits = {};
+    blank = {};
     // Every key is its entry: equal entries are equal keys, and the record number breaks the tie.
-    ParallelSort(
-        entries,
-        [descending](const SortEntry &a, const SortEntry &b) {
-            if (a.rank != b.rank)
-                return descending ? a.rank > b.rank : a.rank < b.rank;
-            if (a.prefix != b.prefix)
-                return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
-            return a.record < b.record;
-        },
-        threads);
+    ParallelSort(entries, EntryLess{comparator, nullptr, 1}, threads);
     order.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         order[i] = entries[i].record;
@@ -481,22 +554,19 @@ class DistinctKeyOrder
 public:
     // Numbers the keys by their first `numbered` parts; where those are fewer than the key's, the records of
     // each first part are then sorted by the whole key.
-    DistinctKeyOrder(TableSource &table, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
+    DistinctKeyOrder(PieceReaders &readers, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
                      size_t numbered)
-        : m_table(table), m_def(def), m_comparator(comparator), m_count(count), m_parts(RecordKey::Parts(def)),
-          m_numbered(numbered)
+        : m_readers(readers), m_def(def), m_comparator(comparator), m_count(count), m_parts(RecordKey::Parts(def)),
+          m_numbered(numbered), m_threads(readers.Pieces())
     {
     }
 
     // False, with nothing done, when the keys are too many.
     bool Build(RecordOrder::Numbers &order)
     {
-        int threads = OrderThreads(m_count);
-        m_copies = PieceReaders(m_table, threads);
-        m_threads = threads;
-        m_pieces.resize(static_cast<size_t>(threads));
+        m_pieces.resize(static_cast<size_t>(m_threads));
         m_ids.resize(m_count);
-        RunPieces(threads, [&](int i) { Number(Reader(i), i); });
+        RunPieces(m_threads, [&](int i) { Number(m_readers.Reader(i), i); });
         if (m_tooMany.load(std::memory_order_relaxed))
             return false;
         // Every piece read to its end or to its first failure: the lowest piece's is the first record that
@@ -505,9 +575,6 @@ public:
             if (piece.error)
                 std::rethrow_exception(piece.error);
         }
-        // The readers' copies are given back before the order is made, unless the runs need them.
-        if (m_numbered == m_parts)
-            m_copies.clear();
         const uint32_t ranks = RankKeys();
         Place(ranks, order);
         if (m_numbered < m_parts)
@@ -528,13 +595,11 @@ private:
         std::exception_ptr error;
     };
 
-    TableSource &Reader(int i) { return i == 0 ? m_table : *m_copies[static_cast<size_t>(i) - 1]; }
-
     void Number(TableSource &source, int i)
     {
         Piece &piece = m_pieces[static_cast<size_t>(i)];
-        const uint32_t from = PieceStart(m_count, i, m_threads);
-        const uint32_t to = PieceStart(m_count, i + 1, m_threads);
+        const uint32_t from = m_readers.From(i);
+        const uint32_t to = m_readers.To(i);
         const size_t most = std::min(kMaxKeys, kFewKeys + (to - from) / 32);
         RecordKey reader(source, m_def, m_comparator);
         std::vector<Value> values(m_parts);
@@ -602,8 +667,8 @@ private:
         RunPieces(m_threads, [&](int i) {
             const Piece &piece = m_pieces[static_cast<size_t>(i)];
             uint32_t *counts = next.data() + static_cast<size_t>(i) * ranks;
-            const uint32_t to = PieceStart(m_count, i + 1, m_threads);
-            for (uint32_t r = PieceStart(m_count, i, m_threads); r < to; ++r)
+            const uint32_t to = m_readers.To(i);
+            for (uint32_t r = m_readers.From(i); r < to; ++r)
                 ++counts[piece.ranks[m_ids[r]]];
         });
         uint32_t at = 0;
@@ -620,8 +685,8 @@ private:
         RunPieces(m_threads, [&](int i) {
             const Piece &piece = m_pieces[static_cast<size_t>(i)];
             uint32_t *place = next.data() + static_cast<size_t>(i) * ranks;
-            const uint32_t to = PieceStart(m_count, i + 1, m_threads);
-            for (uint32_t r = PieceStart(m_count, i, m_threads); r < to; ++r)
+            const uint32_t to = m_readers.To(i);
+            for (uint32_t r = m_readers.From(i); r < to; ++r)
                 order[place[piece.ranks[m_ids[r]]]++] = r;
         });
     }
@@ -632,7 +697,7 @@ private:
     {
         std::atomic<size_t> nextRank{0};
         RunPieces(m_threads, [&](int i) {
-            RecordKey reader(Reader(i), m_def, m_comparator);
+            RecordKey reader(m_readers.Reader(i), m_def, m_comparator);
             std::vector<KeyPart> keys;
             std::vector<SortEntry> entries;
             std::vector<uint32_t> records;
@@ -667,14 +732,13 @@ private:
         });
     }
 
-    TableSource &m_table;
+    PieceReaders &m_readers;
     const IndexDef &m_def;
     const KeyComparator &m_comparator;
     const uint32_t m_count;
     const size_t m_parts;
     const size_t m_numbered;
-    int m_threads = 1;
-    std::vector<std::unique_ptr<TableSource>> m_copies;
+    const int m_threads;
     std::vector<Piece> m_pieces;
     std::vector<uint32_t> m_rankStarts;
     std::vector<uint16_t> m_ids; // each record's key, numbered within its piece
@@ -688,13 +752,14 @@ std::shared_ptr<const RecordOrder::Numbers> RecordOrder::Compute(TableSource &so
 {
     auto order = std::make_shared<Numbers>();
     const size_t parts = RecordKey::Parts(def);
+    PieceReaders readers(source, count);
     // Keys of several fields whose whole keys are too many to number are often few in their first field.
-    if (DistinctKeyOrder(source, def, comparator, count, parts).Build(*order) ||
-        (parts > 1 && DistinctKeyOrder(source, def, comparator, count, 1).Build(*order)))
+    if (DistinctKeyOrder(readers, def, comparator, count, parts).Build(*order) ||
+        (parts > 1 && DistinctKeyOrder(readers, def, comparator, count, 1).Build(*order)))
         return order;
-    if (!(parts == 1 && OrderByNumbers(source, def, comparator, count, *order))) {
+    if (!(parts == 1 && OrderByNumbers(readers, def, comparator, count, *order))) {
         std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
-        ReadKeys(source, def, comparator, keys, parts, count);
+        ReadKeys(readers, def, comparator, keys, parts);
         SortKeys(comparator, keys, parts, count, *order);
     }
     return order;

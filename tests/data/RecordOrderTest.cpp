@@ -15,7 +15,7 @@ namespace {
 
 // Keys that the sort's shortcuts could get wrong: repeated and blank keys, a narrow and a very wide range of
 // integers (beyond what a double holds exactly), floats with -0, NaN and infinities, a float field whose
-// values come as whole and fractional numbers, texts longer than any prefix that share their beginnings and
+// values come as whole and fractional numbers, a float field of whole numbers, texts longer than any prefix that share their beginnings and
 // differ in accents and case only, dates, and keys of several fields. Some fields hold a few distinct keys,
 // others many.
 std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder order, bool cloneable)
@@ -29,7 +29,8 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddField("T", FieldKind::String, 60)
         .AddField("D", FieldKind::Date)
         .AddField("U", FieldKind::Integer)
-        .AddField("F", FieldKind::Float);
+        .AddField("F", FieldKind::Float)
+        .AddField("G", FieldKind::Float);
     const char *names[] = {"Müller, Hans-Jürgen", "Mueller, Hans-Jürgen", "MÜLLER, HANS-JÜRGEN", "Muller, Anna",
                            "Schmidt", "schmidt", "Ähre", "Ahrens", "Straße", "Strasse", "", "Zoë", "Ωmega",
                            "Verwaltungsgemeinschaft Nord", "Verwaltungsgemeinschaft Nordost", "a", "A"};
@@ -50,7 +51,9 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
                            test::Text(names[(h >> 8) % 17]),
                            h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1),
                            h % 17 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h) * 40503 - (int64_t{1} << 40)),
-                           test::Real((static_cast<double>(h) - 2e9) / 7.0)});
+                           test::Real((static_cast<double>(h) - 2e9) / 7.0),
+                           h % 19 == 0 ? test::Null()
+                                       : test::Real(h % 23 == 0 ? -0.0 : static_cast<double>(h % 5000) - 2500.0)});
     }
     source->AddIndex("N", "N")
         .AddIndex("NDESC", "N", true)
@@ -71,6 +74,8 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddIndex("U", "U")
         .AddIndex("UDESC", "U", true)
         .AddIndex("F", "F")
+        .AddIndex("G", "G")
+        .AddIndex("GDESC", "G", true)
         .AddIndex("SN", "S;N", true)
         .AddIndex("NS", "N;S");
     source->SetSortOrder(order);
@@ -90,6 +95,11 @@ TEST(RecordOrder, EveryKindOfKeyOrdersAsOneStableSortDoes)
         for (SortOrder order : {SortOrder::Binary, SortOrder::International}) {
             auto source = KeyTable(size.count, order, size.cloneable);
             for (const IndexDef &def : source->Indexes()) {
+                // Only texts depend on the sort order.
+                const bool text = def.fieldNames.find('S') != std::string::npos ||
+                                  def.fieldNames.find('T') != std::string::npos;
+                if (order == SortOrder::International && !text)
+                    continue;
                 SCOPED_TRACE(def.name + (order == SortOrder::International ? " international " : " binary ") +
                              std::to_string(size.count) + (size.cloneable ? " cloneable" : ""));
                 const KeyComparator comparator(source->Info(), def);
