@@ -7,14 +7,9 @@
 #include "data/WriteMessages.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
-#include "platform/Collation.h"
-#include "platform/Cores.h"
 #include "platform/Strings.h"
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -161,8 +156,7 @@ void Table::CloseNow()
     m_refusalKnown = false;
     m_fields.clear();
     m_fieldOrder.clear();
-    m_order = std::make_shared<std::vector<uint32_t>>();
-    m_useOrder = false;
+    m_order.UseNatural();
     m_activeIndex = nullptr;
     m_source.reset();
     m_record = nullptr;
@@ -270,346 +264,9 @@ void Table::SetIndexName(const std::string &name)
     First();
 }
 
-namespace {
-
-// A record's place in the sort: a 128-bit prefix of its first key field that orders the same way the
-// comparator does, so most comparisons never touch the full keys (which lie all over memory).
-struct SortEntry
-{
-    uint64_t prefix;
-    uint64_t prefix2;
-    uint32_t record;
-    uint8_t rank;
-    bool exact; // the prefix is the whole key: equal prefixes are equal keys
-};
-
-uint64_t OrderedBits(double value)
-{
-    if (value == 0.0)
-        value = 0.0; // -0 is 0
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
-}
-
-void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo)
-{
-    hi = 0;
-    lo = 0;
-    for (size_t i = 0; i < 16; ++i) {
-        uint64_t &word = i < 8 ? hi : lo;
-        word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    }
-}
-
-// Below this many records an order is computed on the calling thread alone.
-constexpr uint32_t kParallelRecords = 1u << 16;
-constexpr int kMaxOrderThreads = 8;
-
-int OrderThreads(uint32_t count)
-{
-    if (count < kParallelRecords)
-        return 1;
-    return std::clamp(platform::UsableCores(), 1, kMaxOrderThreads);
-}
-
-// The first record of piece i of n over count records (piece n is the end).
-uint32_t PieceStart(uint32_t count, int i, int n)
-{
-    return static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(n));
-}
-
-// Readers of their own for pieces 1 .. threads - 1 (piece 0 reads through the table's own). A reader that
-// makes no copies leaves none, and threads becomes 1, so every record is read on the calling thread.
-std::vector<std::unique_ptr<TableSource>> PieceReaders(const TableSource &source, int &threads)
-{
-    std::vector<std::unique_ptr<TableSource>> copies;
-    for (int i = 1; i < threads; ++i) {
-        std::unique_ptr<TableSource> copy = source.Clone();
-        if (!copy) {
-            threads = 1;
-            return {};
-        }
-        copies.push_back(std::move(copy));
-    }
-    return copies;
-}
-
-// Runs work(0) .. work(n - 1), work(0) on the calling thread and the rest on threads of their own; an
-// error of the lowest-numbered piece that failed is passed on once all have ended.
-void RunPieces(int n, const std::function<void(int)> &work)
-{
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
-    std::vector<std::thread> threads;
-    const auto guarded = [&](int i) {
-        try {
-            work(i);
-        } catch (...) {
-            errors[static_cast<size_t>(i)] = std::current_exception();
-        }
-    };
-    for (int i = 1; i < n; ++i) {
-        try {
-            threads.emplace_back(guarded, i);
-        } catch (const std::system_error &) {
-            guarded(i); // no thread to be had: this one does the piece
-        }
-    }
-    guarded(0);
-    for (std::thread &thread : threads)
-        thread.join();
-    for (const std::exception_ptr &error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
-}
-
-// Sorts by a strict total order on several threads: pieces sorted apart, then merged pairwise. A total
-// order has one sorted result, so it is the one a single sort gives.
-template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Less less, int threads)
-{
-    const size_t n = items.size();
-    if (threads <= 1 || n < kParallelRecords) {
-        std::sort(items.begin(), items.end(), less);
-        return;
-    }
-    std::vector<size_t> bounds;
-    for (int i = 0; i <= threads; ++i)
-        bounds.push_back(n * static_cast<size_t>(i) / static_cast<size_t>(threads));
-    RunPieces(threads, [&](int i) {
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(bounds[static_cast<size_t>(i)]),
-                  items.begin() + static_cast<std::ptrdiff_t>(bounds[static_cast<size_t>(i) + 1]), less);
-    });
-    std::vector<T> buffer(n);
-    while (bounds.size() > 2) {
-        std::vector<size_t> merged;
-        const int pairs = static_cast<int>((bounds.size() - 1) / 2);
-        const bool odd = (bounds.size() - 1) % 2 == 1;
-        RunPieces(pairs + (odd ? 1 : 0), [&](int p) {
-            const size_t a = bounds[static_cast<size_t>(2 * p)];
-            if (p == pairs) { // the last piece has no partner: it is copied over
-                std::copy(items.begin() + static_cast<std::ptrdiff_t>(a), items.end(),
-                          buffer.begin() + static_cast<std::ptrdiff_t>(a));
-                return;
-            }
-            const size_t m = bounds[static_cast<size_t>(2 * p + 1)];
-            const size_t b = bounds[static_cast<size_t>(2 * p + 2)];
-            std::merge(items.begin() + static_cast<std::ptrdiff_t>(a), items.begin() + static_cast<std::ptrdiff_t>(m),
-                       items.begin() + static_cast<std::ptrdiff_t>(m), items.begin() + static_cast<std::ptrdiff_t>(b),
-                       buffer.begin() + static_cast<std::ptrdiff_t>(a), less);
-        });
-        for (size_t i = 0; i < bounds.size(); i += 2)
-            merged.push_back(bounds[i]);
-        if (merged.back() != n)
-            merged.push_back(n);
-        bounds = std::move(merged);
-        items.swap(buffer);
-    }
-}
-
-} // namespace
-
-void Table::SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
-                     uint32_t count)
-{
-    const int threads = OrderThreads(count);
-    // A field holds one kind of number, but a float field of whole values must still not be taken for
-    // an integer one: mixed kinds compare as doubles.
-    bool whole = false;
-    bool real = false;
-    for (uint32_t r = 0; r < count; ++r) {
-        const KeyPart::Class c = keys[static_cast<size_t>(r) * parts].kind;
-        whole = whole || c == KeyPart::Class::Whole;
-        real = real || c == KeyPart::Class::Real;
-    }
-    std::vector<SortEntry> entries(count);
-    const auto prepareEntries = [&](uint32_t from, uint32_t to) {
-        for (uint32_t r = from; r < to; ++r) {
-            const KeyPart &k = keys[static_cast<size_t>(r) * parts];
-            SortEntry &e = entries[r];
-            e.record = r;
-            e.prefix = 0;
-            e.prefix2 = 0;
-            e.exact = parts == 1;
-            switch (k.kind) {
-            case KeyPart::Class::Lowest:
-                e.rank = 0;
-                break;
-            case KeyPart::Class::Blank:
-                e.rank = 1;
-                break;
-            case KeyPart::Class::Whole:
-            case KeyPart::Class::Real:
-                e.rank = 2;
-                if (whole && !real) {
-                    e.prefix = static_cast<uint64_t>(k.integer) ^ (uint64_t{1} << 63);
-                } else {
-                    // Doubles compare as their ordered bits do (0 and -0 made one); a whole number
-                    // compares as its double, which is exact only up to 2^53.
-                    e.prefix = OrderedBits(k.real);
-                    constexpr int64_t kExactDouble = int64_t{1} << 53;
-                    if (k.kind == KeyPart::Class::Whole && (k.integer > kExactDouble || k.integer < -kExactDouble))
-                        e.exact = false;
-                }
-                break;
-            case KeyPart::Class::Text:
-            case KeyPart::Class::Bytes:
-                e.rank = k.kind == KeyPart::Class::Text ? 3 : 4;
-                if (k.kind == KeyPart::Class::Text && comparator.International())
-                    platform::InternationalPrefix(k.text, e.prefix, e.prefix2);
-                else
-                    TextPrefix(k.text, e.prefix, e.prefix2);
-                e.exact = false;
-                break;
-            case KeyPart::Class::Highest:
-                e.rank = 5;
-                break;
-            }
-        }
-    };
-    RunPieces(threads, [&](int i) {
-        prepareEntries(PieceStart(count, i, threads), PieceStart(count, i + 1, threads));
-    });
-    const bool descending = comparator.Descending();
-    // A total order (the record number breaks ties), so the result is the stable sort's.
-    const auto less = [&](const SortEntry &a, const SortEntry &b) {
-        int c = 0;
-        if (a.rank != b.rank)
-            c = a.rank < b.rank ? -1 : 1;
-        else if (a.prefix != b.prefix)
-            c = a.prefix < b.prefix ? -1 : 1;
-        else if (a.prefix2 != b.prefix2)
-            c = a.prefix2 < b.prefix2 ? -1 : 1;
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        if (!(a.exact && b.exact)) {
-            c = comparator.CompareKeys(&keys[static_cast<size_t>(a.record) * parts],
-                                       &keys[static_cast<size_t>(b.record) * parts], parts);
-            if (c != 0)
-                return c < 0;
-        }
-        return a.record < b.record;
-    };
-    ParallelSort(entries, less, threads);
-    m_order->resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-        (*m_order)[i] = entries[i].record;
-}
-
-void Table::ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys,
-                     size_t parts, uint32_t count)
-{
-    // Each piece of the records is read through a reader of its own; the calling thread takes the first
-    // through the table's own. A reader that makes no copies reads every record on the calling thread.
-    int threads = OrderThreads(count);
-    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(*m_source, threads);
-    RunPieces(threads, [&](int i) {
-        TableSource &source = i == 0 ? *m_source : *copies[static_cast<size_t>(i) - 1];
-        const uint32_t from = PieceStart(count, i, threads);
-        const uint32_t to = PieceStart(count, i + 1, threads);
-        Value value;
-        std::vector<Value> computedFrom(def.fields.size());
-        for (uint32_t r = from; r < to; ++r) {
-            const uint8_t *rec = source.Record(r);
-            if (def.computedKey) {
-                for (size_t p = 0; p < def.fields.size(); ++p)
-                    source.Read(rec, def.fields[p], computedFrom[p]);
-                def.computedKey->Compute(computedFrom.data(), value);
-                comparator.Prepare(value, keys[r]);
-                continue;
-            }
-            for (size_t p = 0; p < parts; ++p) {
-                source.Read(rec, def.fields[p], value);
-                comparator.Prepare(value, keys[static_cast<size_t>(r) * parts + p]);
-            }
-        }
-    });
-}
-
-bool Table::OrderByNumbers(const IndexDef &def, const KeyComparator &comparator, uint32_t count)
-{
-    // A key of one number field: each record's place is its key's bits and its record number, so the keys
-    // themselves need not be kept. A field of texts, or one that mixes whole and fractional numbers (where
-    // whole values compare as doubles), takes the general way.
-    const FieldKind kind = def.computedKey ? def.computedKey->ResultKind()
-                                           : m_source->Fields()[static_cast<size_t>(def.fields[0])].kind;
-    if (kind == FieldKind::String || IsBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes ||
-        kind == FieldKind::Unknown)
-        return false;
-    int threads = OrderThreads(count);
-    std::vector<std::unique_ptr<TableSource>> copies = PieceReaders(*m_source, threads);
-    std::vector<SortEntry> entries(count);
-    std::vector<uint8_t> seen(static_cast<size_t>(threads), 0); // 1 whole, 2 real, 4 anything else
-    RunPieces(threads, [&](int i) {
-        TableSource &source = i == 0 ? *m_source : *copies[static_cast<size_t>(i) - 1];
-        const uint32_t from = PieceStart(count, i, threads);
-        const uint32_t to = PieceStart(count, i + 1, threads);
-        Value value;
-        KeyPart key;
-        std::vector<Value> computedFrom(def.fields.size());
-        uint8_t &kinds = seen[static_cast<size_t>(i)];
-        for (uint32_t r = from; r < to && !(kinds & 4); ++r) {
-            const uint8_t *rec = source.Record(r);
-            if (def.computedKey) {
-                for (size_t p = 0; p < def.fields.size(); ++p)
-                    source.Read(rec, def.fields[p], computedFrom[p]);
-                def.computedKey->Compute(computedFrom.data(), value);
-            } else {
-                source.Read(rec, def.fields[0], value);
-            }
-            comparator.Prepare(value, key);
-            SortEntry &e = entries[r];
-            e.record = r;
-            e.prefix2 = 0;
-            e.exact = true;
-            e.prefix = 0;
-            switch (key.kind) {
-            case KeyPart::Class::Blank:
-                e.rank = 1;
-                break;
-            case KeyPart::Class::Whole:
-                e.rank = 2;
-                e.prefix = static_cast<uint64_t>(key.integer) ^ (uint64_t{1} << 63);
-                kinds |= 1;
-                break;
-            case KeyPart::Class::Real:
-                e.rank = 2;
-                e.prefix = OrderedBits(key.real);
-                kinds |= 2;
-                break;
-            default:
-                kinds |= 4;
-                break;
-            }
-        }
-    });
-    uint8_t all = 0;
-    for (uint8_t kinds : seen)
-        all |= kinds;
-    if ((all & 4) || all == 3)
-        return false;
-    const bool descending = comparator.Descending();
-    // Every key is its entry: equal entries are equal keys, and the record number breaks the tie.
-    ParallelSort(
-        entries,
-        [descending](const SortEntry &a, const SortEntry &b) {
-            if (a.rank != b.rank)
-                return descending ? a.rank > b.rank : a.rank < b.rank;
-            if (a.prefix != b.prefix)
-                return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
-            return a.record < b.record;
-        },
-        threads);
-    m_order->resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-        (*m_order)[i] = entries[i].record;
-    return true;
-}
-
 void Table::BuildOrder()
 {
-    m_order = std::make_shared<std::vector<uint32_t>>();
-    m_useOrder = false;
+    m_order.UseNatural();
     m_activeIndex = nullptr;
     // Callers may hold the key field of a computed index across a re-read; it lives on while one is chosen.
     std::unique_ptr<Field> keyField = std::move(m_keyField);
@@ -649,18 +306,13 @@ void Table::BuildOrder()
     const KeyComparator comparator(m_source->Info(), *def);
     // A tag whose condition holds for no record has no records in its order.
     const uint32_t count = def->emptyOrder ? 0 : m_total;
-    const size_t parts = def->computedKey ? 1 : def->fields.size();
-    if (DonorOrderFits(*def, count)) {
-        m_order = m_orderDonor->m_order; // orders are never changed once built, so the two may share it
-    } else if (!(parts == 1 && OrderByNumbers(*def, comparator, count))) {
-        std::vector<KeyPart> keys(static_cast<size_t>(count) * parts);
-        ReadKeys(*def, comparator, keys, parts, count);
-        SortKeys(comparator, keys, parts, count);
-    }
+    if (DonorOrderFits(*def, count))
+        m_order.Use(m_orderDonor->m_order.Shared()); // orders are never changed once built: the two share it
+    else
+        m_order.Use(RecordOrder::Compute(*m_source, *def, comparator, count));
     m_total = count;
     m_activeIndex = def;
     m_comparator = comparator;
-    m_useOrder = true;
     if (def->computedKey) {
         // The computed key is the index's one key field: key buffers take its value at the column after the
         // reader's last one.
@@ -682,12 +334,12 @@ void Table::BuildOrder()
 bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
 {
     const Table *donor = m_orderDonor;
-    if (!donor || donor == this || !donor->Active() || !donor->m_useOrder || !donor->m_activeIndex)
+    if (!donor || donor == this || !donor->Active() || !donor->m_order.Sorted() || !donor->m_activeIndex)
         return false;
     // The same file, as it was when the donor read it, sorted by the same index in the same code page.
     return m_fileWatch.SameAs(donor->m_fileWatch) &&
            donor->m_options.codePageOverride == m_options.codePageOverride &&
-           donor->m_activeIndex->name == def.name && donor->m_order->size() == count &&
+           donor->m_activeIndex->name == def.name && donor->m_order.Size() == count &&
            SameFile(donor->FilePath(), FilePath());
 }
 
@@ -771,9 +423,11 @@ Field &Table::FieldByName(const std::string &name)
 // ---------------------------------------------------------------------------------------------------------
 // Key searches over the order
 
-uint32_t Table::RecordAt(int64_t absolute) const
+uint32_t Table::RecordAt(int64_t absolute) const { return m_order.RecordAt(absolute); }
+
+RecordOrder::KeyReader Table::KeyOfRecord()
 {
-    return m_useOrder ? (*m_order)[static_cast<size_t>(absolute)] : static_cast<uint32_t>(absolute);
+    return [this](uint32_t record, std::vector<KeyPart> &out) { ReadKeyOfRecord(record, out); };
 }
 
 void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
@@ -818,28 +472,11 @@ int64_t Table::FindRecord(uint32_t record)
     if (record >= m_total)
         return -1;
     int64_t absolute = record;
-    if (m_useOrder) {
-        // Equal keys are in natural order, so the key and then the record number find the one position.
-        std::vector<KeyPart> key;
-        ReadKeyOfRecord(record, key);
-        int64_t lo = m_viewBegin;
-        int64_t hi = m_viewBegin + m_count;
-        while (lo < hi) {
-            const int64_t mid = lo + (hi - lo) / 2;
-            const uint32_t at = RecordAt(mid);
-            ReadKeyOfRecord(at, m_probe);
-            int c = m_comparator.CompareKeys(m_probe.data(), key.data(), key.size());
-            if (c == 0)
-                c = at < record ? -1 : (at > record ? 1 : 0);
-            if (c < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+    if (m_order.Sorted()) {
+        absolute = m_order.Find(KeyOfRecord(), m_comparator, record, m_viewBegin, m_viewBegin + m_count);
         RestoreCurrentRecord();
-        if (lo >= m_viewBegin + m_count || RecordAt(lo) != record)
+        if (absolute < 0)
             return -1;
-        absolute = lo;
     }
     if (absolute < m_viewBegin || absolute >= m_viewBegin + m_count)
         return -1;
@@ -912,8 +549,9 @@ void Table::BuildViewUnguarded()
             low[p].kind = KeyPart::Class::Lowest;
             high[p].kind = KeyPart::Class::Highest;
         }
-        begin = LowerBound(low, 0, m_total, false);
-        end = std::max(begin, LowerBound(high, begin, m_total, true));
+        const RecordOrder::Window window = m_order.Restrict(KeyOfRecord(), m_comparator, low, high, 0, m_total);
+        begin = window.begin;
+        end = window.end;
         restricted = true;
     }
     if (m_rangeActive && m_activeIndex) {
@@ -921,10 +559,9 @@ void Table::BuildViewUnguarded()
         std::vector<KeyPart> high;
         PrepareBufferKey(m_rangeStart, KeyPart::Class::Lowest, low);
         PrepareBufferKey(m_rangeEnd, KeyPart::Class::Highest, high);
-        const int64_t from = LowerBound(low, begin, end, false);
-        const int64_t to = LowerBound(high, begin, end, true);
-        begin = from;
-        end = std::max(from, to);
+        const RecordOrder::Window window = m_order.Restrict(KeyOfRecord(), m_comparator, low, high, begin, end);
+        begin = window.begin;
+        end = window.end;
     }
     m_masterRestricted = restricted;
     m_viewBegin = begin;
@@ -963,7 +600,7 @@ void Table::MoveTo(int64_t position)
     // An index order jumps about the reader's record map: its entry for a record a few positions on is
     // fetched while this one is read.
     constexpr int64_t kLookAhead = 16;
-    if (m_useOrder && position + kLookAhead < m_count)
+    if (m_order.Sorted() && position + kLookAhead < m_count)
         m_source->PrefetchLookup(RecordAt(m_viewBegin + position + kLookAhead));
     m_record = m_source->Record(RecordAt(m_viewBegin + position));
 }
@@ -1125,8 +762,7 @@ Table::VisibleRecords Table::Visible() const
     if (!Active())
         return visible;
     EnsureCount();
-    if (m_useOrder)
-        visible.order = m_order;
+    visible.order = m_order.Shared();
     visible.first = static_cast<uint32_t>(m_viewBegin);
     visible.count = static_cast<uint32_t>(std::min<int64_t>(m_count, UINT32_MAX));
     return visible;

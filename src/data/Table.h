@@ -3,6 +3,7 @@
 #include "data/DataEvent.h"
 #include "data/Field.h"
 #include "data/KeyComparator.h"
+#include "data/RecordOrder.h"
 #include "data/TableEvents.h"
 #include "data/TableFileWatch.h"
 #include "data/TableSource.h"
@@ -310,14 +311,6 @@ private:
 
     // The order and its visible window (Table.cpp).
     // The visible window of the order: the master's restriction, then the range.
-    void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts,
-                  uint32_t count);
-    // The order of a key of one number field, straight from the records' keys; false (nothing done) for a
-    // key of another kind, which SortKeys orders.
-    bool OrderByNumbers(const IndexDef &def, const KeyComparator &comparator, uint32_t count);
-    // The prepared keys of records 0 .. count-1 under def, on several threads for a big table.
-    void ReadKeys(const IndexDef &def, const KeyComparator &comparator, std::vector<KeyPart> &keys, size_t parts,
-                  uint32_t count);
     void BuildView();
     void BuildViewUnguarded();
     uint32_t RecordAt(int64_t absolute) const;
@@ -327,6 +320,8 @@ private:
     // Whether the visible order has a record at position, counting nothing that need not be counted.
     bool HasPosition(int64_t position) const;
     void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out);
+    // ReadKeyOfRecord for the searches over the order.
+    RecordOrder::KeyReader KeyOfRecord();
     // The computed key of a record under def, from the fields it is computed from.
     void ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out);
     // What the key field of a computed index shows: the open key buffer's value or the current record's key.
@@ -397,10 +392,8 @@ private:
     std::unique_ptr<Field> m_keyField;
     std::vector<Value> m_keyValues; // scratch: the values a computed key is made of
     Value m_keyFieldValue;
-    // The active order: record numbers of the source in index order; empty while the natural order is used.
-    // Shared with the export's workers, which read it while the table may build a new one.
-    std::shared_ptr<std::vector<uint32_t>> m_order = std::make_shared<std::vector<uint32_t>>();
-    bool m_useOrder = false;
+    // The active order. Shared with the export's workers, which read it while the table may build a new one.
+    RecordOrder m_order;
     // Counted on first need while m_countKnown is false (the natural order of a reader whose count costs a
     // pass over the file); until then the window is the whole natural order and the reader tells which
     // positions exist.

@@ -63,18 +63,7 @@ void Table::PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class 
 
 int64_t Table::LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after)
 {
-    int64_t lo = begin;
-    int64_t hi = end;
-    while (lo < hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        ReadKeyOfRecord(RecordAt(mid), m_probe);
-        const int c = m_comparator.CompareKeys(m_probe.data(), key.data(), key.size());
-        if (c < 0 || (after && c == 0))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return m_order.LowerBound(KeyOfRecord(), m_comparator, key, begin, end, after);
 }
 
 void Table::InitKeyBuffer(RecordBuffer &buffer) const

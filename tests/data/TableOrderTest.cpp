@@ -1,13 +1,10 @@
 // The order of an index over a big table, read and sorted on several threads, is the one stable sort of the
 // records by the index's comparison gives; a record that cannot be read fails the choice of the index.
-#include "data/KeyComparator.h"
 #include "data/Table.h"
 #include "support/MemoryTable.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -48,26 +45,6 @@ std::vector<uint32_t> Walk(Table &table)
     return records;
 }
 
-std::vector<uint32_t> StableSortByComparator(TableSource &source, const IndexDef &def)
-{
-    const KeyComparator comparator(source.Info(), def);
-    const uint32_t count = source.RecordCount();
-    std::vector<std::vector<KeyPart>> keys(count, std::vector<KeyPart>(def.fields.size()));
-    Value value;
-    for (uint32_t r = 0; r < count; ++r) {
-        for (size_t p = 0; p < def.fields.size(); ++p) {
-            source.Read(source.Record(r), def.fields[p], value);
-            comparator.Prepare(value, keys[r][p]);
-        }
-    }
-    std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return comparator.CompareKeys(keys[a].data(), keys[b].data(), def.fields.size()) < 0;
-    });
-    return order;
-}
-
 TEST(TableOrder, BigTablesOrderAsOneStableSortDoes)
 {
     for (SortOrder order : {SortOrder::Binary, SortOrder::International}) {
@@ -78,7 +55,7 @@ TEST(TableOrder, BigTablesOrderAsOneStableSortDoes)
         for (const IndexDef &def : reference->Indexes()) {
             SCOPED_TRACE(def.name + (order == SortOrder::International ? " international" : " binary"));
             table.SetIndexName(def.name);
-            EXPECT_EQ(Walk(table), StableSortByComparator(*reference, def));
+            EXPECT_EQ(Walk(table), test::StableOrder(*reference, def));
         }
     }
 }

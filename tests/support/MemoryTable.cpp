@@ -1,6 +1,10 @@
 #include "support/MemoryTable.h"
 
+#include "data/KeyComparator.h"
 #include "platform/Error.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace tabwell::test {
 
@@ -152,6 +156,26 @@ data::Value Stamp(int year, int month, int day, int hour, int minute, int second
 void OpenMemoryTable(data::Table &table, std::unique_ptr<MemoryTableSource> source)
 {
     table.OpenSource(std::move(source));
+}
+
+std::vector<uint32_t> StableOrder(data::TableSource &source, const data::IndexDef &def)
+{
+    const data::KeyComparator comparator(source.Info(), def);
+    const uint32_t count = source.RecordCount();
+    std::vector<std::vector<data::KeyPart>> keys(count, std::vector<data::KeyPart>(def.fields.size()));
+    data::Value value;
+    for (uint32_t r = 0; r < count; ++r) {
+        for (size_t p = 0; p < def.fields.size(); ++p) {
+            source.Read(source.Record(r), def.fields[p], value);
+            comparator.Prepare(value, keys[r][p]);
+        }
+    }
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return comparator.CompareKeys(keys[a].data(), keys[b].data(), def.fields.size()) < 0;
+    });
+    return order;
 }
 
 } // namespace tabwell::test

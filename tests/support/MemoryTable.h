@@ -68,6 +68,9 @@ data::Value Null();
 data::Value Bool(bool value);
 data::Value Stamp(int year, int month, int day, int hour, int minute, int second = 0);
 
+// The records of `source` in the order of `def` as one stable sort by the index's comparison gives it.
+std::vector<uint32_t> StableOrder(data::TableSource &source, const data::IndexDef &def);
+
 // Opens the table over the given records.
 void OpenMemoryTable(data::Table &table, std::unique_ptr<MemoryTableSource> source);
 
