@@ -1,6 +1,7 @@
 #include "data/Table.h"
 
 #include "data/DataSource.h"
+#include "data/TableFiles.h"
 #include "data/TableMasterLink.h"
 #include "data/TableMessages.h"
 #include "data/TableWriter.h"
@@ -18,24 +19,6 @@ namespace tabwell::data {
 
 namespace msg = platform::messages;
 namespace tmsg = tablemessages;
-
-namespace {
-
-// Two table names stand for one file when they name the same existing file, or, for names without a file
-// behind them, when they are the same path.
-bool SameFile(const std::string &a, const std::string &b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec) && !ec)
-        return true;
-    auto na = std::filesystem::absolute(a, ec).lexically_normal();
-    auto nb = std::filesystem::absolute(b, ec).lexically_normal();
-    return na == nb;
-}
-
-} // namespace
 
 Table::Table() = default;
 
@@ -340,7 +323,7 @@ bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
     return m_fileWatch.SameAs(donor->m_fileWatch) &&
            donor->m_options.codePageOverride == m_options.codePageOverride &&
            donor->m_activeIndex->name == def.name && donor->m_order.Size() == count &&
-           SameFile(donor->FilePath(), FilePath());
+           SameTableFile(donor->FilePath(), FilePath());
 }
 
 void Table::ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out)
@@ -825,52 +808,6 @@ void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
     m_buffer->modified = true;
     m_modified = true;
     NotifyDataEvent(DataEvent::FieldChange, reinterpret_cast<int64_t>(&field));
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Bookmarks and the record of another table
-
-Bookmark Table::GetBookmark() const { return Bookmark{RecordNumber()}; }
-
-bool Table::BookmarkValid(const Bookmark &bookmark) const
-{
-    if (!Active() || !bookmark.IsValid())
-        return false;
-    return const_cast<Table *>(this)->FindRecord(static_cast<uint32_t>(bookmark.record)) >= 0;
-}
-
-void Table::GotoBookmark(const Bookmark &bookmark)
-{
-    CheckActive();
-    if (!bookmark.IsValid())
-        return;
-    CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
-    const int64_t position =
-        bookmark.record > UINT32_MAX ? -1 : FindRecord(static_cast<uint32_t>(bookmark.record));
-    if (position < 0)
-        throw EngineError(tmsg::kRecordNotFound);
-    PositionOn(position);
-    EndMove(DataEvent::DataSetChange, 0);
-}
-
-void Table::GotoCurrent(Table &other)
-{
-    CheckActive();
-    other.CheckActive();
-    if (!SameFile(FilePath(), other.FilePath()))
-        throw EngineError(msg::kIncompatibleTables);
-    other.CheckBrowseMode();
-    CheckBrowseMode();
-    const int64_t record = other.RecordNumber();
-    if (record < 0)
-        return;
-    RunEvent(&TableEvents::beforeScroll);
-    const int64_t position = FindRecord(static_cast<uint32_t>(record));
-    if (position < 0)
-        throw EngineError(tmsg::kRecordNotFound);
-    PositionOn(position);
-    EndMove(DataEvent::DataSetChange, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

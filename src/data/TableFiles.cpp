@@ -60,4 +60,16 @@ std::vector<std::string> TableFiles(const std::string& tablePath)
     return files;
 }
 
+bool SameTableFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    auto na = std::filesystem::absolute(a, ec).lexically_normal();
+    auto nb = std::filesystem::absolute(b, ec).lexically_normal();
+    return na == nb;
+}
+
 } // namespace tabwell::data

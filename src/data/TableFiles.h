@@ -11,4 +11,8 @@ namespace tabwell::data {
 // each has the table's base name in any case. The table file itself comes first, whether it exists or not.
 std::vector<std::string> TableFiles(const std::string& tablePath);
 
+// Two table names stand for one file when they name the same existing file, or, for names without a file
+// behind them, when they are the same path.
+bool SameTableFile(const std::string& a, const std::string& b);
+
 } // namespace tabwell::data
