@@ -98,7 +98,12 @@ ParadoxTable::~ParadoxTable() = default;
 
 std::unique_ptr<TableSource> ParadoxTable::Clone() const
 {
-    return std::unique_ptr<TableSource>(new ParadoxTable(*this));
+    std::unique_ptr<ParadoxTable> copy(new ParadoxTable(*this));
+    // A chain walked to its end is never added to again, so the copies share its map; one still to be
+    // walked goes on in each copy on its own.
+    if (m_nextBlock != 0)
+        copy->m_blocks = std::make_shared<std::vector<Block>>(*m_blocks);
+    return copy;
 }
 
 void ParadoxTable::CheckPassword(const OpenOptions &options)
@@ -168,7 +173,7 @@ void ParadoxTable::StartBlockMap()
         m_files.table.Fail(0x02, messages::HeaderSizePastHeader(m_header.headerSize, m_header.usedSize,
                                                                 m_header.fileBlocks));
     m_visited.assign(static_cast<size_t>(std::min<uint64_t>(m_physicalBlocks, 65535)) + 1, false);
-    m_blocks.reserve(m_visited.size() - 1);
+    m_blocks->reserve(m_visited.size() - 1);
     m_nextBlock = m_header.firstBlock;
     // Most tables are walked whole here and so report a broken chain at open; a big one costs only its
     // first blocks until a record past them or the count is needed.
@@ -229,11 +234,11 @@ void ParadoxTable::WalkChain(uint64_t records, size_t blocks) const
             block.firstRecord = m_recordCount;
             block.records = static_cast<uint32_t>(held);
             block.number = number;
-            if (m_blocks.empty())
+            if (m_blocks->empty())
                 m_uniformRecords = block.records;
-            else if (m_blocks.back().records != m_uniformRecords)
+            else if (m_blocks->back().records != m_uniformRecords)
                 m_uniform = false;
-            m_blocks.push_back(block);
+            m_blocks->push_back(block);
             m_recordCount += static_cast<uint32_t>(held);
         }
         m_previousBlock = number;
@@ -299,26 +304,26 @@ size_t ParadoxTable::FindBlock(uint32_t n)
 {
     if (m_uniform && m_uniformRecords > 0) {
         const size_t block = n / m_uniformRecords;
-        if (block < m_blocks.size())
+        if (block < m_blocks->size())
             return m_currentBlock = block;
     }
-    const Block &current = m_blocks[m_currentBlock];
+    const Block &current = (*m_blocks)[m_currentBlock];
     if (n >= current.firstRecord && n - current.firstRecord < current.records)
         return m_currentBlock;
-    if (m_currentBlock + 1 < m_blocks.size()) {
-        const Block &following = m_blocks[m_currentBlock + 1];
+    if (m_currentBlock + 1 < m_blocks->size()) {
+        const Block &following = (*m_blocks)[m_currentBlock + 1];
         if (n >= following.firstRecord && n - following.firstRecord < following.records)
             return m_currentBlock = m_currentBlock + 1;
     }
-    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), n,
+    auto it = std::upper_bound(m_blocks->begin(), m_blocks->end(), n,
                                [](uint32_t value, const Block &b) { return value < b.firstRecord; });
-    m_currentBlock = static_cast<size_t>(it - m_blocks.begin()) - 1;
+    m_currentBlock = static_cast<size_t>(it - m_blocks->begin()) - 1;
     return m_currentBlock;
 }
 
 const uint8_t *ParadoxTable::BlockRecords(size_t block)
 {
-    const Block &b = m_blocks[block];
+    const Block &b = (*m_blocks)[block];
     const uint8_t *raw = m_files.table.Data() + b.offset;
     if (!m_scrambler)
         return raw + kBlockHeaderSize;
@@ -343,13 +348,13 @@ const uint8_t *ParadoxTable::Record(uint32_t n)
             return nullptr;
     }
     const size_t block = FindBlock(n);
-    const size_t at = static_cast<size_t>(n - m_blocks[block].firstRecord) * m_header.recordSize;
+    const size_t at = static_cast<size_t>(n - (*m_blocks)[block].firstRecord) * m_header.recordSize;
     // Scans read the records in order: the bytes a few records on are fetched while this one is read. An
     // index order jumps about the file, where that would only fetch what no one reads.
     constexpr size_t kPrefetchRecords = 4;
     const bool scanning = n == m_lastRecord + 1;
     m_lastRecord = n;
-    const uint64_t ahead = m_blocks[block].offset + kBlockHeaderSize + at + kPrefetchRecords * m_header.recordSize;
+    const uint64_t ahead = (*m_blocks)[block].offset + kBlockHeaderSize + at + kPrefetchRecords * m_header.recordSize;
     if (scanning && !m_scrambler && ahead + 64 < m_files.table.Size()) {
         __builtin_prefetch(m_files.table.Data() + ahead);
         __builtin_prefetch(m_files.table.Data() + ahead + 64);
@@ -362,7 +367,7 @@ void ParadoxTable::Prefetch(uint32_t n) const
     // Only where the record's block is known without a search and its bytes are the file's own.
     if (m_scrambler || !m_uniform || m_uniformRecords == 0 || n >= m_recordCount)
         return;
-    const Block &b = m_blocks[n / m_uniformRecords];
+    const Block &b = (*m_blocks)[n / m_uniformRecords];
     const uint64_t at = b.offset + kBlockHeaderSize + static_cast<uint64_t>(n - b.firstRecord) * m_header.recordSize;
     for (uint64_t line = 0; line < uint64_t{m_header.recordSize} + 64 && at + line < m_files.table.Size(); line += 64)
         __builtin_prefetch(m_files.table.Data() + at + line);
@@ -371,7 +376,7 @@ void ParadoxTable::Prefetch(uint32_t n) const
 void ParadoxTable::PrefetchLookup(uint32_t n) const
 {
     if (m_uniform && m_uniformRecords > 0 && n < m_recordCount)
-        __builtin_prefetch(&m_blocks[n / m_uniformRecords]);
+        __builtin_prefetch(&(*m_blocks)[n / m_uniformRecords]);
 }
 
 bool ParadoxTable::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes,

@@ -99,9 +99,9 @@ private:
     std::vector<IndexDef> m_indexes;
     // The blocks with records walked so far and the records they hold; m_nextBlock is the next block to walk
     // (0 once the chain has ended), m_previousBlock the one that points to it, m_visited marks the blocks
-    // walked, against loops.
+    // walked, against loops. Copies made once the chain has ended share the map.
     uint64_t m_physicalBlocks = 0;
-    mutable std::vector<Block> m_blocks;
+    mutable std::shared_ptr<std::vector<Block>> m_blocks = std::make_shared<std::vector<Block>>();
     // While every block of the map but the last holds this many records, record n is in block n / it, so
     // a record of an index order is found without a search.
     mutable uint32_t m_uniformRecords = 0;
