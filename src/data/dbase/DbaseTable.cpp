@@ -12,6 +12,7 @@
 #include "platform/Strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 
 namespace tabwell::data::dbase {
@@ -267,15 +268,24 @@ void DbaseTable::ScanDeletionFlags(uint32_t live) const
                                       uint64_t{end - m_scanned} * m_recordLength, messages::kRecordPart);
         for (uint32_t i = m_scanned; i < end; ++i, p += m_recordLength) {
             if (*p != '*') {
-                if (m_anyDeleted)
-                    m_live->push_back(i);
+                if (m_anyDeleted) {
+                    m_live->bits[i >> 6] |= uint64_t{1} << (i & 63);
+                    if ((m_liveScanned & ((1u << LiveMap::kSampleShift) - 1)) == 0)
+                        m_live->samples.push_back(i);
+                }
                 ++m_liveScanned;
             } else if (!m_anyDeleted) {
+                // Every record before the first deleted one is live, at its own number.
                 m_anyDeleted = true;
-                m_live = std::make_shared<std::vector<uint32_t>>();
-                m_live->reserve(m_physicalCount - 1);
-                for (uint32_t k = 0; k < i; ++k)
-                    m_live->push_back(k);
+                m_live = std::make_shared<LiveMap>();
+                m_live->bits.assign((uint64_t{m_physicalCount} + 63) / 64, 0);
+                for (uint32_t k = 0; k < i / 64; ++k)
+                    m_live->bits[k] = ~uint64_t{0};
+                if (i % 64 != 0)
+                    m_live->bits[i / 64] = (uint64_t{1} << (i % 64)) - 1;
+                m_live->samples.reserve((m_physicalCount >> LiveMap::kSampleShift) + 1);
+                for (uint32_t k = 0; k < i; k += 1u << LiveMap::kSampleShift)
+                    m_live->samples.push_back(k);
             }
         }
         m_scanned = end;
@@ -375,7 +385,40 @@ uint32_t DbaseTable::PhysicalRecord(uint32_t n) const
         ScanDeletionFlags(n + 1);
     if (n >= m_liveScanned)
         throw EngineError(messages::NoSuchRecord(uint64_t{n} + 1));
-    return m_anyDeleted ? (*m_live)[n] : n;
+    if (!m_anyDeleted)
+        return n;
+    // A walk in natural order asks for one record after the other.
+    const uint32_t p = n == m_lastNatural + 1 ? NextLive(m_lastPhysical + 1) : LivePhysical(n);
+    m_lastNatural = n;
+    m_lastPhysical = p;
+    return p;
+}
+
+uint32_t DbaseTable::NextLive(uint32_t p) const
+{
+    const uint64_t* words = m_live->bits.data();
+    size_t w = p >> 6;
+    uint64_t bits = words[w] & (~uint64_t{0} << (p & 63));
+    while (bits == 0)
+        bits = words[++w];
+    return static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+}
+
+uint32_t DbaseTable::LivePhysical(uint32_t n) const
+{
+    // From the sample's record on, the live bits are counted off word by word, then bit by bit.
+    const uint32_t p = m_live->samples[n >> LiveMap::kSampleShift];
+    uint32_t k = n & ((1u << LiveMap::kSampleShift) - 1);
+    const uint64_t* words = m_live->bits.data();
+    size_t w = p >> 6;
+    uint64_t bits = words[w] & (~uint64_t{0} << (p & 63));
+    for (auto c = static_cast<uint32_t>(std::popcount(bits)); k >= c; c = static_cast<uint32_t>(std::popcount(bits))) {
+        k -= c;
+        bits = words[++w];
+    }
+    for (; k > 0; --k)
+        bits &= bits - 1;
+    return static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
 }
 
 const uint8_t* DbaseTable::PhysicalRecordBytes(uint32_t p) const
@@ -395,7 +438,7 @@ void DbaseTable::Prefetch(uint32_t n) const
 {
     if (n >= m_liveScanned)
         return; // the deletion flags are not read that far yet, and this changes nothing
-    const uint64_t at = m_headerLength + uint64_t{m_anyDeleted ? (*m_live)[n] : n} * m_recordLength;
+    const uint64_t at = m_headerLength + uint64_t{m_anyDeleted ? LivePhysical(n) : n} * m_recordLength;
     for (uint64_t line = 0; line < m_recordLength + 64 && at + line < m_bytes.Size(); line += 64)
         __builtin_prefetch(m_bytes.Data() + at + line);
 }
@@ -403,7 +446,7 @@ void DbaseTable::Prefetch(uint32_t n) const
 void DbaseTable::PrefetchLookup(uint32_t n) const
 {
     if (m_anyDeleted && n < m_liveScanned)
-        __builtin_prefetch(&(*m_live)[n]);
+        __builtin_prefetch(&m_live->samples[n >> LiveMap::kSampleShift]);
 }
 
 uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.Data()); }

@@ -128,13 +128,26 @@ private:
     uint32_t m_recordLength = 0;
     uint32_t m_physicalCount = 0;
     // The natural order is found lazily, so opening a big table reads no record: m_scanned physical records
-    // have had their flag looked at, m_liveScanned of them are live, and m_live lists the live ones once a
-    // deleted record has been seen (before that, natural and physical numbers are the same). Copies made
-    // by Clone share the list, which is complete by then and never changes again.
+    // have had their flag looked at, m_liveScanned of them are live, and m_live maps natural numbers to
+    // physical ones once a deleted record has been seen (before that, the two are the same). Copies made
+    // by Clone share the map, which is complete by then and never changes again.
+    struct LiveMap
+    {
+        static constexpr uint32_t kSampleShift = 6;
+        std::vector<uint64_t> bits;    // bit p set: physical record p is live (of those scanned)
+        std::vector<uint32_t> samples; // samples[j]: the physical number of live record j << kSampleShift
+    };
+    // The physical number of the n-th live record (n < m_liveScanned, a deleted record seen).
+    uint32_t LivePhysical(uint32_t n) const;
+    // The first live physical record at or after p (one must exist).
+    uint32_t NextLive(uint32_t p) const;
     mutable uint32_t m_scanned = 0;
     mutable uint32_t m_liveScanned = 0;
     mutable bool m_anyDeleted = false;
-    mutable std::shared_ptr<std::vector<uint32_t>> m_live;
+    mutable std::shared_ptr<LiveMap> m_live;
+    // The last natural record looked up and its physical number: the next one is found from there.
+    mutable uint32_t m_lastNatural = UINT32_MAX - 1;
+    mutable uint32_t m_lastPhysical = 0;
     bool m_level7 = false;
     bool m_visualFoxPro = false;
     bool m_foxPro = false;

@@ -247,6 +247,41 @@ TEST(DbaseValues, NaturalOrderSkipsDeletedRecordsFoundLazilyAcrossRuns)
     }
 }
 
+TEST(DbaseValues, EveryLiveRecordIsFoundInAnyOrderOfAskingAndInCopies)
+{
+    // Deleted records alone, in runs longer than a word of flags, on word edges and thick in one stretch.
+    const uint32_t count = 5000;
+    std::vector<std::string> records;
+    std::vector<uint32_t> live;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool deleted = i == 5 || (i >= 63 && i <= 64) || (i >= 127 && i < 400) || (i >= 1000 && i < 2000 && i % 3 != 0) ||
+                             i % 997 == 0 || i == count - 1;
+        char text[8];
+        std::snprintf(text, sizeof text, "%6u", i);
+        records.push_back(std::string(deleted ? "*" : " ") + text);
+        if (!deleted)
+            live.push_back(i);
+    }
+    const std::string bytes = BuildDbf({{"N", 'N', 6}}, records, 0x03, 0, static_cast<int>(count));
+    auto table = OpenBytes(bytes);
+    ASSERT_EQ(table->RecordCount(), live.size());
+    const auto n = static_cast<uint32_t>(live.size());
+    // Forward, backward and strided (as an index order jumps about), through the table and a copy of it.
+    std::vector<uint32_t> asked;
+    for (uint32_t i = 0; i < n; ++i)
+        asked.push_back(i);
+    for (uint32_t i = n; i-- > 0;)
+        asked.push_back(i);
+    for (uint32_t i = 0; i < n; ++i)
+        asked.push_back(static_cast<uint32_t>((uint64_t{i} * 7919) % n));
+    auto copy = table->Clone();
+    for (data::TableSource* source : {table.get(), copy.get()}) {
+        for (uint32_t k : asked) {
+            ASSERT_DOUBLE_EQ(ReadValue(*source, k, "N").real, live[k]) << "record " << k;
+        }
+    }
+}
+
 TEST(DbaseValues, TableWalksTheLiveRecordsWithoutCountingAtOpenAndCountsExactlyWhenAsked)
 {
     const uint32_t count = 70000;
