@@ -406,19 +406,31 @@ uint32_t DbaseTable::NextLive(uint32_t p) const
 
 uint32_t DbaseTable::LivePhysical(uint32_t n) const
 {
-    // From the sample's record on, the live bits are counted off word by word, then bit by bit.
-    const uint32_t p = m_live->samples[n >> LiveMap::kSampleShift];
+    const LiveMap& live = *m_live;
+    const uint32_t j = n >> LiveMap::kSampleShift;
+    const uint32_t p = live.samples[j];
     uint32_t k = n & ((1u << LiveMap::kSampleShift) - 1);
-    const uint64_t* words = m_live->bits.data();
+    // Most stretches hold no deleted record: the next sample then lies as many records on as it counts.
+    if (j + 1 < live.samples.size() && live.samples[j + 1] - p == (1u << LiveMap::kSampleShift))
+        return p + k;
+    // Otherwise the live bits from the sample's record on are counted off by words, bytes, then bits.
+    const uint64_t* words = live.bits.data();
     size_t w = p >> 6;
     uint64_t bits = words[w] & (~uint64_t{0} << (p & 63));
     for (auto c = static_cast<uint32_t>(std::popcount(bits)); k >= c; c = static_cast<uint32_t>(std::popcount(bits))) {
         k -= c;
         bits = words[++w];
     }
+    uint32_t at = 0;
+    for (auto c = static_cast<uint32_t>(std::popcount(bits & 0xFF)); k >= c;
+         c = static_cast<uint32_t>(std::popcount(bits & 0xFF))) {
+        k -= c;
+        bits >>= 8;
+        at += 8;
+    }
     for (; k > 0; --k)
         bits &= bits - 1;
-    return static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+    return static_cast<uint32_t>(w * 64 + at + static_cast<uint32_t>(std::countr_zero(bits)));
 }
 
 const uint8_t* DbaseTable::PhysicalRecordBytes(uint32_t p) const

@@ -133,7 +133,7 @@ private:
     // by Clone share the map, which is complete by then and never changes again.
     struct LiveMap
     {
-        static constexpr uint32_t kSampleShift = 6;
+        static constexpr uint32_t kSampleShift = 4;
         std::vector<uint64_t> bits;    // bit p set: physical record p is live (of those scanned)
         std::vector<uint32_t> samples; // samples[j]: the physical number of live record j << kSampleShift
     };
