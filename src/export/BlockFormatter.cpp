@@ -5,6 +5,7 @@
 #include "platform/Strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 
@@ -123,7 +124,15 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
     // anew for every block; `used` is how much of it this block holds, and the entries' ends mark the pieces.
-    std::string &text = slot.text;
+    // A text the writer still holds (its bytes on their way to the file) is left to it.
+    if (slot.text.use_count() > 1) {
+        auto fresh = std::make_shared<std::string>();
+        fresh->resize(slot.text->size());
+        slot.text = std::move(fresh);
+    } else {
+        std::atomic_thread_fence(std::memory_order_acquire); // the holder is done with it
+    }
+    std::string &text = *slot.text;
     slot.entries.clear();
     size_t used = 0;
     const auto room = [&](size_t more) {

@@ -69,6 +69,8 @@ struct PiecePlan
 struct Piece
 {
     std::string_view bytes;
+    // The text the bytes lie in; it stays valid for as long as this is held.
+    const std::shared_ptr<std::string> *owner = nullptr;
     WorkerVerdict verdict = WorkerVerdict::Pass;
     uint32_t steps = 0;       // the test's steps the record reached
     bool formatted = false;   // false for a record the workers found rejected
@@ -124,7 +126,8 @@ private:
 
     struct Slot
     {
-        std::string text;
+        // Handed on with the pieces; a worker fills a text of its own while the old one is still held.
+        std::shared_ptr<std::string> text = std::make_shared<std::string>();
         std::vector<Entry> entries;
         int64_t block = -1;
         bool ready = false;
@@ -136,7 +139,8 @@ private:
         const Entry *entries = m_current->entries.data();
         const uint32_t begin = index == 0 ? 0 : entries[index - 1].end;
         const uint32_t mark = entries[index].mark;
-        piece.bytes = std::string_view(m_current->text.data() + begin, entries[index].end - begin);
+        piece.bytes = std::string_view(m_current->text->data() + begin, entries[index].end - begin);
+        piece.owner = &m_current->text;
         piece.verdict = static_cast<WorkerVerdict>(mark & 0xFF);
         piece.formatted = (mark & kFormatted) != 0;
         piece.steps = mark >> kStepsShift;

@@ -80,6 +80,44 @@ private:
     MigrationWriter m_writer;
 };
 
+// The workers' pieces that follow one another in a block's text reach the file as one run of bytes, which
+// its writing thread writes from where they lie; before that thread runs they are copied as any other bytes.
+class PieceRun
+{
+public:
+    explicit PieceRun(OutputFile& file) : m_file(file) {}
+    void Write(const std::shared_ptr<std::string>* owner, std::string_view bytes)
+    {
+        if (m_size > 0 && owner && owner->get() == m_owner.get() && bytes.data() == m_data + m_size) {
+            m_size += bytes.size();
+            return;
+        }
+        Flush();
+        if (!owner || !m_file.TakesShared()) {
+            m_file.Write(bytes);
+            return;
+        }
+        m_owner = *owner;
+        m_data = bytes.data();
+        m_size = bytes.size();
+    }
+    // Hands the run on; every other byte of the file is written after this.
+    void Flush()
+    {
+        const size_t size = m_size;
+        m_size = 0;
+        if (size > 0)
+            m_file.WriteShared(std::move(m_owner), m_data, size);
+        m_owner.reset();
+    }
+
+private:
+    OutputFile& m_file;
+    std::shared_ptr<const std::string> m_owner;
+    const char* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // A destination holding a wildcard is a file mask (the edit box's "*.TXT"), never a file the user meant.
 bool IsFileMask(const std::string& path)
 {
@@ -457,34 +495,50 @@ ExportStatus ExportRun::WalkRecords(Handle handle)
 }
 
 template <class WritePiece, class WriteOwn>
-ExportStatus ExportRun::WriteTextRecords(PieceLayout layout, char separator, RecordConditions& conditions,
-                                         WritePiece writePiece, WriteOwn writeOwn)
+ExportStatus ExportRun::WriteTextRecords(OutputFile& file, PieceLayout layout, char separator,
+                                         RecordConditions& conditions, WritePiece writePiece, WriteOwn writeOwn)
 {
     const int32_t total = m_table.RecordCount();
     m_progress.StartProgress(total);
     std::unique_ptr<BlockFormatter> workers = StartWorkers(layout, separator, conditions, total);
     uint32_t settled = conditions.SettledSteps();
     Piece piece;
-    return WalkRecords([&](int32_t count) {
-        RecordTest answer = RecordTest::Pass;
-        bool tested = false;
-        if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
-            if (answer == RecordTest::Skip)
-                return;
-            if (writePiece(piece.bytes)) {
-                ++m_result.recordsWritten;
-                ++m_result.recordsFromWorkers;
-                return;
+    PieceRun run(file);
+    ExportStatus status = ExportStatus::Finished;
+    try {
+        status = WalkRecords([&](int32_t count) {
+            RecordTest answer = RecordTest::Pass;
+            bool tested = false;
+            if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
+                if (answer == RecordTest::Skip)
+                    return;
+                if (const std::optional<std::string_view> bytes = writePiece(piece.bytes)) {
+                    run.Write(piece.owner, *bytes);
+                    ++m_result.recordsWritten;
+                    ++m_result.recordsFromWorkers;
+                    return;
+                }
+                workers.reset(); // the piece does not serve: the writer formats this record and every later one
             }
-            workers.reset(); // the piece does not serve: the writer formats this record and every later one
+            if (!tested)
+                answer = conditions.TestRecordConditions();
+            if (answer == RecordTest::Pass) {
+                run.Flush();
+                writeOwn();
+                ++m_result.recordsWritten;
+            }
+        });
+    } catch (...) {
+        // The records before the one that failed are written, as they would be one by one; the failure
+        // reported is that record's, and a write refused meanwhile shows when the file is closed.
+        try {
+            run.Flush();
+        } catch (...) {
         }
-        if (!tested)
-            answer = conditions.TestRecordConditions();
-        if (answer == RecordTest::Pass) {
-            writeOwn();
-            ++m_result.recordsWritten;
-        }
-    });
+        throw;
+    }
+    run.Flush();
+    return status;
 }
 
 ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& options)
@@ -510,16 +564,15 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
             file.Write(m_line);
         }
 
-        const auto writePiece = [&](std::string_view bytes) {
+        const auto writePiece = [&](std::string_view bytes) -> std::optional<std::string_view> {
             // The piece begins with CR LF, which the file's first line goes without; the line limit counts
             // the line as it is written, and the writer's own formatting stops at the value that reaches it.
             const std::string_view line = lines > 0 ? bytes : bytes.substr(2);
             if (line.size() >= kLineLimit)
-                return false;
+                return std::nullopt;
             ++lines;
             m_table.CheckFaults();
-            file.Write(line);
-            return true;
+            return line;
         };
         const auto writeOwn = [&] {
             m_line.clear();
@@ -537,7 +590,7 @@ ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& opti
             m_table.CheckFaults();
             file.Write(m_line);
         };
-        return WriteTextRecords(PieceLayout::Columns, separator, conditions, writePiece, writeOwn);
+        return WriteTextRecords(file, PieceLayout::Columns, separator, conditions, writePiece, writeOwn);
     });
 }
 
@@ -548,14 +601,14 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
         bool first = true;
         PrepareColumns();
         RecordConditions conditions(m_grid, m_table, *m_relay, m_table.Format());
-        const auto writePiece = [&](std::string_view bytes) {
+        const auto writePiece = [&](std::string_view bytes) -> std::optional<std::string_view> {
             // The piece holds the record's values, each with CR LF in front; the file's first value goes
             // without.
             m_table.CheckFaults();
-            file.Write(first && !m_columns.empty() ? bytes.substr(2) : bytes);
+            const std::string_view values = first && !m_columns.empty() ? bytes.substr(2) : bytes;
             if (!m_columns.empty())
                 first = false;
-            return true;
+            return values;
         };
         const auto writeOwn = [&] {
             for (Column& column : m_columns) {
@@ -568,7 +621,7 @@ ExportStatus ExportRun::WriteLines(OutputFile& file)
                 file.Write(m_line);
             }
         };
-        return WriteTextRecords(PieceLayout::Lines, ' ', conditions, writePiece, writeOwn);
+        return WriteTextRecords(file, PieceLayout::Lines, ' ', conditions, writePiece, writeOwn);
     });
 }
 

@@ -163,12 +163,12 @@ private:
     template <class Handle>
     ExportStatus WalkRecords(Handle handle);
     // The text layouts' loop over WalkRecords: the workers started, each record tested with their answer
-    // where it serves, a passing record's piece handed to `writePiece(bytes)` (false: it does not serve, and
-    // the writer formats this record and every later one itself) or, where the writer tested the record
-    // itself, written by `writeOwn()`.
+    // where it serves, a passing record's piece handed to `writePiece(bytes)`, which returns the bytes of it
+    // to write to `file` (none: it does not serve, and the writer formats this record and every later one
+    // itself) or, where the writer tested the record itself, written by `writeOwn()`.
     template <class WritePiece, class WriteOwn>
-    ExportStatus WriteTextRecords(PieceLayout layout, char separator, RecordConditions& conditions,
-                                  WritePiece writePiece, WriteOwn writeOwn);
+    ExportStatus WriteTextRecords(OutputFile& file, PieceLayout layout, char separator,
+                                  RecordConditions& conditions, WritePiece writePiece, WriteOwn writeOwn);
     // The run failed; `file` is the destination when the failure may have been its write.
     ExportStatus Fail(const char* errorText, const OutputFile* file = nullptr);
     // Reports a destination that is a file that must be kept; the run has failed.

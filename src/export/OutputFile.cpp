@@ -41,10 +41,16 @@ struct OutputFile::Background
     // Buffers queued at most: enough that neither side waits for the other's moment of not running.
     static constexpr int kQueued = 3;
 
+    // Blocks queued at most, counting those of bytes handed over in place.
+    static constexpr size_t kQueuedBlocks = 6;
+
     struct Block
     {
         std::vector<char> bytes;
         size_t size = 0;
+        // Bytes handed over in place: written from `data`, and `owner` let go of then.
+        std::shared_ptr<const std::string> owner;
+        const char* data = nullptr;
     };
 
     std::mutex mutex;
@@ -96,14 +102,16 @@ struct OutputFile::Background
             const bool skip = failed;
             lock.unlock();
             int error = 0;
-            const bool written = skip || WriteAll(fd, block.bytes.data(), block.size, error);
+            const bool written = skip || WriteAll(fd, block.owner ? block.data : block.bytes.data(), block.size, error);
+            block.owner.reset();
             lock.lock();
             if (!written && !failed) {
                 failed = true;
                 errorNumber = error;
             }
             writing = false;
-            empty.push_back(std::move(block.bytes));
+            if (!block.bytes.empty())
+                empty.push_back(std::move(block.bytes));
             if (writerWaits)
                 taken.notify_one();
         }
@@ -261,7 +269,7 @@ void OutputFile::Flush(bool start)
             m_used = 0;
             Fail(refused);
         }
-        background.full.push_back(Background::Block{std::move(m_buffer), m_used});
+        background.full.push_back(Background::Block{std::move(m_buffer), m_used, nullptr, nullptr});
         m_buffer = std::move(background.empty.back());
         background.empty.pop_back();
         m_used = 0;
@@ -277,6 +285,34 @@ void OutputFile::Flush(bool start)
     if (!written)
         Fail(errorNumber);
     m_handedOn = true;
+}
+
+void OutputFile::WriteShared(std::shared_ptr<const std::string> owner, const char* data, size_t size)
+{
+    if (!TakesShared()) {
+        Write(data, size);
+        return;
+    }
+    // What is buffered goes first, then these bytes as they are.
+    Flush(true);
+    Background& background = *m_background;
+    std::unique_lock<std::mutex> lock(background.mutex);
+    const int refused =
+        background.WriterWait(lock, [&] { return background.full.size() < Background::kQueuedBlocks; });
+    if (refused >= 0) {
+        lock.unlock();
+        Fail(refused);
+    }
+    Background::Block block;
+    block.size = size;
+    block.owner = std::move(owner);
+    block.data = data;
+    background.full.push_back(std::move(block));
+    m_total += size;
+    const bool wake = background.threadWaits;
+    lock.unlock();
+    if (wake)
+        background.given.notify_one();
 }
 
 void OutputFile::WriteThrough(const char* data, size_t size)

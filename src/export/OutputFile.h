@@ -58,6 +58,11 @@ public:
         WriteThrough(data, size);
     }
     void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Whether WriteShared hands bytes on without copying them: once the writing thread runs.
+    bool TakesShared() const { return m_background != nullptr && !m_failed && m_fd >= 0; }
+    // Writes `size` bytes at `data`, which lie in `owner`: the writing thread writes them from there and
+    // lets go of `owner` once they are written. Without the thread, they are copied as Write does.
+    void WriteShared(std::shared_ptr<const std::string> owner, const char* data, size_t size);
     // Flushes and closes; false when any write of this file failed. Safe to call twice.
     bool Close();
     bool Failed() const { return m_failed; }

@@ -5,7 +5,9 @@
 #include "data/paradox/ParadoxMessages.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
+#include "export/OutputFile.h"
 #include "export/ProgressSink.h"
+#include "platform/Messages.h"
 #include "support/ExportComparison.h"
 #include "support/LongParadoxChain.h"
 #include "support/MemoryTable.h"
@@ -14,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace tabwell::exporting {
@@ -326,6 +332,112 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
             }
         }
     }
+}
+
+// Several buffers of output, so that the workers' pieces reach the file where they lie once its writing
+// thread runs.
+std::unique_ptr<CloningSource> LongRecords(int count)
+{
+    auto source = std::make_unique<CloningSource>();
+    source->AddField("NR", data::FieldKind::Integer).AddField("NAME", data::FieldKind::String, 255);
+    for (int i = 0; i < count; ++i)
+        source->AddRecord({test::Int(i), test::Text(std::string(40 + i % 50, static_cast<char>('a' + i % 26)))});
+    return source;
+}
+
+TEST(ParallelExport, PiecesWrittenInPlaceEndTheRunAsTheWriterDoes)
+{
+    const int count = 60000;
+    struct Case
+    {
+        const char *name;
+        int failRecord;
+        int32_t cancelAt;
+        ExportStatus status;
+    };
+    const Case cases[] = {{"whole", -1, 0, ExportStatus::Finished},
+                          {"read error late", 50001, 0, ExportStatus::Failed},
+                          {"cancel late", -1, 45678, ExportStatus::Canceled}};
+    for (const Case &c : cases) {
+        for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
+            const std::string what = std::string(c.name) + (layout == ExportLayout::Lines ? " lines" : "");
+            auto source = LongRecords(count);
+            if (c.failRecord >= 0)
+                source->FailRecord(static_cast<uint32_t>(c.failRecord), "Lesefehler");
+            data::Table table;
+            test::OpenMemoryTable(table, std::move(source));
+            FieldGrid grid;
+            grid.LoadFromTable(table);
+            MarkAll(grid);
+            ExportSetup setup;
+            setup.options.layout = layout;
+            setup.options.fieldNames = true;
+            setup.cancelAt = c.cancelAt;
+            const ExportOutcome sequential = test::RunExport(table, grid, setup);
+            setup.threads = 4;
+            setup.block = 1000;
+            const ExportOutcome parallel = test::RunExport(table, grid, setup);
+            ExpectSame(sequential, parallel, what);
+            EXPECT_EQ(sequential.status, c.status) << what;
+            EXPECT_GT(sequential.bytes.size(), 3 * OutputFile::kBufferSize) << what;
+            EXPECT_EQ(parallel.fromWorkers, parallel.written) << what;
+        }
+    }
+}
+
+// A file that takes the first buffers and then refuses more (the process's file size limit): the refusal
+// of bytes the writing thread writes where the workers left them fails the run and names the write, and
+// what reached the file is the export's own beginning.
+TEST(ParallelExport, WriteRefusedWhilePiecesAreWrittenInPlaceFailsTheRun)
+{
+    const auto limit = static_cast<rlim_t>(2 * OutputFile::kBufferSize + 1000);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < 8 * limit)
+        GTEST_SKIP() << "the file size limit is lower than the test needs";
+    data::Table table;
+    test::OpenMemoryTable(table, LongRecords(60000));
+    FieldGrid grid;
+    grid.LoadFromTable(table);
+    MarkAll(grid);
+    ExportSetup setup;
+    setup.threads = 4;
+    setup.block = 1000;
+    const ExportOutcome whole = test::RunExport(table, grid, setup);
+    ASSERT_EQ(whole.status, ExportStatus::Finished);
+    ASSERT_GT(whole.bytes.size(), 2 * limit);
+
+    test::TempDir dir;
+    test::MessageRecorder messages;
+    struct Steps : ProgressSink
+    {
+        void StartProgress(int32_t) override {}
+        bool Canceled() const override { return false; }
+        void StepProgress(int32_t) override {}
+    } sink;
+    FieldGrid copy = grid;
+    ExportRun run(copy, table, messages, sink);
+    run.SetWorkerThreads(4);
+    run.SetBlockRecords(1000);
+    run.namesWriteFailures = true;
+    ExportOptions options;
+    options.destination = (dir / "OUT.TXT").string();
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const ExportResult result = run.Run(options);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result.status, ExportStatus::Failed);
+    EXPECT_EQ(messages.Errors(), std::vector<std::string>{std::string(kExportErrors) + "\n" +
+                                                          platform::messages::CannotWriteTo(options.destination) +
+                                                          ": " + std::strerror(EFBIG)});
+    EXPECT_GT(result.recordsFromWorkers, 0);
+    const std::string written = test::ReadFileBytes(options.destination);
+    EXPECT_EQ(written.size(), limit);
+    EXPECT_EQ(written, whole.bytes.substr(0, written.size()));
 }
 
 // Only record 17 fills nine fields of 250 characters, so its Columns line alone reaches the limit.
