@@ -105,7 +105,12 @@ void BlockFormatter::Work(data::TableSource &source)
                 return;
             block = m_nextBlock++;
             slot = &m_slots[static_cast<size_t>(block % slots)];
+            // A text the writer still holds (its bytes on their way to the file) is left to it, and the
+            // slot takes one let go of before.
+            if (slot->text.use_count() > 1)
+                TakeSpareText(*slot);
         }
+        std::atomic_thread_fence(std::memory_order_acquire); // whoever held the slot's text is done with it
         FormatBlock(source, block, *slot, formatter.get());
         bool wake = false;
         {
@@ -120,18 +125,24 @@ void BlockFormatter::Work(data::TableSource &source)
     }
 }
 
+void BlockFormatter::TakeSpareText(Slot &slot)
+{
+    std::shared_ptr<std::string> held = std::move(slot.text);
+    for (std::shared_ptr<std::string> &spare : m_spareTexts) {
+        if (spare.use_count() == 1) {
+            slot.text = std::move(spare);
+            spare = std::move(held);
+            return;
+        }
+    }
+    slot.text = std::make_shared<std::string>();
+    m_spareTexts.push_back(std::move(held));
+}
+
 void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter)
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
     // anew for every block; `used` is how much of it this block holds, and the entries' ends mark the pieces.
-    // A text the writer still holds (its bytes on their way to the file) is left to it.
-    if (slot.text.use_count() > 1) {
-        auto fresh = std::make_shared<std::string>();
-        fresh->resize(slot.text->size());
-        slot.text = std::move(fresh);
-    } else {
-        std::atomic_thread_fence(std::memory_order_acquire); // the holder is done with it
-    }
     std::string &text = *slot.text;
     slot.entries.clear();
     size_t used = 0;

@@ -151,11 +151,16 @@ private:
     // Formats one block into the slot; stops at the first record that cannot be formatted.
     void FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter);
     void StopWorkers();
+    // Gives the slot a text no one holds any more in place of its own, which the writer still holds;
+    // with the lock held.
+    void TakeSpareText(Slot &slot);
 
     PiecePlan m_plan;
     int64_t m_blocks = 0;
     std::vector<Slot> m_slots;
     std::vector<std::unique_ptr<data::TableSource>> m_sources;
+    // Texts the slots gave up while the writer held them; free again once it has let go of them.
+    std::vector<std::shared_ptr<std::string>> m_spareTexts;
     std::vector<std::thread> m_threads;
 
     std::mutex m_mutex;
