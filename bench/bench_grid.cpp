@@ -1,23 +1,22 @@
 // The data grid on the large tables, Qt offscreen: opening the browse window and the list form to the first
 // painted rows, jumping to the last record, scrolling a page, and the heap the grid's model holds at 10,000
 // and at 1,000,000 records.
-#include "BenchTables.h"
 #include "app/ui/TBrowseForm.h"
+#include "BenchTables.h"
 #include "components/ui/QVDBGRID.h"
 #include "components/ui/TDBSearchBar.h"
 #include "components/ui/TListForm.h"
 #include "data/DataSource.h"
 #include "data/ui/QVTTable.h"
-#include "data/ui/TDBGrid.h"
 #include "data/ui/TDataSource.h"
+#include "data/ui/TDBGrid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -38,7 +37,7 @@ struct Source
     QWidget form;
     QVTTable table{&form};
     TDataSource source{&form, &table};
-    explicit Source(const std::string &path)
+    explicit Source(const std::string& path)
     {
         form.setGeometry(0, 0, 900, 600);
         table.SetTableName(path);
@@ -46,13 +45,13 @@ struct Source
     }
 };
 
-void Press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(target, &press);
 }
 
-void BrowseOpen(benchmark::State &state, const char *variable)
+void BrowseOpen(benchmark::State& state, const char* variable)
 {
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
@@ -67,7 +66,7 @@ void BrowseOpen(benchmark::State &state, const char *variable)
     }
 }
 
-void ListOpen(benchmark::State &state, const char *variable)
+void ListOpen(benchmark::State& state, const char* variable)
 {
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
@@ -80,7 +79,7 @@ void ListOpen(benchmark::State &state, const char *variable)
     bar.SetDataSource(&source.source);
     tabwell::components::ui::TDBSearchBar::SetListIniDirectory(
         QString::fromStdString(std::filesystem::temp_directory_path().string()));
-    TListForm::SetModalRunner([](TListForm &list) {
+    TListForm::SetModalRunner([](TListForm& list) {
         list.show();
         benchmark::DoNotOptimize(list.QVDBListGRID->grab());
         return 0;
@@ -91,8 +90,8 @@ void ListOpen(benchmark::State &state, const char *variable)
 }
 
 // Moves with a key and paints what the grid then shows.
-void KeyMove(benchmark::State &state, const char *variable, int key, Qt::KeyboardModifiers modifiers, int back,
-             Qt::KeyboardModifiers backModifiers)
+void KeyMove(benchmark::State& state, const char* variable, int key, Qt::KeyboardModifiers modifiers,
+             int back, Qt::KeyboardModifiers backModifiers)
 {
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
@@ -101,7 +100,7 @@ void KeyMove(benchmark::State &state, const char *variable, int key, Qt::Keyboar
     TBrowseForm browse(source.table, ScratchIni(), nullptr);
     browse.resize(900, 600);
     browse.show();
-    auto *grid = browse.QVDBBrowseGRID;
+    auto* grid = browse.QVDBBrowseGRID;
     grid->grab();
     for (auto _ : state) {
         Press(grid, key, modifiers);
@@ -114,7 +113,7 @@ void KeyMove(benchmark::State &state, const char *variable, int key, Qt::Keyboar
 }
 
 // Painting the grid where it stands, without a move: what every move's figure contains besides the move.
-void PaintOnly(benchmark::State &state, const char *variable)
+void PaintOnly(benchmark::State& state, const char* variable)
 {
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
@@ -129,7 +128,7 @@ void PaintOnly(benchmark::State &state, const char *variable)
     }
 }
 
-void ModelHeap(benchmark::State &state, const char *variable)
+void ModelHeap(benchmark::State& state, const char* variable)
 {
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
@@ -153,31 +152,58 @@ void ModelHeap(benchmark::State &state, const char *variable)
     state.counters["rows"] = rows;
 }
 
-void BM_BrowseOpenParadox(benchmark::State &s) { BrowseOpen(s, "TABWELL_BENCH_PX"); }
-void BM_BrowseOpenDbase(benchmark::State &s) { BrowseOpen(s, "TABWELL_BENCH_DBF"); }
-void BM_ListOpenParadox(benchmark::State &s) { ListOpen(s, "TABWELL_BENCH_PX"); }
-void BM_ListOpenDbase(benchmark::State &s) { ListOpen(s, "TABWELL_BENCH_DBF"); }
-void BM_JumpToEndParadox(benchmark::State &s)
+void BM_BrowseOpenParadox(benchmark::State& s)
+{
+    BrowseOpen(s, "TABWELL_BENCH_PX");
+}
+void BM_BrowseOpenDbase(benchmark::State& s)
+{
+    BrowseOpen(s, "TABWELL_BENCH_DBF");
+}
+void BM_ListOpenParadox(benchmark::State& s)
+{
+    ListOpen(s, "TABWELL_BENCH_PX");
+}
+void BM_ListOpenDbase(benchmark::State& s)
+{
+    ListOpen(s, "TABWELL_BENCH_DBF");
+}
+void BM_JumpToEndParadox(benchmark::State& s)
 {
     KeyMove(s, "TABWELL_BENCH_PX", Qt::Key_End, Qt::ControlModifier, Qt::Key_Home, Qt::ControlModifier);
 }
-void BM_JumpToEndDbase(benchmark::State &s)
+void BM_JumpToEndDbase(benchmark::State& s)
 {
     KeyMove(s, "TABWELL_BENCH_DBF", Qt::Key_End, Qt::ControlModifier, Qt::Key_Home, Qt::ControlModifier);
 }
-void BM_PageDownParadox(benchmark::State &s)
+void BM_PageDownParadox(benchmark::State& s)
 {
     KeyMove(s, "TABWELL_BENCH_PX", Qt::Key_PageDown, Qt::NoModifier, Qt::Key_Home, Qt::ControlModifier);
 }
-void BM_PageDownDbase(benchmark::State &s)
+void BM_PageDownDbase(benchmark::State& s)
 {
     KeyMove(s, "TABWELL_BENCH_DBF", Qt::Key_PageDown, Qt::NoModifier, Qt::Key_Home, Qt::ControlModifier);
 }
-void BM_PaintOnlyParadox(benchmark::State &s) { PaintOnly(s, "TABWELL_BENCH_PX"); }
-void BM_ModelHeapSmallParadox(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_PX_SMALL"); }
-void BM_ModelHeapParadox(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_PX"); }
-void BM_ModelHeapSmallDbase(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_DBF_SMALL"); }
-void BM_ModelHeapDbase(benchmark::State &s) { ModelHeap(s, "TABWELL_BENCH_DBF"); }
+void BM_PaintOnlyParadox(benchmark::State& s)
+{
+    PaintOnly(s, "TABWELL_BENCH_PX");
+}
+void BM_ModelHeapSmallParadox(benchmark::State& s)
+{
+    ModelHeap(s, "TABWELL_BENCH_PX_SMALL");
+}
+void BM_ModelHeapParadox(benchmark::State& s)
+{
+    ModelHeap(s, "TABWELL_BENCH_PX");
+}
+void BM_ModelHeapSmallDbase(benchmark::State& s)
+{
+    ModelHeap(s, "TABWELL_BENCH_DBF_SMALL");
+}
+void BM_ModelHeapDbase(benchmark::State& s)
+{
+    ModelHeap(s, "TABWELL_BENCH_DBF");
+}
 
 } // namespace
 
@@ -195,7 +221,7 @@ BENCHMARK(BM_ModelHeapParadox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ModelHeapSmallDbase)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ModelHeapDbase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

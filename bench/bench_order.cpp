@@ -24,10 +24,22 @@ void ChooseIndex(benchmark::State& state, const char* variable, const char* inde
     state.counters["records"] = static_cast<double>(table.RecordCount());
 }
 
-void BM_OrderParadoxInteger(benchmark::State& state) { ChooseIndex(state, "TABWELL_BENCH_PX", "QTY"); }
-void BM_OrderParadoxString(benchmark::State& state) { ChooseIndex(state, "TABWELL_BENCH_PX", "NAME"); }
-void BM_OrderDbaseInteger(benchmark::State& state) { ChooseIndex(state, "TABWELL_BENCH_DBF", "QTY"); }
-void BM_OrderDbaseString(benchmark::State& state) { ChooseIndex(state, "TABWELL_BENCH_DBF", "NAME"); }
+void BM_OrderParadoxInteger(benchmark::State& state)
+{
+    ChooseIndex(state, "TABWELL_BENCH_PX", "QTY");
+}
+void BM_OrderParadoxString(benchmark::State& state)
+{
+    ChooseIndex(state, "TABWELL_BENCH_PX", "NAME");
+}
+void BM_OrderDbaseInteger(benchmark::State& state)
+{
+    ChooseIndex(state, "TABWELL_BENCH_DBF", "QTY");
+}
+void BM_OrderDbaseString(benchmark::State& state)
+{
+    ChooseIndex(state, "TABWELL_BENCH_DBF", "NAME");
+}
 
 } // namespace
 

@@ -39,29 +39,29 @@ public:
         AddIndex("BYNAME", {"NAME", "ADDRESS"});
         AddIndex("BYDATE", {"ODATE"});
     }
-    const data::TableInfo &Info() const override { return m_inner->Info(); }
-    const std::vector<data::FieldDef> &Fields() const override { return m_inner->Fields(); }
-    const std::vector<data::IndexDef> &Indexes() const override { return m_indexes; }
+    const data::TableInfo& Info() const override { return m_inner->Info(); }
+    const std::vector<data::FieldDef>& Fields() const override { return m_inner->Fields(); }
+    const std::vector<data::IndexDef>& Indexes() const override { return m_indexes; }
     uint32_t RecordCount() const override { return m_inner->RecordCount(); }
     bool RecordCountPending() const override { return m_inner->RecordCountPending(); }
     bool HasRecord(uint32_t n) override { return m_inner->HasRecord(n); }
-    const uint8_t *Record(uint32_t n) override { return m_inner->Record(n); }
-    void Read(const uint8_t *record, int field, data::Value &out) override
+    const uint8_t* Record(uint32_t n) override { return m_inner->Record(n); }
+    void Read(const uint8_t* record, int field, data::Value& out) override
     {
         m_inner->Read(record, field, out);
     }
-    bool IsNull(const uint8_t *record, int field) override { return m_inner->IsNull(record, field); }
-    char *PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *p) override
+    bool IsNull(const uint8_t* record, int field) override { return m_inner->IsNull(record, field); }
+    char* PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* p) override
     {
         return m_inner->PutText(record, field, fs, p);
     }
 
 private:
-    void AddIndex(const std::string &name, const std::vector<std::string> &fields)
+    void AddIndex(const std::string& name, const std::vector<std::string>& fields)
     {
         data::IndexDef def;
         def.name = name;
-        for (const std::string &field : fields) {
+        for (const std::string& field : fields) {
             for (size_t i = 0; i < m_inner->Fields().size(); ++i) {
                 if (m_inner->Fields()[i].name == field)
                     def.fields.push_back(static_cast<int>(i));
@@ -79,16 +79,16 @@ private:
 struct Bench
 {
     QWidget form;
-    data::ui::QVTTable *table = nullptr;
-    data::ui::TDataSource *source = nullptr;
-    components::ui::TDBSearchBar *bar = nullptr;
+    data::ui::QVTTable* table = nullptr;
+    data::ui::TDataSource* source = nullptr;
+    components::ui::TDBSearchBar* bar = nullptr;
 
-    explicit Bench(const std::string &path)
+    explicit Bench(const std::string& path)
     {
         table = new data::ui::QVTTable(&form);
         table->SetComponentName("Orders");
         table->SetTableName(path);
-        table->SetSourceOpener([](const std::string &file, const data::OpenOptions &options) {
+        table->SetSourceOpener([](const std::string& file, const data::OpenOptions& options) {
             return std::make_unique<IndexedSource>(data::OpenTableSource(file, options));
         });
         source = new data::ui::TDataSource(&form, table);
@@ -105,7 +105,7 @@ struct Bench
 // Made at the first benchmark that needs it, taken down in main() while the application still stands.
 std::unique_ptr<Bench> sharedBench;
 
-Bench *Shared(benchmark::State &state)
+Bench* Shared(benchmark::State& state)
 {
     if (!sharedBench) {
         const std::string path = bench::TablePath(state, "TABWELL_BENCH_PX");
@@ -116,7 +116,7 @@ Bench *Shared(benchmark::State &state)
     return sharedBench.get();
 }
 
-void SelectEntry(components::ui::TIndexCombo &chooser, const QString &name)
+void SelectEntry(components::ui::TIndexCombo& chooser, const QString& name)
 {
     chooser.setCurrentIndex(chooser.findText(name));
     chooser.SelectionChange();
@@ -125,12 +125,12 @@ void SelectEntry(components::ui::TIndexCombo &chooser, const QString &name)
 // A pick in the chooser: the table takes the index, which costs the computation of its order. Argument 0
 // picks BYDATE (a date key) from BYNAME, 1 BYNAME (two text fields in the international order) from BYDATE;
 // only the pick is timed.
-void BM_SwitchIndexFromChooser(benchmark::State &state)
+void BM_SwitchIndexFromChooser(benchmark::State& state)
 {
-    Bench *b = Shared(state);
+    Bench* b = Shared(state);
     if (!b)
         return;
-    components::ui::TIndexCombo &chooser = *b->bar->Chooser();
+    components::ui::TIndexCombo& chooser = *b->bar->Chooser();
     const bool toDate = state.range(0) == 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,9 +143,9 @@ void BM_SwitchIndexFromChooser(benchmark::State &state)
 BENCHMARK(BM_SwitchIndexFromChooser)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same switch made on the table directly, for comparison: the chooser adds nothing of its own.
-void BM_SwitchIndexOnTable(benchmark::State &state)
+void BM_SwitchIndexOnTable(benchmark::State& state)
 {
-    Bench *b = Shared(state);
+    Bench* b = Shared(state);
     if (!b)
         return;
     bool byDate = true;
@@ -158,13 +158,13 @@ void BM_SwitchIndexOnTable(benchmark::State &state)
 BENCHMARK(BM_SwitchIndexOnTable)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The search button pressed until the mask is on the screen and painted.
-void BM_OpenSearchMask(benchmark::State &state)
+void BM_OpenSearchMask(benchmark::State& state)
 {
-    Bench *b = Shared(state);
+    Bench* b = Shared(state);
     if (!b)
         return;
     Clock::time_point start;
-    components::ui::TFSearchDlg::SetModalRunner([&](components::ui::TFSearchDlg &dialog) {
+    components::ui::TFSearchDlg::SetModalRunner([&](components::ui::TFSearchDlg& dialog) {
         dialog.show();
         QApplication::processEvents();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -180,14 +180,14 @@ void BM_OpenSearchMask(benchmark::State &state)
 BENCHMARK(BM_OpenSearchMask)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // OK pressed until the table stands on the nearest record and the window has caught up.
-void BM_SearchFromOk(benchmark::State &state)
+void BM_SearchFromOk(benchmark::State& state)
 {
-    Bench *b = Shared(state);
+    Bench* b = Shared(state);
     if (!b)
         return;
-    const char *names[] = {"Meier", "Bauer", "Schmidt", "Zander", "Abel", "Nowak", "Huber", "Lang"};
+    const char* names[] = {"Meier", "Bauer", "Schmidt", "Zander", "Abel", "Nowak", "Huber", "Lang"};
     size_t n = 0;
-    components::ui::TFSearchDlg::SetModalRunner([&](components::ui::TFSearchDlg &dialog) {
+    components::ui::TFSearchDlg::SetModalRunner([&](components::ui::TFSearchDlg& dialog) {
         dialog.show();
         QApplication::processEvents();
         dialog.MaskEdit1->setText(QString::fromLatin1(names[n++ % 8]));
@@ -206,13 +206,13 @@ BENCHMARK(BM_SearchFromOk)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The offscreen platform says on every fixed-size dialog that it cannot pass size hints on.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (!text.contains(QLatin1String("propagateSizeHints")))
             fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
     });

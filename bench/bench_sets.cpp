@@ -49,9 +49,9 @@ void WriteSet(IniFile& ini, const fs::path& dir)
         ini.WriteInteger("TableFields", "Size-" + n, r);
     }
     ini.WriteInteger("Settings", "Fields", kRows);
-    for (const char* key : {"Columns", "Lines", "Separator", "ExportFileFilter", "ExportFileMask", "ExportDir",
-                            "ExportFile", "FieldNames", "IndexName", "RangeBegin1", "RangeBegin2", "RangeEnd1",
-                            "RangeEnd2", "RangeActive"})
+    for (const char* key :
+         {"Columns", "Lines", "Separator", "ExportFileFilter", "ExportFileMask", "ExportDir", "ExportFile",
+          "FieldNames", "IndexName", "RangeBegin1", "RangeBegin2", "RangeEnd1", "RangeEnd2", "RangeActive"})
         ini.WriteString("Settings", key, "");
 }
 

@@ -43,7 +43,8 @@ bool ClickEntry(QListWidget* list, const QString& name)
         if (item->text() != name)
             continue;
         list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(item).center());
         return true;
     }
     return false;

@@ -2,9 +2,9 @@
 // .MDX and the .NDX, each part separated by the marker below. Every record and field is decoded both ways,
 // and the key of every tag whose expression the engine computes is computed for every record. Then the
 // table is walked in every index order the engine computes.
-#include "WalkOrders.h"
 #include "data/dbase/DbaseTable.h"
 #include "platform/Error.h"
+#include "WalkOrders.h"
 
 #include <memory>
 #include <optional>

@@ -2,9 +2,9 @@
 // file. Every record is read in memory, then the key is loaded and saved through the user directory as the
 // program does it. A saved value must load back (cut as the file stores it), and a file of whole records must
 // stay one (a torn tail that the search never reached is kept as it was).
-#include "FuzzFiles.h"
 #include "filter/FilterFile.h"
 #include "filter/FilterMemory.h"
+#include "FuzzFiles.h"
 #include "platform/Error.h"
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
@@ -22,8 +22,8 @@ public:
     void Error(const std::string&) override {}
     void Information(const std::string&) override {}
     void Message(const std::string&) override {}
-    tabwell::platform::MessageButton Confirm(const std::string&,
-                                             const std::vector<tabwell::platform::MessageButton>& buttons) override
+    tabwell::platform::MessageButton
+    Confirm(const std::string&, const std::vector<tabwell::platform::MessageButton>& buttons) override
     {
         return buttons.empty() ? tabwell::platform::MessageButton::Ok : buttons.front();
     }
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t newline = input.find('\n');
     const std::string key(input.substr(0, newline));
-    const std::string_view bytes = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+    const std::string_view bytes =
+        newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
     // Every record, in memory.
     FilterFile file;

@@ -35,7 +35,8 @@ bool Writable(std::string_view value)
            tabwell::platform::IsValidUtf8(value);
 }
 
-void ExpectValue(const IniFile& ini, const std::string& section, const std::string& key, const std::string& value)
+void ExpectValue(const IniFile& ini, const std::string& section, const std::string& key,
+                 const std::string& value)
 {
     if (ini.ReadString(section, key, "\x01missing") != value)
         std::abort();
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Writable(value))
         value = "value";
 
-    const std::string path = tabwell::fuzz::WriteScratchFile(tabwell::fuzz::ScratchFolder() / "fuzz.ini", input);
+    const std::string path =
+        tabwell::fuzz::WriteScratchFile(tabwell::fuzz::ScratchFolder() / "fuzz.ini", input);
     try {
         IniFile ini(path);
         ReadEverything(ini);
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<std::string> sections = ini.ReadSections();
         // A key the file already holds is rewritten in place, so it must read back whatever its name.
         const std::string section = sections.empty() ? std::string() : sections.front();
-        const std::vector<std::string> keys = sections.empty() ? std::vector<std::string>() : ini.ReadSection(section);
+        const std::vector<std::string> keys =
+            sections.empty() ? std::vector<std::string>() : ini.ReadSection(section);
         const bool plainName = !keys.empty();
         const std::string key = plainName ? keys.front() : std::string();
 
@@ -79,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (plainName)
             ExpectValue(again, section, key, value);
         ExpectValue(again, "FuzzWritten", "Value", value);
-        if (again.ReadInteger("FuzzWritten", "Number", 0) != -123456789 || !again.ReadBool("FuzzWritten", "Flag", false))
+        if (again.ReadInteger("FuzzWritten", "Number", 0) != -123456789 ||
+            !again.ReadBool("FuzzWritten", "Flag", false))
             std::abort();
 
         again.DeleteKey("FuzzWritten", "Flag");

@@ -1,8 +1,7 @@
 #include "app/ExportSetFile.h"
 
-#include "app/SettingsFile.h"
-
 #include "app/ProfileKeys.h"
+#include "app/SettingsFile.h"
 #include "export/FieldGrid.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
@@ -27,18 +26,20 @@ std::string RowKey(const char* prefix, int row)
 
 std::string TooManyRowsMessage(const std::string& path, int rows)
 {
-    return std::string("Invalid value ") + std::to_string(rows) + " of key \"" + keys::kFields + "\" in " + path +
-           ": an export set holds at most " + std::to_string(exporting::FieldGrid::kMaxFieldRows) + " field rows";
+    return std::string("Invalid value ") + std::to_string(rows) + " of key \"" + keys::kFields + "\" in " +
+           path + ": an export set holds at most " + std::to_string(exporting::FieldGrid::kMaxFieldRows) +
+           " field rows";
 }
 
 // A migration set stores its choice in keys of its own and Columns for the layout, which is what a reader
 // that knows no migration format falls back to. Any other set drops keys an earlier save may have left.
-void WriteMigrationKeys(platform::IniFile &ini, const ExportChoices &choices)
+void WriteMigrationKeys(platform::IniFile& ini, const ExportChoices& choices)
 {
     using namespace keys;
-    const std::optional<exporting::MigrationOptions> &migration = choices.migration;
+    const std::optional<exporting::MigrationOptions>& migration = choices.migration;
     if (!migration) {
-        for (const char *key : {kMigrationFormat, kMigrationSeparator, kMigrationEncoding, kMigrationBlobs, kSqlDialect})
+        for (const char* key :
+             {kMigrationFormat, kMigrationSeparator, kMigrationEncoding, kMigrationBlobs, kSqlDialect})
             ini.DeleteKey(kSettings, key);
         return;
     }
@@ -53,14 +54,16 @@ void WriteMigrationKeys(platform::IniFile &ini, const ExportChoices &choices)
 
 // A set without a known MigrationFormat is a Columns or Lines set; unknown option texts take the defaults.
 // Call it after the layout keys: the header line follows "FieldNames".
-std::optional<exporting::MigrationOptions> ReadMigrationKeys(const platform::IniFile &ini, bool fieldNames)
+std::optional<exporting::MigrationOptions> ReadMigrationKeys(const platform::IniFile& ini, bool fieldNames)
 {
     using namespace keys;
     exporting::MigrationOptions migration;
-    if (!exporting::MigrationFormatFromName(ini.ReadString(kSettings, kMigrationFormat, ""), migration.format))
+    if (!exporting::MigrationFormatFromName(ini.ReadString(kSettings, kMigrationFormat, ""),
+                                            migration.format))
         return std::nullopt;
     migration.separator = ini.ReadString(kSettings, kMigrationSeparator, migration.separator);
-    exporting::MigrationEncodingFromName(ini.ReadString(kSettings, kMigrationEncoding, "utf-8"), migration.encoding);
+    exporting::MigrationEncodingFromName(ini.ReadString(kSettings, kMigrationEncoding, "utf-8"),
+                                         migration.encoding);
     exporting::BlobPlacementFromName(ini.ReadString(kSettings, kMigrationBlobs, "files"), migration.blobs);
     exporting::SqlDialectFromName(ini.ReadString(kSettings, kSqlDialect, "sqlite"), migration.dialect);
     migration.header = fieldNames;
@@ -68,7 +71,7 @@ std::optional<exporting::MigrationOptions> ReadMigrationKeys(const platform::Ini
 }
 
 // A number the program knows is taken; anything else leaves the code page to the table (0).
-int ReadCodePage(const platform::IniFile &ini)
+int ReadCodePage(const platform::IniFile& ini)
 {
     const std::string text = ini.ReadString(keys::kSettings, keys::kCodePage, "");
     int number = 0;
@@ -82,7 +85,7 @@ int ReadCodePage(const platform::IniFile &ini)
 
 ExportSetFile::ExportSetFile(std::string path) : m_path(std::move(path)) {}
 
-void ExportSetFile::Write(const ExportChoices &choices) const
+void ExportSetFile::Write(const ExportChoices& choices) const
 {
     using namespace keys;
     // Every key is written into the text in memory, each with the effect it has on the file, and the file
@@ -97,10 +100,10 @@ void ExportSetFile::Write(const ExportChoices &choices) const
 
     // The whole section is written anew, so no row key of an older, longer field list survives.
     ini.EraseSection(kTableFields);
-    const exporting::FieldGrid &grid = choices.grid;
+    const exporting::FieldGrid& grid = choices.grid;
     int count = 0;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        const std::string &name = grid.Cell(GridColumn::Fieldname, r);
+        const std::string& name = grid.Cell(GridColumn::Fieldname, r);
         if (name.empty())
             continue;
         ++count;
@@ -140,7 +143,7 @@ ExportChoices ExportSetFile::Read() const
     // The count decides how many rows are made and looked up, so one that no grid can have makes no row;
     // the opening refuses it (CheckFieldCount) instead of building millions of "?" rows.
     choices.fieldCount = ini.ReadInteger(kSettings, kFields, 0);
-    exporting::FieldGrid &grid = choices.grid;
+    exporting::FieldGrid& grid = choices.grid;
     const int rows = choices.fieldCount <= exporting::FieldGrid::kMaxFieldRows ? choices.fieldCount : 0;
     for (int r = 1; r <= rows; ++r) {
         if (r >= grid.RowCount())
@@ -148,13 +151,14 @@ ExportChoices ExportSetFile::Read() const
         grid.SetCell(GridColumn::Export, r, ini.ReadString(kTableFields, RowKey(kSelectionPrefix, r), ""));
         grid.SetCell(GridColumn::Fieldname, r, ini.ReadString(kTableFields, RowKey(kFieldPrefix, r), "?"));
         grid.SetCell(GridColumn::Type, r, ini.ReadString(kTableFields, RowKey(kTypePrefix, r), "?"));
-        grid.SetCell(GridColumn::Size, r, std::to_string(ini.ReadInteger(kTableFields, RowKey(kSizePrefix, r), 0)));
+        grid.SetCell(GridColumn::Size, r,
+                     std::to_string(ini.ReadInteger(kTableFields, RowKey(kSizePrefix, r), 0)));
     }
 
     ReadLayoutKeys(ini, choices);
     choices.migration = ReadMigrationKeys(ini, choices.fieldNames);
     choices.indexName = ini.ReadString(kSettings, kIndexName, "");
-    filter::ExportRange &range = choices.range;
+    filter::ExportRange& range = choices.range;
     range.begin1 = ini.ReadString(kSettings, kRangeBegin1, "");
     range.begin2 = ini.ReadString(kSettings, kRangeBegin2, "");
     range.end1 = ini.ReadString(kSettings, kRangeEnd1, "");
@@ -165,7 +169,7 @@ ExportChoices ExportSetFile::Read() const
     return choices;
 }
 
-void ExportSetFile::CheckFieldCount(const ExportChoices &choices) const
+void ExportSetFile::CheckFieldCount(const ExportChoices& choices) const
 {
     if (choices.fieldCount > exporting::FieldGrid::kMaxFieldRows)
         throw Error(TooManyRowsMessage(m_path, choices.fieldCount));

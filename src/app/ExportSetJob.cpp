@@ -41,7 +41,8 @@ std::string FindListed(const fs::path& dir, const std::string& name)
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (platform::EqualsIgnoreAsciiCase(entry, name) && listed(it->path()) && (found.empty() || entry < found))
+        if (platform::EqualsIgnoreAsciiCase(entry, name) && listed(it->path()) &&
+            (found.empty() || entry < found))
             found = entry;
     }
     return found;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Table.h"
 #include "export/ExportOptions.h"
 #include "export/ExportRun.h"
-#include "data/Table.h"
 #include "export/FieldGrid.h"
 #include "filter/ExportRange.h"
 

@@ -7,7 +7,7 @@ namespace tabwell::app {
 
 using namespace keys;
 
-SettingsFile::SettingsFile(const std::filesystem::path &configDirectory)
+SettingsFile::SettingsFile(const std::filesystem::path& configDirectory)
     : m_path(configDirectory / kSettingsFileName)
 {
 }
@@ -26,7 +26,7 @@ ExportChoices SettingsFile::Read() const
     return choices;
 }
 
-void SettingsFile::Write(const ExportChoices &choices) const
+void SettingsFile::Write(const ExportChoices& choices) const
 {
     // The keys go into the text in memory, each as a single write would change the file, and the file is
     // replaced once: a failure leaves the settings that were there whole.
@@ -39,7 +39,7 @@ void SettingsFile::Write(const ExportChoices &choices) const
     ini.Commit();
 }
 
-void ReadLayoutKeys(const platform::IniFile &ini, ExportChoices &choices)
+void ReadLayoutKeys(const platform::IniFile& ini, ExportChoices& choices)
 {
     // The two layouts are radio buttons: a file that sets both gives Lines, the one checked last.
     choices.columns = ini.ReadBool(kSettings, kColumns, kColumnsDefault);
@@ -54,7 +54,7 @@ void ReadLayoutKeys(const platform::IniFile &ini, ExportChoices &choices)
     choices.fieldNames = ini.ReadBool(kSettings, kFieldNames, kFieldNamesDefault);
 }
 
-void WriteLayoutKeys(platform::IniFile &ini, const ExportChoices &choices)
+void WriteLayoutKeys(platform::IniFile& ini, const ExportChoices& choices)
 {
     ini.WriteBool(kSettings, kColumns, choices.columns);
     ini.WriteBool(kSettings, kLines, choices.lines);

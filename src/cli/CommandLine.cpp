@@ -28,7 +28,8 @@ std::vector<FieldChoice> ParseFields(const std::string& list)
     size_t start = 0;
     while (true) {
         const size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item.empty())
             throw UsageError("--fields: empty field name in '" + list + "'");
         FieldChoice choice;
@@ -72,13 +73,15 @@ int ParseEncoding(const std::string& text)
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
-        throw UsageError("--encoding takes utf-8, utf-8-bom or a code page number such as 1252, not '" + text + "'");
+        throw UsageError("--encoding takes utf-8, utf-8-bom or a code page number such as 1252, not '" +
+                         text + "'");
     return value;
 }
 
 // The choice an option's word names (in any case), or the usage error that lists the words it takes.
 template <typename T>
-T ChosenWord(const std::string& word, std::initializer_list<std::pair<const char*, T>> choices, const char* usage)
+T ChosenWord(const std::string& word, std::initializer_list<std::pair<const char*, T>> choices,
+             const char* usage)
 {
     const std::string upper = platform::UpperAscii(word);
     for (const auto& [name, choice] : choices) {
@@ -111,7 +114,8 @@ bool ParseMigrationOption(const std::string& arg, const std::function<std::strin
         return true;
     }
     if (arg == "--line-end") {
-        cl.migration.crlf = ChosenWord<bool>(value(), {{"CRLF", true}, {"LF", false}}, "--line-end takes crlf or lf");
+        cl.migration.crlf =
+            ChosenWord<bool>(value(), {{"CRLF", true}, {"LF", false}}, "--line-end takes crlf or lf");
     } else if (arg == "--encoding") {
         cl.migration.encoding = ParseEncoding(value());
     } else if (arg == "--blobs") {
@@ -141,7 +145,8 @@ void SettleFormat(CommandLine& cl)
     }
     if (cl.layout != exporting::ExportLayout::Migration) {
         if (cl.migrationOptionGiven)
-            throw UsageError("--line-end, --encoding, --blobs and --sql-dialect belong to --format csv, jsonl or sql");
+            throw UsageError(
+                "--line-end, --encoding, --blobs and --sql-dialect belong to --format csv, jsonl or sql");
         return;
     }
     cl.migration.header = cl.header;
@@ -354,8 +359,8 @@ std::string UsageText()
            "  --encoding ENC           csv, sql: utf-8 (default), utf-8-bom or a code page number\n"
            "  --blobs files|inline     csv, jsonl: binary values as files in FILE.blobs/ (default) or\n"
            "                           base64 in the cell; standard output needs inline\n"
-           "  --sql-dialect NAME       sql: sqlite (default) or postgresql\n"
-           + FolderUsageText() +
+           "  --sql-dialect NAME       sql: sqlite (default) or postgresql\n" +
+           FolderUsageText() +
            "  -h, --help, --version\n"
            "\n"
            "Exit status 0 on success; otherwise one line on standard error and a non-zero status.\n";

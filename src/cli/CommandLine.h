@@ -31,15 +31,15 @@ enum class Command
 // The choices of a run over a whole folder of tables (--all).
 struct FolderChoice
 {
-    std::string folder;                 // --all DIR
-    std::string target;                 // "sqlite", "csv" or "jsonl" of --into
-    std::string into;                   // the FILE or FOLDER of --into
-    std::optional<std::string> schema;  // --schema FOLDER
-    std::optional<std::string> report;  // --report FILE
+    std::string folder;                // --all DIR
+    std::string target;                // "sqlite", "csv" or "jsonl" of --into
+    std::string into;                  // the FILE or FOLDER of --into
+    std::optional<std::string> schema; // --schema FOLDER
+    std::optional<std::string> report; // --report FILE
     bool replace = false;
     bool skipUnreadableMemos = false;
     bool includeDeleted = false;
-    bool given = false;                 // any of these options
+    bool given = false; // any of these options
 };
 
 // One --fields entry: the field and, when given, the text of its Size cell.
@@ -53,21 +53,21 @@ struct FieldChoice
 struct CommandLine
 {
     Command command = Command::Help;
-    std::string table;                      // the table file, or the export set file
-    std::optional<std::string> output;      // -o FILE; standard output when absent or "-"
-    std::vector<FieldChoice> fields;        // empty: every field in table order with its own size
+    std::string table;                 // the table file, or the export set file
+    std::optional<std::string> output; // -o FILE; standard output when absent or "-"
+    std::vector<FieldChoice> fields;   // empty: every field in table order with its own size
     exporting::ExportLayout layout = exporting::ExportLayout::Columns;
-    std::string separator = "<TAB>";        // the separator combo's text
+    std::string separator = "<TAB>"; // the separator combo's text
     bool header = true;
     std::string indexName;
     std::vector<std::pair<std::string, std::string>> fromBounds; // field, text of its From cell
     std::vector<std::pair<std::string, std::string>> toBounds;
-    std::vector<std::string> rangeFrom;     // key range start, one text per key field (at most two)
+    std::vector<std::string> rangeFrom; // key range start, one text per key field (at most two)
     std::vector<std::string> rangeTo;
     bool rangeFromGiven[2] = {false, false};
     bool rangeToGiven[2] = {false, false};
     int codePage = 0;
-    std::optional<std::string> password;     // never printed
+    std::optional<std::string> password; // never printed
     std::optional<std::string> passwordFile;
 
     // The migration formats (--format csv|jsonl|sql and the options that belong to them).

@@ -97,7 +97,8 @@ migrate::CodePageDecision OpenTable(const CommandLine& cl, data::Table& table)
     return decision;
 }
 
-void SetRow(exporting::FieldGrid& grid, int row, const data::Field& field, bool marked, const std::string& size)
+void SetRow(exporting::FieldGrid& grid, int row, const data::Field& field, bool marked,
+            const std::string& size)
 {
     if (row >= grid.RowCount())
         grid.SetRowCount(row + 1);
@@ -165,9 +166,12 @@ std::string ReportLine(const exporting::ExportResult& result)
 CommandResult Outcome(const exporting::ExportResult& result)
 {
     switch (result.status) {
-    case exporting::ExportStatus::Finished: return {};
-    case exporting::ExportStatus::Canceled: return {kExitInterrupted, exporting::kExportCanceled};
-    case exporting::ExportStatus::Failed: break;
+    case exporting::ExportStatus::Finished:
+        return {};
+    case exporting::ExportStatus::Canceled:
+        return {kExitInterrupted, exporting::kExportCanceled};
+    case exporting::ExportStatus::Failed:
+        break;
     }
     return {kExitFailed, ReportLine(result)};
 }

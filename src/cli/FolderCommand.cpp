@@ -45,16 +45,18 @@ public:
         const double seconds = std::chrono::duration<double>(now - m_start).count();
         std::string left = "";
         if (p.bytesDone > 0 && p.bytesTotal > p.bytesDone && seconds > 0.5)
-            left = ", " + std::to_string(static_cast<long long>(seconds * static_cast<double>(p.bytesTotal - p.bytesDone) /
-                                                                 static_cast<double>(p.bytesDone))) +
+            left = ", " +
+                   std::to_string(
+                       static_cast<long long>(seconds * static_cast<double>(p.bytesTotal - p.bytesDone) /
+                                              static_cast<double>(p.bytesDone))) +
                    " s left";
         const int width = 20;
         const int filled = p.bytesTotal > 0 ? static_cast<int>(width * p.bytesDone / p.bytesTotal) : 0;
         std::string bar(static_cast<size_t>(filled), '#');
         bar.resize(width, '.');
-        std::fprintf(stderr, "\r[%s] tables %zu/%zu, %llu records, %s of %s%s\033[K", bar.c_str(), p.tablesDone,
-                     p.tableCount, static_cast<unsigned long long>(p.records), Megabytes(p.bytesDone).c_str(),
-                     Megabytes(p.bytesTotal).c_str(), left.c_str());
+        std::fprintf(stderr, "\r[%s] tables %zu/%zu, %llu records, %s of %s%s\033[K", bar.c_str(),
+                     p.tablesDone, p.tableCount, static_cast<unsigned long long>(p.records),
+                     Megabytes(p.bytesDone).c_str(), Megabytes(p.bytesTotal).c_str(), left.c_str());
         std::fflush(stderr);
         m_drawn = true;
     }

@@ -39,8 +39,9 @@ void SettleFolder(CommandLine& cl, const std::vector<std::string>& positional)
     if (!positional.empty())
         throw UsageError("--all takes the folder as its value, not '" + positional[0] + "' besides");
     if (f.folder.empty())
-        throw UsageError("--into, --schema, --report, --replace, --skip-unreadable-memos and --include-deleted "
-                         "belong to --all DIR");
+        throw UsageError(
+            "--into, --schema, --report, --replace, --skip-unreadable-memos and --include-deleted "
+            "belong to --all DIR");
     if (f.into.empty() && !f.schema)
         throw UsageError("--all needs --into sqlite:FILE, csv:FOLDER or jsonl:FOLDER, or --schema FOLDER");
     if (cl.migrationOptionGiven && !f.schema)

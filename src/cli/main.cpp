@@ -46,12 +46,24 @@ int main(int argc, char** argv)
     try {
         CommandResult result;
         switch (cl.command) {
-        case Command::Help: std::fputs(UsageText().c_str(), stdout); return 0;
-        case Command::Version: std::puts("tabwell-export 0.1.0"); return 0;
-        case Command::Info: result = RunInfo(cl); break;
-        case Command::Export: result = RunExport(cl); break;
-        case Command::ExportSet: result = RunExportSet(cl); break;
-        case Command::Folder: result = RunFolder(cl); break;
+        case Command::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case Command::Version:
+            std::puts("tabwell-export 0.1.0");
+            return 0;
+        case Command::Info:
+            result = RunInfo(cl);
+            break;
+        case Command::Export:
+            result = RunExport(cl);
+            break;
+        case Command::ExportSet:
+            result = RunExportSet(cl);
+            break;
+        case Command::Folder:
+            result = RunFolder(cl);
+            break;
         }
         if (result.status != 0)
             return Fail(result.status, result.message);

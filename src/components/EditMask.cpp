@@ -9,7 +9,7 @@ namespace {
 // Characters that mean something in a Qt input mask and must be escaped to stand for themselves.
 constexpr std::string_view kQtMaskCharacters = "AaNnXx90Dd#HhBb><!\\;[]{}";
 
-void AppendLiteral(std::string &out, char c)
+void AppendLiteral(std::string& out, char c)
 {
     if (kQtMaskCharacters.find(c) != std::string_view::npos)
         out += '\\';
@@ -18,7 +18,7 @@ void AppendLiteral(std::string &out, char c)
 
 } // namespace
 
-std::string InputMaskFromEditMask(const std::string &editMask, char dateSeparator, char timeSeparator)
+std::string InputMaskFromEditMask(const std::string& editMask, char dateSeparator, char timeSeparator)
 {
     // The mask runs to the first ";" that is not escaped; the third piece is the blank character.
     std::string mask;

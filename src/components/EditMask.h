@@ -10,6 +10,6 @@ namespace tabwell::components {
 // settings), _ (a blank), every other character as a literal, and the blank character (by default "_"). Not
 // mapped: ! (blanks trimmed at the front; the edit keeps its blanks at the end) and the save-literals flag:
 // the text the edit returns always holds the literals. An empty mask gives the empty input mask (no mask).
-std::string InputMaskFromEditMask(const std::string &editMask, char dateSeparator, char timeSeparator);
+std::string InputMaskFromEditMask(const std::string& editMask, char dateSeparator, char timeSeparator);
 
 } // namespace tabwell::components

@@ -11,9 +11,9 @@
 
 namespace tabwell::components {
 
-std::vector<data::Field *> GridColumns(data::Table &table)
+std::vector<data::Field*> GridColumns(data::Table& table)
 {
-    std::vector<data::Field *> columns;
+    std::vector<data::Field*> columns;
     if (!table.Active())
         return columns;
     for (int i = 0; i < table.FieldCount(); ++i) {
@@ -23,11 +23,14 @@ std::vector<data::Field *> GridColumns(data::Table &table)
     return columns;
 }
 
-std::string LayoutSection(const std::string &iniFileSection) { return iniFileSection + ":Fields"; }
+std::string LayoutSection(const std::string& iniFileSection)
+{
+    return iniFileSection + ":Fields";
+}
 
 namespace {
 
-int WidthOf(const std::string &text)
+int WidthOf(const std::string& text)
 {
     const int64_t width = platform::TextToInteger(text);
     // The platform's integers are 32 bits wide; a larger number is no integer to it.
@@ -38,7 +41,7 @@ int WidthOf(const std::string &text)
 
 } // namespace
 
-bool LoadGridLayout(const platform::IniFile &ini, const std::string &iniFileSection, data::Table &table)
+bool LoadGridLayout(const platform::IniFile& ini, const std::string& iniFileSection, data::Table& table)
 {
     const std::string section = LayoutSection(iniFileSection);
     bool read = false;
@@ -51,8 +54,8 @@ bool LoadGridLayout(const platform::IniFile &ini, const std::string &iniFileSect
             continue;
         const std::string name = value.substr(0, semicolon);
         const int width = WidthOf(value.substr(semicolon + 1));
-        const std::vector<data::Field *> columns = GridColumns(table);
-        for (data::Field *f : columns) {
+        const std::vector<data::Field*> columns = GridColumns(table);
+        for (data::Field* f : columns) {
             if (f->FieldName() == name) {
                 // The field takes the place in the field order of the one shown in column I, so it becomes
                 // column I even where hidden fields (a "_KENN" key) stand before it; without hidden fields
@@ -66,19 +69,19 @@ bool LoadGridLayout(const platform::IniFile &ini, const std::string &iniFileSect
     return read;
 }
 
-void SaveGridLayout(platform::IniFile &ini, const std::string &iniFileSection, data::Table &table)
+void SaveGridLayout(platform::IniFile& ini, const std::string& iniFileSection, data::Table& table)
 {
     const std::string section = LayoutSection(iniFileSection);
     ini.Hold();
     ini.EraseSection(section);
-    const std::vector<data::Field *> columns = GridColumns(table);
+    const std::vector<data::Field*> columns = GridColumns(table);
     for (size_t i = 0; i < columns.size(); ++i)
         ini.WriteString(section, std::to_string(i),
                         columns[i]->FieldName() + ";" + std::to_string(columns[i]->DisplayWidth()));
     ini.Commit();
 }
 
-std::string TableNameOf(const std::string &path)
+std::string TableNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -88,10 +91,10 @@ std::string TableNameOf(const std::string &path)
     return name;
 }
 
-std::string LayoutSectionName(const std::string &prefix, const std::string &tableName)
+std::string LayoutSectionName(const std::string& prefix, const std::string& tableName)
 {
     std::string name = tableName;
-    for (char &c : name) {
+    for (char& c : name) {
         if (c == '[' || c == ']')
             c = '_';
     }

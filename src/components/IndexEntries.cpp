@@ -8,13 +8,13 @@
 
 namespace tabwell::components {
 
-void RemoveFieldNamedIndexes(std::vector<std::string> &names, const std::vector<std::string> &fieldNames)
+void RemoveFieldNamedIndexes(std::vector<std::string>& names, const std::vector<std::string>& fieldNames)
 {
     if (names.size() <= 1)
         return;
     std::vector<std::string> upperFields;
     upperFields.reserve(fieldNames.size());
-    for (const std::string &f : fieldNames)
+    for (const std::string& f : fieldNames)
         upperFields.push_back(platform::UpperAscii(f));
     size_t i = 0;
     while (i < names.size()) {
@@ -26,7 +26,7 @@ void RemoveFieldNamedIndexes(std::vector<std::string> &names, const std::vector<
     }
 }
 
-std::string PrimaryKeyEntry(const std::vector<std::string> &keyFieldNames)
+std::string PrimaryKeyEntry(const std::vector<std::string>& keyFieldNames)
 {
     std::string entry = "# ";
     for (size_t i = 0; i < keyFieldNames.size(); ++i) {
@@ -37,16 +37,16 @@ std::string PrimaryKeyEntry(const std::vector<std::string> &keyFieldNames)
     return entry;
 }
 
-void SortIndexNames(std::vector<std::string> &names)
+void SortIndexNames(std::vector<std::string>& names)
 {
-    std::stable_sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return platform::UpperAscii(a) < platform::UpperAscii(b);
     });
 }
 
 IndexEntries BuildIndexEntries(std::vector<std::string> indexNames,
-                               const std::vector<std::string> &fieldNames, const std::string &activeIndexName,
-                               const std::vector<std::string> &keyFieldNames)
+                               const std::vector<std::string>& fieldNames, const std::string& activeIndexName,
+                               const std::vector<std::string>& keyFieldNames)
 {
     SortIndexNames(indexNames);
     RemoveFieldNamedIndexes(indexNames, fieldNames);
@@ -62,7 +62,7 @@ IndexEntries BuildIndexEntries(std::vector<std::string> indexNames,
     return out;
 }
 
-IndexEntries ReadIndexEntries(data::Table &table)
+IndexEntries ReadIndexEntries(data::Table& table)
 {
     std::vector<std::string> names;
     table.GetIndexNames(names);
@@ -76,12 +76,12 @@ IndexEntries ReadIndexEntries(data::Table &table)
     return BuildIndexEntries(std::move(names), fields, table.IndexName(), keyFields);
 }
 
-bool EntriesChanged(const std::vector<std::string> &shown, int shownSelected, const IndexEntries &built)
+bool EntriesChanged(const std::vector<std::string>& shown, int shownSelected, const IndexEntries& built)
 {
     return shown.size() != built.entries.size() || shownSelected != built.selected || shown != built.entries;
 }
 
-bool ChooserEnabled(bool requested, const ChooserSituation &s)
+bool ChooserEnabled(bool requested, const ChooserSituation& s)
 {
     bool enabled = requested;
     if (s.hasTable && (!s.tableOpen || s.indexNameEmpty || s.entryCount <= 1))
@@ -89,7 +89,10 @@ bool ChooserEnabled(bool requested, const ChooserSituation &s)
     return enabled;
 }
 
-bool ChooserEmpties(bool enabled, const ChooserSituation &s) { return !enabled && !s.hasTable; }
+bool ChooserEmpties(bool enabled, const ChooserSituation& s)
+{
+    return !enabled && !s.hasTable;
+}
 
 bool IsHandOverKey(int functionKey, KeyModifiers m)
 {

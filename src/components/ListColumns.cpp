@@ -4,11 +4,11 @@
 
 namespace tabwell::components {
 
-FieldColumns FieldColumns::VisibleFields(data::Table &table)
+FieldColumns FieldColumns::VisibleFields(data::Table& table)
 {
-    std::vector<data::Field *> fields;
+    std::vector<data::Field*> fields;
     for (int i = 0; i < table.FieldCount(); ++i) {
-        data::Field &field = table.Fields(i);
+        data::Field& field = table.Fields(i);
         if (field.Visible())
             fields.push_back(&field);
     }
@@ -32,8 +32,8 @@ data::Alignment FieldColumns::ColumnAlignment(int column) const
 
 std::string FieldColumns::Text(int column) const
 {
-    const data::Field &field = *m_fields[static_cast<size_t>(column)];
-    const data::Table &table = field.DataSet();
+    const data::Field& field = *m_fields[static_cast<size_t>(column)];
+    const data::Table& table = field.DataSet();
     if (table.CurrentRecord() == nullptr && table.State() == data::DataSetState::Browse)
         return {};
     return field.DisplayText();

@@ -29,9 +29,9 @@ public:
 class FieldColumns : public ListColumns
 {
 public:
-    explicit FieldColumns(std::vector<data::Field *> fields) : m_fields(std::move(fields)) {}
+    explicit FieldColumns(std::vector<data::Field*> fields) : m_fields(std::move(fields)) {}
     // The visible fields of an open table, in its field order (what a grid without a saved layout shows).
-    static FieldColumns VisibleFields(data::Table &table);
+    static FieldColumns VisibleFields(data::Table& table);
 
     int Count() const override { return static_cast<int>(m_fields.size()); }
     std::string Title(int column) const override;
@@ -41,7 +41,7 @@ public:
     std::string Text(int column) const override;
 
 private:
-    std::vector<data::Field *> m_fields;
+    std::vector<data::Field*> m_fields;
 };
 
 } // namespace tabwell::components

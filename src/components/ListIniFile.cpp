@@ -4,7 +4,7 @@
 
 namespace tabwell::components {
 
-std::string ListIniFileName(const std::string &directory, const std::string &programFile)
+std::string ListIniFileName(const std::string& directory, const std::string& programFile)
 {
     const size_t slash = programFile.find_last_of('/');
     std::string name = slash == std::string::npos ? programFile : programFile.substr(slash + 1);

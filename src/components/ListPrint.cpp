@@ -13,13 +13,13 @@ namespace tabwell::components {
 namespace {
 
 int g_running = 0;
-const data::Table *g_table = nullptr;
+const data::Table* g_table = nullptr;
 bool g_cancelRequested = false;
 
 class RunningMark
 {
 public:
-    explicit RunningMark(const data::Table *table)
+    explicit RunningMark(const data::Table* table)
     {
         ++g_running;
         g_table = table;
@@ -31,8 +31,8 @@ public:
         g_table = nullptr;
         g_cancelRequested = false;
     }
-    RunningMark(const RunningMark &) = delete;
-    RunningMark &operator=(const RunningMark &) = delete;
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
 };
 
 // Keeps the page numbers of the whole list but sends only the pages from the first page of the range on:
@@ -41,9 +41,9 @@ public:
 class PageRangeSurface : public PrintSurface
 {
 public:
-    PageRangeSurface(PrintSurface &printer, int firstPage) : m_printer(printer), m_firstPage(firstPage) {}
+    PageRangeSurface(PrintSurface& printer, int firstPage) : m_printer(printer), m_firstPage(firstPage) {}
 
-    void BeginDoc(const std::string &title) override
+    void BeginDoc(const std::string& title) override
     {
         m_title = title;
         m_page = 1;
@@ -76,11 +76,11 @@ public:
     int PageWidth() const override { return m_printer.PageWidth(); }
     int PageHeight() const override { return m_printer.PageHeight(); }
     int VerticalResolution() const override { return m_printer.VerticalResolution(); }
-    void SetFont(const PrintFont &font) override { m_printer.SetFont(font); }
+    void SetFont(const PrintFont& font) override { m_printer.SetFont(font); }
     int FontHeight() const override { return m_printer.FontHeight(); }
     void SetBold(bool bold) override { m_printer.SetBold(bold); }
-    int TextWidth(const std::string &text) override { return m_printer.TextWidth(text); }
-    void TextOut(int x, int y, const std::string &text) override
+    int TextWidth(const std::string& text) override { return m_printer.TextWidth(text); }
+    void TextOut(int x, int y, const std::string& text) override
     {
         if (Sent())
             m_printer.TextOut(x, y, text);
@@ -99,7 +99,7 @@ private:
         m_printer.BeginDoc(m_title);
     }
 
-    PrintSurface &m_printer;
+    PrintSurface& m_printer;
     int m_firstPage;
     std::string m_title;
     int m_page = 0;
@@ -110,8 +110,8 @@ private:
 class ListLayout
 {
 public:
-    ListLayout(PrintSurface &surface, const ListColumns &columns, const ListPrintMargins &margins,
-               const ListPrintMetrics &metrics, std::string pageHeader)
+    ListLayout(PrintSurface& surface, const ListColumns& columns, const ListPrintMargins& margins,
+               const ListPrintMetrics& metrics, std::string pageHeader)
         : m_surface(surface), m_columns(columns), m_margins(margins), m_metrics(metrics),
           m_pageHeader(std::move(pageHeader))
     {
@@ -144,7 +144,7 @@ public:
             PrintCell(x, m_columns.Text(i), i);
     }
 
-    void PrintPageFooter(const platform::DateTime &now, const platform::FormatSettings &format)
+    void PrintPageFooter(const platform::DateTime& now, const platform::FormatSettings& format)
     {
         const int x = LeftEdge();
         const int footerLine = m_metrics.linesPerPage + 2;
@@ -161,7 +161,7 @@ private:
 
     // Column `column` starts where the previous one ends, by its display width in estimated characters;
     // a right-justified text ends where as many "5"s as the column is wide would end.
-    void PrintCell(int &x, const std::string &text, int column)
+    void PrintCell(int& x, const std::string& text, int column)
     {
         if (column > 0)
             x += m_columns.DisplayWidth(column - 1) * m_metrics.charWidth;
@@ -172,15 +172,16 @@ private:
         m_surface.TextOut(tx, line * m_metrics.h, text);
     }
 
-    PrintSurface &m_surface;
-    const ListColumns &m_columns;
-    const ListPrintMargins &m_margins;
-    const ListPrintMetrics &m_metrics;
+    PrintSurface& m_surface;
+    const ListColumns& m_columns;
+    const ListPrintMargins& m_margins;
+    const ListPrintMetrics& m_metrics;
     std::string m_pageHeader;
 };
 
 // Runs every step even when one fails and passes the first failure on.
-template <typename F> void Attempt(std::exception_ptr &failure, F &&step)
+template <typename F>
+void Attempt(std::exception_ptr& failure, F&& step)
 {
     try {
         step();
@@ -206,7 +207,7 @@ platform::DateTime ListPrintHost::Now() const
     return value;
 }
 
-ListPrintMetrics ComputeListPrintMetrics(int fontHeight, int pageHeight, const ListPrintMargins &margins)
+ListPrintMetrics ComputeListPrintMetrics(int fontHeight, int pageHeight, const ListPrintMargins& margins)
 {
     ListPrintMetrics m;
     // A font of no height would put every line on the top edge and divide by zero below.
@@ -232,7 +233,7 @@ int HalfRoundedToEven(int64_t n)
     return static_cast<int>(q);
 }
 
-std::string PadLeft(const std::string &text, int width, char ch)
+std::string PadLeft(const std::string& text, int width, char ch)
 {
     const int length = static_cast<int>(text.size());
     if (length + width > 255 || width - length < 1)
@@ -252,9 +253,15 @@ int ListPrintGauge(int32_t count, int32_t total)
     return static_cast<int>(q);
 }
 
-bool ListPrintRunning() { return g_running > 0; }
+bool ListPrintRunning()
+{
+    return g_running > 0;
+}
 
-const data::Table *ListPrintTable() { return g_table; }
+const data::Table* ListPrintTable()
+{
+    return g_table;
+}
 
 void CancelListPrint()
 {
@@ -262,8 +269,8 @@ void CancelListPrint()
         g_cancelRequested = true;
 }
 
-ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListPrintHost &host,
-                           const ListPrintMargins &margins, const PrintFont &font, ListPrintSettings defaults)
+ListPrintOutcome PrintList(data::Table* table, const ListColumns& columns, ListPrintHost& host,
+                           const ListPrintMargins& margins, const PrintFont& font, ListPrintSettings defaults)
 {
     if (table == nullptr || !table->Active())
         return ListPrintOutcome::NoTable;
@@ -276,7 +283,7 @@ ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListP
     std::exception_ptr failure;
     ListPrintOutcome outcome = ListPrintOutcome::Refused;
     ListPrintSettings settings = std::move(defaults);
-    PrintSurface &printer = host.Surface();
+    PrintSurface& printer = host.Surface();
     std::optional<PageRangeSurface> surface;
     bool progressShown = false;
 
@@ -287,7 +294,7 @@ ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListP
             surface->SetFont(font);
             const ListPrintMetrics metrics =
                 ComputeListPrintMetrics(surface->FontHeight(), surface->PageHeight(), margins);
-            ListPrintProgress &progress = host.Progress();
+            ListPrintProgress& progress = host.Progress();
             progress.Show();
             progressShown = true;
             ListLayout layout(*surface, columns, margins, metrics, settings.pageHeader);

@@ -56,9 +56,9 @@ class ListPrintHost
 public:
     virtual ~ListPrintHost() = default;
     // Shows the print dialog modally with the settings as defaults; false unless it was closed with OK.
-    virtual bool Choose(ListPrintSettings &settings) = 0;
-    virtual PrintSurface &Surface() = 0;
-    virtual ListPrintProgress &Progress() = 0;
+    virtual bool Choose(ListPrintSettings& settings) = 0;
+    virtual PrintSurface& Surface() = 0;
+    virtual ListPrintProgress& Progress() = 0;
     // The time printed in every page's footer.
     virtual platform::DateTime Now() const;
 };
@@ -80,18 +80,18 @@ struct ListPrintMetrics
     int linesPerPage = 0;
 };
 
-ListPrintMetrics ComputeListPrintMetrics(int fontHeight, int pageHeight, const ListPrintMargins &margins);
+ListPrintMetrics ComputeListPrintMetrics(int fontHeight, int pageHeight, const ListPrintMargins& margins);
 // n / 2 rounded to the nearest integer, halves to even.
 int HalfRoundedToEven(int64_t n);
 // Width copies of ch in front of text up to width characters; text unchanged when that would pass 255
 // characters or adds nothing.
-std::string PadLeft(const std::string &text, int width, char ch);
+std::string PadLeft(const std::string& text, int width, char ch);
 // 100 * count / total rounded (halves to even); 0 while total is 0.
 int ListPrintGauge(int32_t count, int32_t total);
 // A print runs (from its dialog to its clean-up); a grid starts no second one meanwhile.
 bool ListPrintRunning();
 // The table the running print walks; nullptr when none runs.
-const data::Table *ListPrintTable();
+const data::Table* ListPrintTable();
 // Stops the running print after the record being printed, as its Cancel button does (a window that goes
 // away while its table is printed).
 void CancelListPrint();
@@ -100,8 +100,8 @@ void CancelListPrint();
 // on, with its bound controls following it again, and the document is ended, whatever the end: finished,
 // cancelled or failed (a failure goes on to the caller after that). Pages before the first page of the
 // range are laid out, so their numbering and records stay as they are, but not sent to the printer.
-ListPrintOutcome PrintList(data::Table *table, const ListColumns &columns, ListPrintHost &host,
-                           const ListPrintMargins &margins, const PrintFont &font,
+ListPrintOutcome PrintList(data::Table* table, const ListColumns& columns, ListPrintHost& host,
+                           const ListPrintMargins& margins, const PrintFont& font,
                            ListPrintSettings defaults = {});
 
 } // namespace tabwell::components

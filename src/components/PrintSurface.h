@@ -20,7 +20,7 @@ class PrintSurface
 public:
     virtual ~PrintSurface() = default;
 
-    virtual void BeginDoc(const std::string &title) = 0;
+    virtual void BeginDoc(const std::string& title) = 0;
     virtual void NewPage() = 0;
     virtual void EndDoc() = 0;
     virtual void AbortDoc() = 0;
@@ -34,12 +34,12 @@ public:
     virtual int PageHeight() const = 0;
     virtual int VerticalResolution() const = 0;
 
-    virtual void SetFont(const PrintFont &font) = 0;
+    virtual void SetFont(const PrintFont& font) = 0;
     // The font's height in pixels as the printer gives it.
     virtual int FontHeight() const = 0;
     virtual void SetBold(bool bold) = 0;
-    virtual int TextWidth(const std::string &text) = 0;
-    virtual void TextOut(int x, int y, const std::string &text) = 0;
+    virtual int TextWidth(const std::string& text) = 0;
+    virtual void TextOut(int x, int y, const std::string& text) = 0;
     virtual void DrawLine(int x1, int y1, int x2, int y2) = 0;
 };
 

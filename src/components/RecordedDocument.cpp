@@ -2,7 +2,7 @@
 
 namespace tabwell::components {
 
-void RecordedDocument::BeginDoc(const std::string &title)
+void RecordedDocument::BeginDoc(const std::string& title)
 {
     m_title = title;
     m_pages.assign(1, {});
@@ -10,7 +10,10 @@ void RecordedDocument::BeginDoc(const std::string &title)
     m_complete = true;
 }
 
-void RecordedDocument::NewPage() { m_pages.emplace_back(); }
+void RecordedDocument::NewPage()
+{
+    m_pages.emplace_back();
+}
 
 void RecordedDocument::AbortDoc()
 {
@@ -18,7 +21,7 @@ void RecordedDocument::AbortDoc()
     m_complete = false;
 }
 
-void RecordedDocument::SetFont(const PrintFont &font)
+void RecordedDocument::SetFont(const PrintFont& font)
 {
     m_font = font;
     m_measure.SetFont(font);
@@ -33,7 +36,7 @@ void RecordedDocument::SetBold(bool bold)
         m_pages.back().push_back({Op::Kind::Bold, bold ? 1 : 0, 0, 0, 0, {}});
 }
 
-void RecordedDocument::TextOut(int x, int y, const std::string &text)
+void RecordedDocument::TextOut(int x, int y, const std::string& text)
 {
     if (!m_pages.empty())
         m_pages.back().push_back({Op::Kind::Text, x, y, 0, 0, text});
@@ -45,14 +48,14 @@ void RecordedDocument::DrawLine(int x1, int y1, int x2, int y2)
         m_pages.back().push_back({Op::Kind::Line, x1, y1, x2, y2, {}});
 }
 
-void RecordedDocument::Replay(PrintSurface &target) const
+void RecordedDocument::Replay(PrintSurface& target) const
 {
     target.SetFont(m_font);
     target.BeginDoc(m_title);
     for (size_t page = 0; page < m_pages.size(); ++page) {
         if (page > 0)
             target.NewPage();
-        for (const Op &op : m_pages[page]) {
+        for (const Op& op : m_pages[page]) {
             switch (op.kind) {
             case Op::Kind::Text:
                 target.TextOut(op.a, op.b, op.text);

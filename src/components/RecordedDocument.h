@@ -13,9 +13,9 @@ namespace tabwell::components {
 class RecordedDocument : public PrintSurface
 {
 public:
-    explicit RecordedDocument(PrintSurface &measure) : m_measure(measure) {}
+    explicit RecordedDocument(PrintSurface& measure) : m_measure(measure) {}
 
-    void BeginDoc(const std::string &title) override;
+    void BeginDoc(const std::string& title) override;
     void NewPage() override;
     void EndDoc() override { m_printing = false; }
     void AbortDoc() override;
@@ -24,19 +24,19 @@ public:
     int PageWidth() const override { return m_measure.PageWidth(); }
     int PageHeight() const override { return m_measure.PageHeight(); }
     int VerticalResolution() const override { return m_measure.VerticalResolution(); }
-    void SetFont(const PrintFont &font) override;
+    void SetFont(const PrintFont& font) override;
     int FontHeight() const override { return m_measure.FontHeight(); }
     void SetBold(bool bold) override;
-    int TextWidth(const std::string &text) override { return m_measure.TextWidth(text); }
-    void TextOut(int x, int y, const std::string &text) override;
+    int TextWidth(const std::string& text) override { return m_measure.TextWidth(text); }
+    void TextOut(int x, int y, const std::string& text) override;
     void DrawLine(int x1, int y1, int x2, int y2) override;
 
-    const std::string &Title() const { return m_title; }
+    const std::string& Title() const { return m_title; }
     int PageCount() const { return static_cast<int>(m_pages.size()); }
     // Whether the document was ended (not aborted) and has pages to draw.
     bool Complete() const { return m_complete; }
     // Draws the whole document on target, from BeginDoc to EndDoc.
-    void Replay(PrintSurface &target) const;
+    void Replay(PrintSurface& target) const;
 
 private:
     struct Op
@@ -53,7 +53,7 @@ private:
         std::string text;
     };
 
-    PrintSurface &m_measure;
+    PrintSurface& m_measure;
     std::string m_title;
     PrintFont m_font;
     std::vector<std::vector<Op>> m_pages;

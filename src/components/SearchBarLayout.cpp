@@ -4,7 +4,7 @@
 
 namespace tabwell::components {
 
-BarLayout ArrangeButtons(const BarLayoutRequest &request)
+BarLayout ArrangeButtons(const BarLayoutRequest& request)
 {
     BarLayout out;
     int n = request.visible.Count();
@@ -21,7 +21,7 @@ BarLayout ArrangeButtons(const BarLayoutRequest &request)
     int gap = n / 2;
     int x = 0;
     for (TSearchBtn button : kSearchButtons) {
-        BarRect &rect = out.buttons[static_cast<size_t>(ButtonNumber(button))];
+        BarRect& rect = out.buttons[static_cast<size_t>(ButtonNumber(button))];
         if (request.visible.Contains(button)) {
             int extra = 0;
             if (space != 0) {

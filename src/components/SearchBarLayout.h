@@ -12,7 +12,7 @@ struct BarRect
     int top = 0;
     int width = 0;
     int height = 0;
-    bool operator==(const BarRect &) const = default;
+    bool operator==(const BarRect&) const = default;
 };
 
 inline constexpr int kChooserWidth = 145;
@@ -47,6 +47,6 @@ struct BarLayout
 // first going to the button in the middle), hidden buttons outside the bar, the chooser behind the last
 // visible button, and the height of the chooser once it has been laid out. Neighbouring buttons overlap by
 // one pixel.
-BarLayout ArrangeButtons(const BarLayoutRequest &request);
+BarLayout ArrangeButtons(const BarLayoutRequest& request);
 
 } // namespace tabwell::components

@@ -12,12 +12,12 @@ bool Editing(data::DataSetState state)
     return state == data::DataSetState::Edit || state == data::DataSetState::Insert;
 }
 
-constexpr const char *kDefaultHints[kSearchButtonCount] = {"Datensatz suchen", "Bildschirmliste",
+constexpr const char* kDefaultHints[kSearchButtonCount] = {"Datensatz suchen", "Bildschirmliste",
                                                            "Druckvorschau", "Drucken"};
 
 } // namespace
 
-BarStates UpdateOnDataChange(const BarSituation &s)
+BarStates UpdateOnDataChange(const BarSituation& s)
 {
     const bool base = s.barEnabled && s.linkActive && s.mayModify && !Editing(s.state);
     BarStates out;
@@ -26,7 +26,7 @@ BarStates UpdateOnDataChange(const BarSituation &s)
     return out;
 }
 
-BarStates UpdateOnEditChange(const BarSituation &s)
+BarStates UpdateOnEditChange(const BarSituation& s)
 {
     bool e = s.barEnabled && s.linkActive && s.mayModify;
     if (!s.hasTable || Editing(s.state))
@@ -38,7 +38,7 @@ BarStates UpdateOnEditChange(const BarSituation &s)
     return out;
 }
 
-BarStates UpdateOnLinkChange(const BarSituation &s)
+BarStates UpdateOnLinkChange(const BarSituation& s)
 {
     if (!s.barEnabled || !s.linkActive) {
         BarStates off;
@@ -51,7 +51,7 @@ BarStates UpdateOnLinkChange(const BarSituation &s)
     return UpdateOnEditChange(s);
 }
 
-bool TableMayBeModified(const data::Table &table)
+bool TableMayBeModified(const data::Table& table)
 {
     if (!table.Active())
         return false;
@@ -65,9 +65,12 @@ bool TableMayBeModified(const data::Table &table)
     return ::access(folder.c_str(), W_OK) == 0;
 }
 
-const char *DefaultHint(TSearchBtn button) { return kDefaultHints[ButtonNumber(button)]; }
+const char* DefaultHint(TSearchBtn button)
+{
+    return kDefaultHints[ButtonNumber(button)];
+}
 
-std::array<std::string, kSearchButtonCount> ApplyHints(const std::vector<std::string> &hints)
+std::array<std::string, kSearchButtonCount> ApplyHints(const std::vector<std::string>& hints)
 {
     std::array<std::string, kSearchButtonCount> out;
     for (int i = 0; i < kSearchButtonCount; ++i)

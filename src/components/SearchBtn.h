@@ -19,7 +19,10 @@ inline constexpr int kSearchButtonCount = 4;
 inline constexpr std::array<TSearchBtn, kSearchButtonCount> kSearchButtons = {
     TSearchBtn::nbSearch, TSearchBtn::nbList, TSearchBtn::nbPreview, TSearchBtn::nbPrint};
 
-constexpr int ButtonNumber(TSearchBtn button) { return static_cast<int>(button); }
+constexpr int ButtonNumber(TSearchBtn button)
+{
+    return static_cast<int>(button);
+}
 
 // A set of search bar buttons.
 class TButtonSet
@@ -45,7 +48,7 @@ public:
         return n;
     }
     constexpr uint8_t Bits() const { return m_bits; }
-    constexpr bool operator==(const TButtonSet &) const = default;
+    constexpr bool operator==(const TButtonSet&) const = default;
 
 private:
     static constexpr uint8_t Bit(TSearchBtn b) { return static_cast<uint8_t>(1u << ButtonNumber(b)); }

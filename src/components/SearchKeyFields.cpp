@@ -7,16 +7,16 @@
 
 namespace tabwell::components {
 
-SearchKeyFields FillKeyFields(data::Table &table)
+SearchKeyFields FillKeyFields(data::Table& table)
 {
     SearchKeyFields out;
     for (int i = 0; i < table.IndexFieldCount() && out.count < 2; ++i) {
-        data::Field &field = table.IndexField(i);
+        data::Field& field = table.IndexField(i);
         if (!filter::IsUsableKeyField(table, field))
             continue;
         out.found = true;
         ++out.count;
-        SearchKeyField &shown = out.count == 1 ? out.first : out.second;
+        SearchKeyField& shown = out.count == 1 ? out.first : out.second;
         shown.position = i;
         shown.label = field.DisplayLabel();
         shown.editMask = field.EditMask();
@@ -29,7 +29,7 @@ SearchKeyFields FillKeyFields(data::Table &table)
 namespace {
 
 // The table's field named like the index field at a key position.
-data::Field *KeyFieldByPosition(data::Table &table, int position)
+data::Field* KeyFieldByPosition(data::Table& table, int position)
 {
     if (position < 0 || position >= table.IndexFieldCount())
         return nullptr;
@@ -38,15 +38,15 @@ data::Field *KeyFieldByPosition(data::Table &table, int position)
 
 } // namespace
 
-void SearchNearest(data::Table &table, int firstPosition, const std::string &firstText, bool secondShown,
-                   int secondPosition, const std::string &secondText)
+void SearchNearest(data::Table& table, int firstPosition, const std::string& firstText, bool secondShown,
+                   int secondPosition, const std::string& secondText)
 {
     filter::RefillSearchKey(&table);
     try {
-        if (data::Field *field = KeyFieldByPosition(table, firstPosition))
+        if (data::Field* field = KeyFieldByPosition(table, firstPosition))
             filter::SetKeyFieldText(firstText, *field);
         if (secondShown && secondPosition > 0) {
-            if (data::Field *field = KeyFieldByPosition(table, secondPosition))
+            if (data::Field* field = KeyFieldByPosition(table, secondPosition))
                 filter::SetKeyFieldText(secondText, *field);
         }
     } catch (...) {

@@ -28,13 +28,13 @@ struct SearchKeyFields
     SearchKeyField second;
     std::string firstText; // the first field's edit text of the current record
 };
-SearchKeyFields FillKeyFields(data::Table &table);
+SearchKeyFields FillKeyFields(data::Table& table);
 
 // The search of the mask's OK: the search key is filled from the current record, the typed texts go to the
 // shown fields (the second only when it is shown and its position is above 0), and the table moves to the
 // first record whose key is equal to or after the search key. A text a field cannot take raises its
 // conversion error after the key entry has been cancelled, so the table browses on the record it stood on.
-void SearchNearest(data::Table &table, int firstPosition, const std::string &firstText, bool secondShown,
-                   int secondPosition, const std::string &secondText);
+void SearchNearest(data::Table& table, int firstPosition, const std::string& firstText, bool secondShown,
+                   int secondPosition, const std::string& secondText);
 
 } // namespace tabwell::components

@@ -17,14 +17,14 @@ class ByteView
 {
 public:
     ByteView() = default;
-    ByteView(const uint8_t *data, size_t size, std::string name)
+    ByteView(const uint8_t* data, size_t size, std::string name)
         : m_data(data), m_size(size), m_name(std::move(name))
     {
     }
 
-    const uint8_t *Data() const { return m_data; }
+    const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
-    const std::string &Name() const { return m_name; }
+    const std::string& Name() const { return m_name; }
     bool Empty() const { return m_size == 0; }
 
     // True when [offset, offset + length) lies inside the file; 64-bit arithmetic, so no sum can wrap.
@@ -32,28 +32,28 @@ public:
     {
         return offset <= m_size && length <= m_size - offset;
     }
-    void Require(uint64_t offset, uint64_t length, const char *what) const
+    void Require(uint64_t offset, uint64_t length, const char* what) const
     {
         if (!Contains(offset, length))
             Fail(offset, tablemessages::PastEndOfFile(what));
     }
-    const uint8_t *At(uint64_t offset, uint64_t length, const char *what) const
+    const uint8_t* At(uint64_t offset, uint64_t length, const char* what) const
     {
         Require(offset, length, what);
         return m_data + offset;
     }
-    uint8_t U8(uint64_t offset, const char *what) const { return *At(offset, 1, what); }
-    uint16_t U16(uint64_t offset, const char *what) const { return LoadU16(At(offset, 2, what)); }
-    uint32_t U32(uint64_t offset, const char *what) const { return LoadU32(At(offset, 4, what)); }
-    uint32_t BigU32(uint64_t offset, const char *what) const { return LoadBigU32(At(offset, 4, what)); }
+    uint8_t U8(uint64_t offset, const char* what) const { return *At(offset, 1, what); }
+    uint16_t U16(uint64_t offset, const char* what) const { return LoadU16(At(offset, 2, what)); }
+    uint32_t U32(uint64_t offset, const char* what) const { return LoadU32(At(offset, 4, what)); }
+    uint32_t BigU32(uint64_t offset, const char* what) const { return LoadBigU32(At(offset, 4, what)); }
 
-    [[noreturn]] void Fail(uint64_t offset, const std::string &what) const
+    [[noreturn]] void Fail(uint64_t offset, const std::string& what) const
     {
         throw FormatError(m_name, offset, what);
     }
 
 private:
-    const uint8_t *m_data = nullptr;
+    const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     std::string m_name;
 };

@@ -13,13 +13,16 @@ DataLink::~DataLink()
         RemoveMember(m_dataSource->m_links, this);
 }
 
-void DataLink::SetDataSource(tabwell::data::DataSource *source)
+void DataLink::SetDataSource(tabwell::data::DataSource* source)
 {
     if (MoveMember(m_dataSource, source, &DataSource::m_links, this))
         UpdateState();
 }
 
-Table *DataLink::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
+Table* DataLink::DataSet() const
+{
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+}
 
 void DataLink::SetReadOnly(bool readOnly)
 {
@@ -62,7 +65,7 @@ void DataLink::NotifyDataEvent(DataEvent event, int64_t info)
     switch (event) {
     case DataEvent::FieldChange:
     case DataEvent::RecordChange:
-        RecordChanged(reinterpret_cast<Field *>(info));
+        RecordChanged(reinterpret_cast<Field*>(info));
         break;
     case DataEvent::DataSetChange:
         DataSetChanged();

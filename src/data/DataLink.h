@@ -18,13 +18,13 @@ class DataLink
 public:
     DataLink();
     virtual ~DataLink();
-    DataLink(const DataLink &) = delete;
-    DataLink &operator=(const DataLink &) = delete;
+    DataLink(const DataLink&) = delete;
+    DataLink& operator=(const DataLink&) = delete;
 
-    tabwell::data::DataSource *DataSource() const { return m_dataSource; }
-    void SetDataSource(tabwell::data::DataSource *source);
+    tabwell::data::DataSource* DataSource() const { return m_dataSource; }
+    void SetDataSource(tabwell::data::DataSource* source);
     // The table behind the data source, or nullptr.
-    Table *DataSet() const;
+    Table* DataSet() const;
     // The data source is enabled and its table open.
     bool Active() const { return m_active; }
     // Active, and the table is in key entry, edit or insert state (and the link is not read-only).
@@ -38,7 +38,7 @@ protected:
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled(int64_t /*distance*/) { DataSetChanged(); }
     virtual void LayoutChanged() { DataSetChanged(); }
-    virtual void RecordChanged(Field * /*field*/) {}
+    virtual void RecordChanged(Field* /*field*/) {}
     virtual void UpdateData() {}
     virtual void CheckBrowseMode() {}
 
@@ -47,7 +47,7 @@ private:
     void NotifyDataEvent(DataEvent event, int64_t info);
     void UpdateState();
 
-    tabwell::data::DataSource *m_dataSource = nullptr;
+    tabwell::data::DataSource* m_dataSource = nullptr;
     bool m_active = false;
     bool m_editing = false;
     bool m_readOnly = false;

@@ -5,7 +5,7 @@
 
 namespace tabwell::data {
 
-DataSource::DataSource(void *owner) : m_owner(owner) {}
+DataSource::DataSource(void* owner) : m_owner(owner) {}
 
 DataSource::~DataSource()
 {
@@ -13,15 +13,15 @@ DataSource::~DataSource()
         RemoveMember(m_dataSet->m_dataSources, this);
     m_dataSet = nullptr;
     // Links outlive their data source in many forms; they become inactive and forget it.
-    std::vector<DataLink *> links = m_links;
+    std::vector<DataLink*> links = m_links;
     m_links.clear();
-    for (DataLink *link : links) {
+    for (DataLink* link : links) {
         link->m_dataSource = nullptr;
         link->UpdateState();
     }
 }
 
-void DataSource::SetDataSet(Table *table)
+void DataSource::SetDataSet(Table* table)
 {
     if (MoveMember(m_dataSet, table, &Table::m_dataSources, this))
         UpdateLinkStates();
@@ -42,7 +42,10 @@ void DataSource::SetEnabled(bool enabled)
     UpdateLinkStates();
 }
 
-void DataSource::UpdateLinkStates() { NotifyDataEvent(DataEvent::UpdateState, 0); }
+void DataSource::UpdateLinkStates()
+{
+    NotifyDataEvent(DataEvent::UpdateState, 0);
+}
 
 void DataSource::NotifyDataEvent(DataEvent event, int64_t info)
 {

@@ -17,25 +17,25 @@ class DataLink;
 class DataSource
 {
 public:
-    explicit DataSource(void *owner = nullptr);
+    explicit DataSource(void* owner = nullptr);
     virtual ~DataSource();
-    DataSource(const DataSource &) = delete;
-    DataSource &operator=(const DataSource &) = delete;
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
 
-    Table *DataSet() const { return m_dataSet; }
-    void SetDataSet(Table *table);
+    Table* DataSet() const { return m_dataSet; }
+    void SetDataSet(Table* table);
     // The table's state; inactive without a table or while the data source is disabled.
     DataSetState State() const;
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool AutoEdit() const { return m_autoEdit; }
     void SetAutoEdit(bool autoEdit) { m_autoEdit = autoEdit; }
-    void *Owner() const { return m_owner; }
-    void SetOwner(void *owner) { m_owner = owner; }
-    const std::string &Name() const { return m_name; }
+    void* Owner() const { return m_owner; }
+    void SetOwner(void* owner) { m_owner = owner; }
+    const std::string& Name() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
 
-    const std::vector<DataLink *> &Links() const { return m_links; }
+    const std::vector<DataLink*>& Links() const { return m_links; }
 
 private:
     friend class Table;
@@ -44,12 +44,12 @@ private:
     void NotifyDataEvent(DataEvent event, int64_t info);
     void UpdateLinkStates();
 
-    Table *m_dataSet = nullptr;
-    void *m_owner = nullptr;
+    Table* m_dataSet = nullptr;
+    void* m_owner = nullptr;
     std::string m_name;
     bool m_enabled = true;
     bool m_autoEdit = true;
-    std::vector<DataLink *> m_links;
+    std::vector<DataLink*> m_links;
 };
 
 } // namespace tabwell::data

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -18,7 +18,7 @@ namespace tabwell::data {
 
 namespace msg = platform::messages;
 
-Field::Field(Table &table, FieldDef def, int position)
+Field::Field(Table& table, FieldDef def, int position)
     : m_table(table), m_def(std::move(def)), m_column(position), m_position(position)
 {
     if (IsIntegerKind(m_def.kind) || IsFloatKind(m_def.kind))
@@ -29,13 +29,13 @@ namespace {
 thread_local Value t_value;
 } // namespace
 
-const Value &Field::AsValue() const
+const Value& Field::AsValue() const
 {
     if (m_computedKey)
         return m_table.KeyFieldValue();
-    if (const Value *buffered = m_table.BufferValue(m_column))
+    if (const Value* buffered = m_table.BufferValue(m_column))
         return *buffered;
-    const uint8_t *rec = m_table.CurrentRecord();
+    const uint8_t* rec = m_table.CurrentRecord();
     if (!rec) {
         t_value.SetNull();
         return t_value;
@@ -48,32 +48,32 @@ bool Field::IsNull() const
 {
     if (m_computedKey)
         return m_table.KeyFieldValue().IsNull();
-    if (const Value *buffered = m_table.BufferValue(m_column))
+    if (const Value* buffered = m_table.BufferValue(m_column))
         return buffered->IsNull();
-    const uint8_t *rec = m_table.CurrentRecord();
+    const uint8_t* rec = m_table.CurrentRecord();
     if (!rec)
         return true;
     return m_table.Source().IsNull(rec, m_column);
 }
 
-void Field::AppendText(std::string &out) const
+void Field::AppendText(std::string& out) const
 {
     if (m_computedKey) [[unlikely]] {
         AppendValueText(m_table.KeyFieldValue(), m_def.kind, m_table.Format(), out);
         return;
     }
-    if (const Value *buffered = m_table.BufferValue(m_column)) [[unlikely]] {
+    if (const Value* buffered = m_table.BufferValue(m_column)) [[unlikely]] {
         AppendValueText(*buffered, m_def.kind, m_table.Format(), out);
         return;
     }
-    const uint8_t *rec = m_table.CurrentRecord();
+    const uint8_t* rec = m_table.CurrentRecord();
     if (!rec)
         return;
     // A current record means the table is open, so the reader is there.
     m_table.m_source->AppendText(rec, m_column, m_table.m_format, out);
 }
 
-char *Field::PutBufferedText(const Value &buffered, char *p) const
+char* Field::PutBufferedText(const Value& buffered, char* p) const
 {
     std::string text;
     AppendValueText(buffered, m_def.kind, m_table.Format(), text);
@@ -87,7 +87,7 @@ std::string Field::AsString() const
     return out;
 }
 
-double ValueAsFloat(const Value &v, const platform::FormatSettings &format)
+double ValueAsFloat(const Value& v, const platform::FormatSettings& format)
 {
     switch (v.type) {
     case ValueType::Null:
@@ -108,11 +108,14 @@ double ValueAsFloat(const Value &v, const platform::FormatSettings &format)
     return 0.0;
 }
 
-double Field::AsFloat() const { return ValueAsFloat(AsValue(), m_table.Format()); }
+double Field::AsFloat() const
+{
+    return ValueAsFloat(AsValue(), m_table.Format());
+}
 
 int64_t Field::AsInteger() const
 {
-    const Value &v = AsValue();
+    const Value& v = AsValue();
     switch (v.type) {
     case ValueType::Null:
         return 0;
@@ -135,7 +138,7 @@ int64_t Field::AsInteger() const
 
 bool Field::AsBoolean() const
 {
-    const Value &v = AsValue();
+    const Value& v = AsValue();
     switch (v.type) {
     case ValueType::Null:
         return false;
@@ -148,7 +151,7 @@ bool Field::AsBoolean() const
     }
 }
 
-platform::DateTime ValueAsDateTime(const Value &v, const platform::FormatSettings &format)
+platform::DateTime ValueAsDateTime(const Value& v, const platform::FormatSettings& format)
 {
     switch (v.type) {
     case ValueType::Date:
@@ -168,7 +171,10 @@ platform::DateTime ValueAsDateTime(const Value &v, const platform::FormatSetting
     }
 }
 
-platform::DateTime Field::AsDateTime() const { return ValueAsDateTime(AsValue(), m_table.Format()); }
+platform::DateTime Field::AsDateTime() const
+{
+    return ValueAsDateTime(AsValue(), m_table.Format());
+}
 
 std::string Field::DisplayText() const
 {
@@ -184,7 +190,10 @@ std::string Field::DisplayText() const
     }
 }
 
-std::string Field::EditText() const { return AsString(); }
+std::string Field::EditText() const
+{
+    return AsString();
+}
 
 int Field::DisplayWidth() const
 {
@@ -215,7 +224,7 @@ int Field::DisplayWidth() const
 
 void Field::SetIndex(int position)
 {
-    auto &order = m_table.m_fieldOrder;
+    auto& order = m_table.m_fieldOrder;
     if (position < 0 || position >= static_cast<int>(order.size()) || position == m_position)
         return;
     order.erase(order.begin() + m_position);
@@ -229,7 +238,7 @@ namespace {
 
 // Sets a display attribute to `value`; false when it held that already.
 template <class T>
-bool TakeNew(T &attribute, const T &value)
+bool TakeNew(T& attribute, const T& value)
 {
     if (value == attribute)
         return false;
@@ -263,9 +272,9 @@ void Field::SetAlignment(Alignment alignment)
         m_table.FieldLayoutChanged();
 }
 
-Value Field::ConvertValue(const Value &in) const
+Value Field::ConvertValue(const Value& in) const
 {
-    const platform::FormatSettings &fs = m_table.Format();
+    const platform::FormatSettings& fs = m_table.Format();
     Value out;
     if (in.IsNull())
         return out;
@@ -428,19 +437,25 @@ Value Holding(ValueType type, Member Value::*member, X x)
 
 // Writes go to the table's open buffer (a key buffer, later an edited record); the table refuses them
 // in browse state.
-void Field::SetValue(const Value &value)
+void Field::SetValue(const Value& value)
 {
     m_table.WriteFieldValue(*this, ConvertValue(value), Table::kAssigned);
 }
 
-void Field::SetAsString(const std::string &text)
+void Field::SetAsString(const std::string& text)
 {
     SetValue(Holding(ValueType::String, &Value::text, text));
 }
 
-void Field::SetAsFloat(double value) { SetValue(Holding(ValueType::Float, &Value::real, value)); }
+void Field::SetAsFloat(double value)
+{
+    SetValue(Holding(ValueType::Float, &Value::real, value));
+}
 
-void Field::SetAsInteger(int64_t value) { SetValue(Holding(ValueType::Integer, &Value::integer, value)); }
+void Field::SetAsInteger(int64_t value)
+{
+    SetValue(Holding(ValueType::Integer, &Value::integer, value));
+}
 
 void Field::SetAsBoolean(bool value)
 {
@@ -452,15 +467,18 @@ void Field::SetAsDateTime(platform::DateTime value)
     SetValue(Holding(ValueType::DateTime, &Value::dateTime, value));
 }
 
-void Field::Clear() { SetValue(Value{}); }
+void Field::Clear()
+{
+    SetValue(Value{});
+}
 
-void Field::SetAsKeyBound(KeyBound bound, const Value &value)
+void Field::SetAsKeyBound(KeyBound bound, const Value& value)
 {
     m_table.WriteFieldValue(*this, ConvertValue(value),
                             bound == KeyBound::Lowest ? Table::kLowestBound : Table::kHighestBound);
 }
 
-void Field::SetDefault(const Value &value)
+void Field::SetDefault(const Value& value)
 {
     m_table.WriteFieldValue(*this, ConvertValue(value), Table::kDefaulted);
 }

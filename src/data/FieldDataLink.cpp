@@ -6,16 +6,16 @@
 
 namespace tabwell::data {
 
-void FieldDataLink::SetFieldName(const std::string &name)
+void FieldDataLink::SetFieldName(const std::string& name)
 {
     m_fieldName = name;
     if (onDataChange)
         onDataChange();
 }
 
-Field *FieldDataLink::Field() const
+Field* FieldDataLink::Field() const
 {
-    Table *table = DataSet();
+    Table* table = DataSet();
     if (!table || !table->Active() || m_fieldName.empty())
         return nullptr;
     return table->FindField(m_fieldName);
@@ -23,7 +23,7 @@ Field *FieldDataLink::Field() const
 
 bool FieldDataLink::Edit()
 {
-    Table *table = DataSet();
+    Table* table = DataSet();
     if (!table || !table->Active() || !Field() || ReadOnly())
         return false;
     const DataSetState state = table->State();
@@ -47,7 +47,7 @@ void FieldDataLink::EditingChanged()
         onEditingChange();
 }
 
-void FieldDataLink::RecordChanged(tabwell::data::Field *field)
+void FieldDataLink::RecordChanged(tabwell::data::Field* field)
 {
     // A field written by this control's own update need not be shown back to it.
     if (m_updating || (field && field != Field()))

@@ -14,10 +14,10 @@ class Field;
 class FieldDataLink : public DataLink
 {
 public:
-    const std::string &FieldName() const { return m_fieldName; }
-    void SetFieldName(const std::string &name);
+    const std::string& FieldName() const { return m_fieldName; }
+    void SetFieldName(const std::string& name);
     // The bound field, or nullptr (no table, a closed table, no such field).
-    tabwell::data::Field *Field() const;
+    tabwell::data::Field* Field() const;
 
     // Puts the table into edit state for a control the user types into (when its data source allows it);
     // false when the control may not change the field.
@@ -32,7 +32,7 @@ public:
 protected:
     void ActiveChanged() override;
     void EditingChanged() override;
-    void RecordChanged(tabwell::data::Field *field) override;
+    void RecordChanged(tabwell::data::Field* field) override;
     void UpdateData() override;
 
 private:

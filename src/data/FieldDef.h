@@ -10,7 +10,7 @@ namespace tabwell::data {
 // One field as the table file declares it.
 struct FieldDef
 {
-    std::string name;      // UTF-8, exactly as the table gives it
+    std::string name; // UTF-8, exactly as the table gives it
     FieldKind kind = FieldKind::Unknown;
     uint16_t size = 0;     // the Size the table interface reports (see the format notes per kind)
     int fieldNo = 0;       // 1-based position in the file; matches fields of two tables on one file

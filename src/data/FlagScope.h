@@ -7,13 +7,13 @@ namespace tabwell::data {
 class FlagScope
 {
 public:
-    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
     ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
 
 private:
-    bool &m_flag;
+    bool& m_flag;
 };
 
 } // namespace tabwell::data

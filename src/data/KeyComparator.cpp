@@ -1,7 +1,6 @@
 #include "data/KeyComparator.h"
 
 #include "data/Bytes.h"
-
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
 #include "platform/Strings.h"
@@ -12,10 +11,16 @@ namespace tabwell::data {
 
 namespace {
 
+int Sign(int c)
+{
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
-int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
-
-template <typename T> int Compare3(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+template <typename T>
+int Compare3(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // Blanks first, then numbers, then texts, then raw bytes: only matters when a key mixes kinds, which a
 // field of one type never does.
@@ -39,11 +44,14 @@ int Rank(KeyPart::Class c)
     return 0;
 }
 
-bool IsBound(KeyPart::Class c) { return c == KeyPart::Class::Lowest || c == KeyPart::Class::Highest; }
+bool IsBound(KeyPart::Class c)
+{
+    return c == KeyPart::Class::Lowest || c == KeyPart::Class::Highest;
+}
 
 } // namespace
 
-KeyComparator::KeyComparator(const TableInfo &info, const IndexDef &def)
+KeyComparator::KeyComparator(const TableInfo& info, const IndexDef& def)
     : m_international(info.sortOrder == SortOrder::International), m_caseInsensitive(def.caseInsensitive),
       m_descending(def.descending)
 {
@@ -51,7 +59,7 @@ KeyComparator::KeyComparator(const TableInfo &info, const IndexDef &def)
         m_codePage = platform::CodePage::Find(info.codePage);
 }
 
-void KeyComparator::Prepare(const Value &value, KeyPart &out) const
+void KeyComparator::Prepare(const Value& value, KeyPart& out) const
 {
     out.integer = 0;
     out.real = 0.0;
@@ -109,7 +117,7 @@ void KeyComparator::Prepare(const Value &value, KeyPart &out) const
     }
 }
 
-int KeyComparator::ComparePart(const KeyPart &a, const KeyPart &b) const
+int KeyComparator::ComparePart(const KeyPart& a, const KeyPart& b) const
 {
     const int ra = Rank(a.kind);
     const int rb = Rank(b.kind);
@@ -138,7 +146,7 @@ int KeyComparator::ComparePart(const KeyPart &a, const KeyPart &b) const
     return 0;
 }
 
-int KeyComparator::CompareKeys(const KeyPart *a, const KeyPart *b, size_t parts) const
+int KeyComparator::CompareKeys(const KeyPart* a, const KeyPart* b, size_t parts) const
 {
     for (size_t p = 0; p < parts; ++p) {
         // An open bound stands before or after everything in the order, descending or not.

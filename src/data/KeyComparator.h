@@ -42,22 +42,22 @@ class KeyComparator
 {
 public:
     KeyComparator() = default;
-    KeyComparator(const TableInfo &info, const IndexDef &def);
+    KeyComparator(const TableInfo& info, const IndexDef& def);
 
     // Turns a decoded field value into its comparable form; `out` keeps its storage between calls.
-    void Prepare(const Value &value, KeyPart &out) const;
+    void Prepare(const Value& value, KeyPart& out) const;
 
     // Compares two prepared parts in ascending value order (open bounds included).
-    int ComparePart(const KeyPart &a, const KeyPart &b) const;
+    int ComparePart(const KeyPart& a, const KeyPart& b) const;
     // Compares two keys of `parts` fields in the index's order: descending reverses every field except the
     // open bounds, which mark the start and end of the order itself.
-    int CompareKeys(const KeyPart *a, const KeyPart *b, size_t parts) const;
+    int CompareKeys(const KeyPart* a, const KeyPart* b, size_t parts) const;
 
     bool Descending() const { return m_descending; }
     bool International() const { return m_international; }
 
 private:
-    const platform::CodePage *m_codePage = nullptr;
+    const platform::CodePage* m_codePage = nullptr;
     bool m_international = false;
     bool m_caseInsensitive = false;
     bool m_descending = false;

@@ -16,7 +16,7 @@ public:
 
     // The key of one record: `values` holds the decoded values of the index's fields (IndexDef::fields), in
     // that order. A character key comes out as a string without its trailing blanks.
-    virtual void Compute(const Value *values, Value &out) const = 0;
+    virtual void Compute(const Value* values, Value& out) const = 0;
     // String, Float or Date.
     virtual FieldKind ResultKind() const = 0;
     // Characters of a character key as the index stores it (its fixed width).

@@ -42,7 +42,7 @@ public:
 
     constexpr uint16_t Bits() const { return m_bits; }
     constexpr bool Contains(NavigateButton b) const { return (m_bits & Bit(b)) != 0; }
-    constexpr bool operator==(const NavigateButtons &) const = default;
+    constexpr bool operator==(const NavigateButtons&) const = default;
 
 private:
     static constexpr uint16_t Bit(NavigateButton b)

@@ -1,8 +1,7 @@
-#include "data/TableSource.h"
-
-#include "data/TableMessages.h"
 #include "data/dbase/DbaseTable.h"
 #include "data/paradox/ParadoxTable.h"
+#include "data/TableMessages.h"
+#include "data/TableSource.h"
 #include "platform/Error.h"
 #include "platform/Strings.h"
 

@@ -4,8 +4,8 @@
 #include "platform/Cores.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <system_error>
@@ -37,12 +37,12 @@ uint64_t OrderedBits(double value)
 }
 
 // The 16 bytes of a text from `offset` on as two words that order as the bytes do (zeros past its end).
-void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo, size_t offset = 0)
+void TextPrefix(const std::string& text, uint64_t& hi, uint64_t& lo, size_t offset = 0)
 {
     hi = 0;
     lo = 0;
     for (size_t i = 0; i < 16; ++i) {
-        uint64_t &word = i < 8 ? hi : lo;
+        uint64_t& word = i < 8 ? hi : lo;
         word = word << 8 | (offset + i < text.size() ? static_cast<unsigned char>(text[offset + i]) : 0u);
     }
 }
@@ -50,7 +50,7 @@ void TextPrefix(const std::string &text, uint64_t &hi, uint64_t &lo, size_t offs
 // A record's entry for its (first) key part: the part's rank among the kinds of keys and a prefix that
 // orders as the comparator does. Numbers go by their integer bits when `integers` (a field of whole numbers
 // alone), else by their doubles' bits.
-SortEntry EntryOf(uint32_t record, const KeyPart &k, bool integers, const KeyComparator &comparator)
+SortEntry EntryOf(uint32_t record, const KeyPart& k, bool integers, const KeyComparator& comparator)
 {
     SortEntry e{0, 0, record, 0, true};
     switch (k.kind) {
@@ -95,11 +95,11 @@ SortEntry EntryOf(uint32_t record, const KeyPart &k, bool integers, const KeyCom
 // result is the stable sort's. Without keys the prefixes and the record field alone decide.
 struct EntryLess
 {
-    const KeyComparator &comparator;
-    const KeyPart *keys;
+    const KeyComparator& comparator;
+    const KeyPart* keys;
     size_t parts;
 
-    bool operator()(const SortEntry &a, const SortEntry &b) const
+    bool operator()(const SortEntry& a, const SortEntry& b) const
     {
         int c = 0;
         if (a.rank != b.rank)
@@ -134,7 +134,8 @@ int OrderThreads(uint32_t count)
 // The first record of piece i of n over count records (piece n is the end).
 uint32_t PieceStart(uint32_t count, int i, int n)
 {
-    return static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(n));
+    return static_cast<uint32_t>(static_cast<uint64_t>(count) * static_cast<uint64_t>(i) /
+                                 static_cast<uint64_t>(n));
 }
 
 // The records 0 .. count - 1 in pieces, each read through a reader of its own: piece 0 through the table's
@@ -143,7 +144,8 @@ uint32_t PieceStart(uint32_t count, int i, int n)
 class PieceReaders
 {
 public:
-    PieceReaders(TableSource &table, uint32_t count) : m_table(table), m_count(count), m_pieces(OrderThreads(count))
+    PieceReaders(TableSource& table, uint32_t count)
+        : m_table(table), m_count(count), m_pieces(OrderThreads(count))
     {
         for (int i = 1; i < m_pieces; ++i) {
             std::unique_ptr<TableSource> copy = table.Clone();
@@ -156,13 +158,13 @@ public:
         }
     }
     int Pieces() const { return m_pieces; }
-    TableSource &Reader(int i) { return i == 0 ? m_table : *m_copies[static_cast<size_t>(i) - 1]; }
-    TableSource &Table() { return m_table; }
+    TableSource& Reader(int i) { return i == 0 ? m_table : *m_copies[static_cast<size_t>(i) - 1]; }
+    TableSource& Table() { return m_table; }
     uint32_t From(int i) const { return PieceStart(m_count, i, m_pieces); }
     uint32_t To(int i) const { return PieceStart(m_count, i + 1, m_pieces); }
 
 private:
-    TableSource &m_table;
+    TableSource& m_table;
     uint32_t m_count;
     int m_pieces;
     std::vector<std::unique_ptr<TableSource>> m_copies;
@@ -170,7 +172,7 @@ private:
 
 // Runs work(0) .. work(n - 1), work(0) on the calling thread and the rest on threads of their own; an
 // error of the lowest-numbered piece that failed is passed on once all have ended.
-void RunPieces(int n, const std::function<void(int)> &work)
+void RunPieces(int n, const std::function<void(int)>& work)
 {
     std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
     std::vector<std::thread> threads;
@@ -184,14 +186,14 @@ void RunPieces(int n, const std::function<void(int)> &work)
     for (int i = 1; i < n; ++i) {
         try {
             threads.emplace_back(guarded, i);
-        } catch (const std::system_error &) {
+        } catch (const std::system_error&) {
             guarded(i); // no thread to be had: this one does the piece
         }
     }
     guarded(0);
-    for (std::thread &thread : threads)
+    for (std::thread& thread : threads)
         thread.join();
-    for (const std::exception_ptr &error : errors) {
+    for (const std::exception_ptr& error : errors) {
         if (error)
             std::rethrow_exception(error);
     }
@@ -199,7 +201,8 @@ void RunPieces(int n, const std::function<void(int)> &work)
 
 // Sorts by a strict total order on several threads: pieces sorted apart, then merged pairwise. A total
 // order has one sorted result, so it is the one a single sort gives.
-template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Less less, int threads)
+template <typename T, typename Less>
+void ParallelSort(std::vector<T>& items, Less less, int threads)
 {
     const size_t n = items.size();
     if (threads <= 1 || n < kParallelRecords) {
@@ -227,8 +230,10 @@ template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Le
             }
             const size_t m = bounds[static_cast<size_t>(2 * p + 1)];
             const size_t b = bounds[static_cast<size_t>(2 * p + 2)];
-            std::merge(items.begin() + static_cast<std::ptrdiff_t>(a), items.begin() + static_cast<std::ptrdiff_t>(m),
-                       items.begin() + static_cast<std::ptrdiff_t>(m), items.begin() + static_cast<std::ptrdiff_t>(b),
+            std::merge(items.begin() + static_cast<std::ptrdiff_t>(a),
+                       items.begin() + static_cast<std::ptrdiff_t>(m),
+                       items.begin() + static_cast<std::ptrdiff_t>(m),
+                       items.begin() + static_cast<std::ptrdiff_t>(b),
                        buffer.begin() + static_cast<std::ptrdiff_t>(a), less);
         });
         for (size_t i = 0; i < bounds.size(); i += 2)
@@ -241,7 +246,7 @@ template <typename T, typename Less> void ParallelSort(std::vector<T> &items, Le
 }
 
 // Whether two entries have the same rank and prefixes.
-bool SamePrefix(const SortEntry &a, const SortEntry &b)
+bool SamePrefix(const SortEntry& a, const SortEntry& b)
 {
     return a.rank == b.rank && a.prefix == b.prefix && a.prefix2 == b.prefix2;
 }
@@ -249,23 +254,23 @@ bool SamePrefix(const SortEntry &a, const SortEntry &b)
 // Entries of a one-field key sorted by rank and prefix alone, their texts compared in the binary order: each
 // run of equal prefixes of texts that go on is sorted by their next 16 bytes, and so on; where the texts end
 // within the bytes compared (or go on for very long) the comparator orders the run.
-void SortRunsFrom(const KeyComparator &comparator, const std::vector<KeyPart> &keys, SortEntry *begin,
-                  SortEntry *end, size_t offset)
+void SortRunsFrom(const KeyComparator& comparator, const std::vector<KeyPart>& keys, SortEntry* begin,
+                  SortEntry* end, size_t offset)
 {
     constexpr size_t kLongest = 256;
-    for (SortEntry *run = begin; run < end;) {
-        SortEntry *runEnd = run + 1;
+    for (SortEntry* run = begin; run < end;) {
+        SortEntry* runEnd = run + 1;
         while (runEnd < end && SamePrefix(*run, *runEnd))
             ++runEnd;
         bool exact = true;
         bool further = false; // a text of the run goes on past the bytes compared
-        for (SortEntry *e = run; e < runEnd; ++e) {
+        for (SortEntry* e = run; e < runEnd; ++e) {
             exact = exact && e->exact;
             further = further || keys[e->record].text.size() > offset + 16;
         }
         if (runEnd - run > 1 && !exact) {
             if (further && offset + 16 < kLongest) {
-                for (SortEntry *e = run; e < runEnd; ++e)
+                for (SortEntry* e = run; e < runEnd; ++e)
                     TextPrefix(keys[e->record].text, e->prefix, e->prefix2, offset + 16);
                 std::sort(run, runEnd, EntryLess{comparator, nullptr, 1});
                 SortRunsFrom(comparator, keys, run, runEnd, offset + 16);
@@ -277,8 +282,8 @@ void SortRunsFrom(const KeyComparator &comparator, const std::vector<KeyPart> &k
     }
 }
 
-void SortTiesByLaterBytes(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
-                          std::vector<SortEntry> &entries, int threads)
+void SortTiesByLaterBytes(const KeyComparator& comparator, const std::vector<KeyPart>& keys,
+                          std::vector<SortEntry>& entries, int threads)
 {
     // Each piece takes the runs that start in it; the bounds are found before any piece changes its entries.
     const size_t n = entries.size();
@@ -297,8 +302,8 @@ void SortTiesByLaterBytes(const KeyComparator &comparator, const std::vector<Key
     });
 }
 
-void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys, size_t parts, uint32_t count,
-              RecordOrder::Numbers &order)
+void SortKeys(const KeyComparator& comparator, const std::vector<KeyPart>& keys, size_t parts, uint32_t count,
+              RecordOrder::Numbers& order)
 {
     const int threads = OrderThreads(count);
     // A field holds one kind of number, but a float field of whole values must still not be taken for
@@ -337,16 +342,16 @@ void SortKeys(const KeyComparator &comparator, const std::vector<KeyPart> &keys,
 class RecordKey
 {
 public:
-    RecordKey(TableSource &source, const IndexDef &def, const KeyComparator &comparator)
+    RecordKey(TableSource& source, const IndexDef& def, const KeyComparator& comparator)
         : m_source(source), m_def(def), m_comparator(comparator), m_computedFrom(def.fields.size())
     {
     }
-    static size_t Parts(const IndexDef &def) { return def.computedKey ? 1 : def.fields.size(); }
+    static size_t Parts(const IndexDef& def) { return def.computedKey ? 1 : def.fields.size(); }
 
     // Puts the Parts(def) values of record r's key into out, as they are before they are prepared.
-    void Read(uint32_t r, Value *out)
+    void Read(uint32_t r, Value* out)
     {
-        const uint8_t *rec = m_source.Record(r);
+        const uint8_t* rec = m_source.Record(r);
         if (m_def.computedKey) {
             for (size_t p = 0; p < m_def.fields.size(); ++p)
                 m_source.Read(rec, m_def.fields[p], m_computedFrom[p]);
@@ -358,14 +363,14 @@ public:
     }
 
     // Puts the Parts(def) prepared fields of record r's key into out.
-    void Prepare(uint32_t r, KeyPart *out)
+    void Prepare(uint32_t r, KeyPart* out)
     {
         if (m_def.computedKey) {
             Read(r, &m_value);
             m_comparator.Prepare(m_value, out[0]);
             return;
         }
-        const uint8_t *rec = m_source.Record(r);
+        const uint8_t* rec = m_source.Record(r);
         for (size_t p = 0; p < m_def.fields.size(); ++p) {
             m_source.Read(rec, m_def.fields[p], m_value);
             m_comparator.Prepare(m_value, out[p]);
@@ -373,16 +378,16 @@ public:
     }
 
 private:
-    TableSource &m_source;
-    const IndexDef &m_def;
-    const KeyComparator &m_comparator;
+    TableSource& m_source;
+    const IndexDef& m_def;
+    const KeyComparator& m_comparator;
     std::vector<Value> m_computedFrom;
     Value m_value;
 };
 
 // The prepared keys of records 0 .. count - 1 under def, parts to a record.
-void ReadKeys(PieceReaders &readers, const IndexDef &def, const KeyComparator &comparator,
-              std::vector<KeyPart> &keys, size_t parts)
+void ReadKeys(PieceReaders& readers, const IndexDef& def, const KeyComparator& comparator,
+              std::vector<KeyPart>& keys, size_t parts)
 {
     RunPieces(readers.Pieces(), [&](int i) {
         RecordKey key(readers.Reader(i), def, comparator);
@@ -393,16 +398,17 @@ void ReadKeys(PieceReaders &readers, const IndexDef &def, const KeyComparator &c
 
 // The order of a key of one number field, straight from the records' keys; false (nothing done) for a key of
 // another kind, which SortKeys orders.
-bool OrderByNumbers(PieceReaders &readers, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
-                    RecordOrder::Numbers &order)
+bool OrderByNumbers(PieceReaders& readers, const IndexDef& def, const KeyComparator& comparator,
+                    uint32_t count, RecordOrder::Numbers& order)
 {
     // A key of one number field: each record's place is its key's bits and its record number, so the keys
     // themselves need not be kept. A field of texts, or one that mixes whole and fractional numbers (where
     // whole values compare as doubles), takes the general way.
-    const FieldKind kind = def.computedKey ? def.computedKey->ResultKind()
-                                           : readers.Table().Fields()[static_cast<size_t>(def.fields[0])].kind;
-    if (kind == FieldKind::String || IsBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes ||
-        kind == FieldKind::Unknown)
+    const FieldKind kind = def.computedKey
+                               ? def.computedKey->ResultKind()
+                               : readers.Table().Fields()[static_cast<size_t>(def.fields[0])].kind;
+    if (kind == FieldKind::String || IsBlobKind(kind) || kind == FieldKind::Bytes ||
+        kind == FieldKind::VarBytes || kind == FieldKind::Unknown)
         return false;
     const int threads = readers.Pieces();
     // Each record's key as it is (an integer, or a double's bits); a blank key is marked apart. Doubles that
@@ -412,7 +418,7 @@ bool OrderByNumbers(PieceReaders &readers, const IndexDef &def, const KeyCompara
     std::vector<uint8_t> blank(count);
     struct Seen
     {
-        uint8_t kinds = 0; // 1 whole, 2 real, 4 anything else
+        uint8_t kinds = 0;      // 1 whole, 2 real, 4 anything else
         bool fractions = false; // a real that is no whole number (or too big to be taken for one)
         int64_t low = INT64_MAX;
         int64_t high = INT64_MIN;
@@ -422,7 +428,7 @@ bool OrderByNumbers(PieceReaders &readers, const IndexDef &def, const KeyCompara
         RecordKey reader(readers.Reader(i), def, comparator);
         const uint32_t to = readers.To(i);
         KeyPart key;
-        Seen &piece = seen[static_cast<size_t>(i)];
+        Seen& piece = seen[static_cast<size_t>(i)];
         for (uint32_t r = readers.From(i); r < to && !(piece.kinds & 4); ++r) {
             reader.Prepare(r, &key);
             blank[r] = key.kind == KeyPart::Class::Blank;
@@ -448,7 +454,7 @@ bool OrderByNumbers(PieceReaders &readers, const IndexDef &def, const KeyCompara
         }
     });
     Seen all;
-    for (const Seen &piece : seen) {
+    for (const Seen& piece : seen) {
         all.kinds |= piece.kinds;
         all.fractions = all.fractions || piece.fractions;
         all.low = std::min(all.low, piece.low);
@@ -512,13 +518,13 @@ bool OrderByNumbers(PieceReaders &readers, const IndexDef &def, const KeyCompara
 
 // Appends the values of a key to `out` in a form that is the same for two keys exactly when their values
 // are as the comparator sees them: the type of each, then what of it the comparator prepares.
-void AppendValueBytes(const Value *values, size_t n, std::string &out)
+void AppendValueBytes(const Value* values, size_t n, std::string& out)
 {
-    const auto append = [&out](const auto &item) {
-        out.append(reinterpret_cast<const char *>(&item), sizeof item);
+    const auto append = [&out](const auto& item) {
+        out.append(reinterpret_cast<const char*>(&item), sizeof item);
     };
     for (size_t p = 0; p < n; ++p) {
-        const Value &v = values[p];
+        const Value& v = values[p];
         out.push_back(static_cast<char>(v.type));
         switch (v.type) {
         case ValueType::Null:
@@ -554,15 +560,15 @@ class DistinctKeyOrder
 public:
     // Numbers the keys by their first `numbered` parts; where those are fewer than the key's, the records of
     // each first part are then sorted by the whole key.
-    DistinctKeyOrder(PieceReaders &readers, const IndexDef &def, const KeyComparator &comparator, uint32_t count,
-                     size_t numbered)
-        : m_readers(readers), m_def(def), m_comparator(comparator), m_count(count), m_parts(RecordKey::Parts(def)),
-          m_numbered(numbered), m_threads(readers.Pieces())
+    DistinctKeyOrder(PieceReaders& readers, const IndexDef& def, const KeyComparator& comparator,
+                     uint32_t count, size_t numbered)
+        : m_readers(readers), m_def(def), m_comparator(comparator), m_count(count),
+          m_parts(RecordKey::Parts(def)), m_numbered(numbered), m_threads(readers.Pieces())
     {
     }
 
     // False, with nothing done, when the keys are too many.
-    bool Build(RecordOrder::Numbers &order)
+    bool Build(RecordOrder::Numbers& order)
     {
         m_pieces.resize(static_cast<size_t>(m_threads));
         m_ids.resize(m_count);
@@ -571,7 +577,7 @@ public:
             return false;
         // Every piece read to its end or to its first failure: the lowest piece's is the first record that
         // fails in natural order.
-        for (const Piece &piece : m_pieces) {
+        for (const Piece& piece : m_pieces) {
             if (piece.error)
                 std::rethrow_exception(piece.error);
         }
@@ -595,9 +601,9 @@ private:
         std::exception_ptr error;
     };
 
-    void Number(TableSource &source, int i)
+    void Number(TableSource& source, int i)
     {
-        Piece &piece = m_pieces[static_cast<size_t>(i)];
+        Piece& piece = m_pieces[static_cast<size_t>(i)];
         const uint32_t from = m_readers.From(i);
         const uint32_t to = m_readers.To(i);
         const size_t most = std::min(kMaxKeys, kFewKeys + (to - from) / 32);
@@ -608,8 +614,8 @@ private:
             for (uint32_t r = from; r < to; ++r) {
                 if ((r & 4095) == 0 && m_tooMany.load(std::memory_order_relaxed))
                     return;
-                // The whole key is read, so that a record that cannot be read fails here as in the other ways;
-                // only a key not met before is prepared.
+                // The whole key is read, so that a record that cannot be read fails here as in the other
+                // ways; only a key not met before is prepared.
                 reader.Read(r, values.data());
                 bytes.clear();
                 AppendValueBytes(values.data(), m_numbered, bytes);
@@ -636,16 +642,16 @@ private:
     {
         struct Distinct
         {
-            const KeyPart *key;
-            uint32_t *rank;
+            const KeyPart* key;
+            uint32_t* rank;
         };
         std::vector<Distinct> all;
-        for (Piece &piece : m_pieces) {
+        for (Piece& piece : m_pieces) {
             piece.ranks.resize(piece.ids.size());
             for (size_t id = 0; id < piece.ids.size(); ++id)
                 all.push_back({&piece.keys[id * m_numbered], &piece.ranks[id]});
         }
-        std::sort(all.begin(), all.end(), [&](const Distinct &a, const Distinct &b) {
+        std::sort(all.begin(), all.end(), [&](const Distinct& a, const Distinct& b) {
             return m_comparator.CompareKeys(a.key, b.key, m_numbered) < 0;
         });
         uint32_t rank = 0;
@@ -660,13 +666,14 @@ private:
     // Counts each piece's records of every rank, then puts them in place, each piece in a part of the order
     // of its own: for every rank the records of the lower pieces come first, and within a piece they go in
     // natural order.
-    void Place(uint32_t ranks, RecordOrder::Numbers &order)
+    void Place(uint32_t ranks, RecordOrder::Numbers& order)
     {
         const auto n = static_cast<size_t>(m_threads);
-        std::vector<uint32_t> next(n * ranks, 0); // piece i's counts, then its next place, at [i * ranks + rank]
+        std::vector<uint32_t> next(n * ranks,
+                                   0); // piece i's counts, then its next place, at [i * ranks + rank]
         RunPieces(m_threads, [&](int i) {
-            const Piece &piece = m_pieces[static_cast<size_t>(i)];
-            uint32_t *counts = next.data() + static_cast<size_t>(i) * ranks;
+            const Piece& piece = m_pieces[static_cast<size_t>(i)];
+            uint32_t* counts = next.data() + static_cast<size_t>(i) * ranks;
             const uint32_t to = m_readers.To(i);
             for (uint32_t r = m_readers.From(i); r < to; ++r)
                 ++counts[piece.ranks[m_ids[r]]];
@@ -683,8 +690,8 @@ private:
         }
         order.resize(m_count);
         RunPieces(m_threads, [&](int i) {
-            const Piece &piece = m_pieces[static_cast<size_t>(i)];
-            uint32_t *place = next.data() + static_cast<size_t>(i) * ranks;
+            const Piece& piece = m_pieces[static_cast<size_t>(i)];
+            uint32_t* place = next.data() + static_cast<size_t>(i) * ranks;
             const uint32_t to = m_readers.To(i);
             for (uint32_t r = m_readers.From(i); r < to; ++r)
                 order[place[piece.ranks[m_ids[r]]]++] = r;
@@ -693,7 +700,7 @@ private:
 
     // The records of one rank lie in natural order at [m_rankStarts[rank], m_rankStarts[rank + 1]) of the
     // order: each such run is sorted by the whole key, the runs shared out among the pieces' readers.
-    void SortWithinRanks(RecordOrder::Numbers &order)
+    void SortWithinRanks(RecordOrder::Numbers& order)
     {
         std::atomic<size_t> nextRank{0};
         RunPieces(m_threads, [&](int i) {
@@ -721,8 +728,8 @@ private:
                 // entry's record field is its place in the run, which is natural order.
                 entries.resize(n);
                 for (uint32_t j = 0; j < n; ++j) {
-                    entries[j] = EntryOf(j, keys[static_cast<size_t>(j) * m_parts + m_numbered], whole && !real,
-                                         m_comparator);
+                    entries[j] = EntryOf(j, keys[static_cast<size_t>(j) * m_parts + m_numbered],
+                                         whole && !real, m_comparator);
                     entries[j].exact = entries[j].exact && m_numbered + 1 == m_parts;
                 }
                 std::sort(entries.begin(), entries.end(), EntryLess{m_comparator, keys.data(), m_parts});
@@ -732,9 +739,9 @@ private:
         });
     }
 
-    PieceReaders &m_readers;
-    const IndexDef &m_def;
-    const KeyComparator &m_comparator;
+    PieceReaders& m_readers;
+    const IndexDef& m_def;
+    const KeyComparator& m_comparator;
     const uint32_t m_count;
     const size_t m_parts;
     const size_t m_numbered;
@@ -747,8 +754,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<const RecordOrder::Numbers> RecordOrder::Compute(TableSource &source, const IndexDef &def,
-                                                                 const KeyComparator &comparator, uint32_t count)
+std::shared_ptr<const RecordOrder::Numbers> RecordOrder::Compute(TableSource& source, const IndexDef& def,
+                                                                 const KeyComparator& comparator,
+                                                                 uint32_t count)
 {
     auto order = std::make_shared<Numbers>();
     const size_t parts = RecordKey::Parts(def);
@@ -777,8 +785,8 @@ void RecordOrder::Use(std::shared_ptr<const Numbers> numbers)
     m_sorted = true;
 }
 
-int64_t RecordOrder::LowerBound(const KeyReader &read, const KeyComparator &comparator,
-                                const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after) const
+int64_t RecordOrder::LowerBound(const KeyReader& read, const KeyComparator& comparator,
+                                const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after) const
 {
     int64_t lo = begin;
     int64_t hi = end;
@@ -794,8 +802,8 @@ int64_t RecordOrder::LowerBound(const KeyReader &read, const KeyComparator &comp
     return lo;
 }
 
-RecordOrder::Window RecordOrder::Restrict(const KeyReader &read, const KeyComparator &comparator,
-                                          const std::vector<KeyPart> &low, const std::vector<KeyPart> &high,
+RecordOrder::Window RecordOrder::Restrict(const KeyReader& read, const KeyComparator& comparator,
+                                          const std::vector<KeyPart>& low, const std::vector<KeyPart>& high,
                                           int64_t from, int64_t to) const
 {
     Window window;
@@ -804,8 +812,8 @@ RecordOrder::Window RecordOrder::Restrict(const KeyReader &read, const KeyCompar
     return window;
 }
 
-int64_t RecordOrder::Find(const KeyReader &read, const KeyComparator &comparator, uint32_t record, int64_t begin,
-                          int64_t end) const
+int64_t RecordOrder::Find(const KeyReader& read, const KeyComparator& comparator, uint32_t record,
+                          int64_t begin, int64_t end) const
 {
     std::vector<KeyPart> key;
     read(record, key);

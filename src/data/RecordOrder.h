@@ -20,12 +20,12 @@ class RecordOrder
 public:
     using Numbers = std::vector<uint32_t>;
     // Puts the prepared key of one record into `out`, for the searches over the order.
-    using KeyReader = std::function<void(uint32_t record, std::vector<KeyPart> &out)>;
+    using KeyReader = std::function<void(uint32_t record, std::vector<KeyPart>& out)>;
 
     // Records 0 .. count - 1 of `source` sorted by `def` as `comparator` compares their keys, equal keys in
     // natural order. A big table is read and sorted on several threads (through the source's clones).
-    static std::shared_ptr<const Numbers> Compute(TableSource &source, const IndexDef &def,
-                                                  const KeyComparator &comparator, uint32_t count);
+    static std::shared_ptr<const Numbers> Compute(TableSource& source, const IndexDef& def,
+                                                  const KeyComparator& comparator, uint32_t count);
 
     // Back to the natural order.
     void UseNatural();
@@ -41,19 +41,19 @@ public:
     }
 
     // The first absolute position in [begin, end) whose key compares >= (with `after`, >) `key`.
-    int64_t LowerBound(const KeyReader &read, const KeyComparator &comparator, const std::vector<KeyPart> &key,
-                       int64_t begin, int64_t end, bool after) const;
+    int64_t LowerBound(const KeyReader& read, const KeyComparator& comparator,
+                       const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after) const;
     // The part [begin, end) of [from, to) whose keys lie from `low` to `high`, both included.
     struct Window
     {
         int64_t begin = 0;
         int64_t end = 0;
     };
-    Window Restrict(const KeyReader &read, const KeyComparator &comparator, const std::vector<KeyPart> &low,
-                    const std::vector<KeyPart> &high, int64_t from, int64_t to) const;
+    Window Restrict(const KeyReader& read, const KeyComparator& comparator, const std::vector<KeyPart>& low,
+                    const std::vector<KeyPart>& high, int64_t from, int64_t to) const;
     // The absolute position of `record` in [begin, end) of the sorted order, -1 when it is not there. Equal
     // keys are in natural order, so the key and then the record number find the one position.
-    int64_t Find(const KeyReader &read, const KeyComparator &comparator, uint32_t record, int64_t begin,
+    int64_t Find(const KeyReader& read, const KeyComparator& comparator, uint32_t record, int64_t begin,
                  int64_t end) const;
 
 private:

@@ -28,22 +28,22 @@ Table::~Table()
     // Closing here runs no hooks: the derived parts of this object are gone already.
     CloseNow();
     m_state = DataSetState::Inactive;
-    std::vector<DataSource *> sources = m_dataSources;
+    std::vector<DataSource*> sources = m_dataSources;
     m_dataSources.clear();
-    for (DataSource *source : sources) {
+    for (DataSource* source : sources) {
         source->m_dataSet = nullptr;
         source->UpdateLinkStates();
     }
 }
 
-void Table::SetTableName(const std::string &name)
+void Table::SetTableName(const std::string& name)
 {
     if (Active())
         throw EngineError(msg::kDataSetOpen);
     m_tableName = name;
 }
 
-void Table::SetDatabaseName(const std::string &name)
+void Table::SetDatabaseName(const std::string& name)
 {
     if (Active())
         throw EngineError(msg::kDataSetOpen);
@@ -95,7 +95,7 @@ void Table::OpenSource(std::unique_ptr<TableSource> source)
     });
 }
 
-void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()> &open)
+void Table::OpenWith(const std::function<std::unique_ptr<TableSource>()>& open)
 {
     RunEvent(&TableEvents::beforeOpen);
     try {
@@ -113,14 +113,14 @@ void Table::AttachSource(std::unique_ptr<TableSource> source)
     if (!source)
         throw EngineError(msg::TableNotFound(FilePath()));
     std::vector<std::unique_ptr<Field>> fields;
-    const auto &defs = source->Fields();
+    const auto& defs = source->Fields();
     fields.reserve(defs.size());
     for (size_t i = 0; i < defs.size(); ++i)
         fields.push_back(std::make_unique<Field>(*this, defs[i], static_cast<int>(i)));
     m_source = std::move(source);
     m_fields = std::move(fields);
     m_fieldOrder.clear();
-    for (auto &f : m_fields)
+    for (auto& f : m_fields)
         m_fieldOrder.push_back(f.get());
     m_fileWatch.Looked();
     BuildOrder();
@@ -151,7 +151,7 @@ void Table::CloseNow()
     m_eof = m_bof = true;
     m_rangeActive = false;
     m_masterRestricted = false;
-    for (auto &b : m_keyBuffers)
+    for (auto& b : m_keyBuffers)
         b = RecordBuffer{};
     m_keySave = m_rangeStart = m_rangeEnd = RecordBuffer{};
     m_fileWatch.Stop();
@@ -160,13 +160,13 @@ void Table::CloseNow()
 
 // Opens the table file anew for a re-read. Field objects are held by callers, so a file whose fields changed
 // cannot be swapped in under them and is refused.
-std::unique_ptr<TableSource> Table::OpenSameStructure(const std::string &path)
+std::unique_ptr<TableSource> Table::OpenSameStructure(const std::string& path)
 {
     std::unique_ptr<TableSource> fresh =
         m_opener ? m_opener(path, m_options) : OpenTableSource(path, m_options);
     if (!fresh)
         throw EngineError(msg::TableNotFound(path));
-    const auto &defs = fresh->Fields();
+    const auto& defs = fresh->Fields();
     bool same = defs.size() == m_fields.size();
     for (size_t i = 0; same && i < defs.size(); ++i)
         same = defs[i].name == m_fields[i]->m_def.name && defs[i].kind == m_fields[i]->m_def.kind;
@@ -194,38 +194,38 @@ void Table::SetState(DataSetState state)
 // ---------------------------------------------------------------------------------------------------------
 // Indexes and the order
 
-const std::vector<IndexDef> &Table::IndexDefs() const
+const std::vector<IndexDef>& Table::IndexDefs() const
 {
     static const std::vector<IndexDef> kNone;
     return m_source ? m_source->Indexes() : kNone;
 }
 
-const IndexDef *Table::FindIndexDef(const std::string &name) const
+const IndexDef* Table::FindIndexDef(const std::string& name) const
 {
-    for (const auto &def : IndexDefs()) {
+    for (const auto& def : IndexDefs()) {
         if (platform::EqualsIgnoreAsciiCase(def.name, name))
             return &def;
     }
     return nullptr;
 }
 
-void Table::GetIndexNames(std::vector<std::string> &names) const
+void Table::GetIndexNames(std::vector<std::string>& names) const
 {
     // An index whose file is damaged is not offered, so that no chooser picks it for the user; it is still
     // among the definitions, and choosing it by name fails with the reason.
-    for (const auto &def : IndexDefs()) {
+    for (const auto& def : IndexDefs()) {
         if (!def.name.empty() && def.unusable.empty())
             names.push_back(def.name);
     }
 }
 
-const std::string &Table::IndexFieldNames() const
+const std::string& Table::IndexFieldNames() const
 {
     static const std::string kEmpty;
     return kEmpty;
 }
 
-void Table::SetIndexName(const std::string &name)
+void Table::SetIndexName(const std::string& name)
 {
     if (!Active()) {
         m_indexName = name;
@@ -257,10 +257,10 @@ void Table::BuildOrder()
     // walked without the count until something needs it, so opening stays at the header.
     m_countKnown = !(m_indexName.empty() && m_source->RecordCountPending());
     m_total = m_countKnown ? m_source->RecordCount() : 0;
-    const auto &indexes = m_source->Indexes();
+    const auto& indexes = m_source->Indexes();
     if (m_indexName.empty()) {
         // The primary order: the natural order, which for a keyed Paradox table is already key order.
-        for (const auto &def : indexes) {
+        for (const auto& def : indexes) {
             if (def.primary) {
                 m_activeIndex = &def;
                 m_comparator = KeyComparator(m_source->Info(), def);
@@ -269,11 +269,11 @@ void Table::BuildOrder()
         }
         return;
     }
-    const IndexDef *def = FindIndexDef(m_indexName);
+    const IndexDef* def = FindIndexDef(m_indexName);
     if (!def) {
         // A tag of a damaged index file may be the one asked for; its file and the reason are named then.
         std::string message = msg::IndexNotFound(m_indexName);
-        for (const auto &other : indexes) {
+        for (const auto& other : indexes) {
             if (!other.unusable.empty())
                 message += "; " + tmsg::IndexUnusable(other.name, other.unusable);
         }
@@ -314,9 +314,9 @@ void Table::BuildOrder()
     }
 }
 
-bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
+bool Table::DonorOrderFits(const IndexDef& def, uint32_t count) const
 {
-    const Table *donor = m_orderDonor;
+    const Table* donor = m_orderDonor;
     if (!donor || donor == this || !donor->Active() || !donor->m_order.Sorted() || !donor->m_activeIndex)
         return false;
     // The same file, as it was when the donor read it, sorted by the same index in the same code page.
@@ -326,7 +326,7 @@ bool Table::DonorOrderFits(const IndexDef &def, uint32_t count) const
            SameTableFile(donor->FilePath(), FilePath());
 }
 
-void Table::ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out)
+void Table::ComputeKey(const IndexDef& def, const uint8_t* rec, Value& out)
 {
     m_keyValues.resize(def.fields.size());
     for (size_t p = 0; p < def.fields.size(); ++p)
@@ -334,7 +334,7 @@ void Table::ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out)
     def.computedKey->Compute(m_keyValues.data(), out);
 }
 
-const Value &Table::KeyFieldValue()
+const Value& Table::KeyFieldValue()
 {
     // In key entry the key buffer holds it; otherwise it is the current record's key.
     if (m_buffer && m_buffer != &m_editBuffer && m_keyField)
@@ -354,7 +354,7 @@ int Table::IndexFieldCount() const
     return m_activeIndex ? static_cast<int>(m_activeIndex->fields.size()) : 0;
 }
 
-Field &Table::IndexField(int keyPosition)
+Field& Table::IndexField(int keyPosition)
 {
     CheckActive();
     if (!m_activeIndex || keyPosition < 0 || keyPosition >= IndexFieldCount())
@@ -364,7 +364,7 @@ Field &Table::IndexField(int keyPosition)
     return *m_fields[static_cast<size_t>(m_activeIndex->fields[static_cast<size_t>(keyPosition)])];
 }
 
-bool Table::IsIndexField(const Field &field) const
+bool Table::IsIndexField(const Field& field) const
 {
     if (!m_activeIndex)
         return false;
@@ -374,7 +374,7 @@ bool Table::IsIndexField(const Field &field) const
            m_activeIndex->fields.end();
 }
 
-Field &Table::Fields(int position)
+Field& Table::Fields(int position)
 {
     CheckActive();
     if (position < 0 || position >= FieldCount())
@@ -382,9 +382,9 @@ Field &Table::Fields(int position)
     return *m_fieldOrder[static_cast<size_t>(position)];
 }
 
-Field *Table::FindField(const std::string &name)
+Field* Table::FindField(const std::string& name)
 {
-    for (Field *f : m_fieldOrder) {
+    for (Field* f : m_fieldOrder) {
         if (platform::EqualsIgnoreAsciiCase(f->FieldName(), name))
             return f;
     }
@@ -395,9 +395,9 @@ Field *Table::FindField(const std::string &name)
     return nullptr;
 }
 
-Field &Table::FieldByName(const std::string &name)
+Field& Table::FieldByName(const std::string& name)
 {
-    Field *f = FindField(name);
+    Field* f = FindField(name);
     if (!f)
         throw EngineError(msg::FieldNotFound(name));
     return *f;
@@ -406,14 +406,17 @@ Field &Table::FieldByName(const std::string &name)
 // ---------------------------------------------------------------------------------------------------------
 // Key searches over the order
 
-uint32_t Table::RecordAt(int64_t absolute) const { return m_order.RecordAt(absolute); }
+uint32_t Table::RecordAt(int64_t absolute) const
+{
+    return m_order.RecordAt(absolute);
+}
 
 RecordOrder::KeyReader Table::KeyOfRecord()
 {
-    return [this](uint32_t record, std::vector<KeyPart> &out) { ReadKeyOfRecord(record, out); };
+    return [this](uint32_t record, std::vector<KeyPart>& out) { ReadKeyOfRecord(record, out); };
 }
 
-void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
+void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart>& out)
 {
     if (m_activeIndex->computedKey) {
         out.resize(1);
@@ -421,9 +424,9 @@ void Table::ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out)
         m_comparator.Prepare(m_probeValue, out[0]);
         return;
     }
-    const auto &fields = m_activeIndex->fields;
+    const auto& fields = m_activeIndex->fields;
     out.resize(fields.size());
-    const uint8_t *rec = m_source->Record(record);
+    const uint8_t* rec = m_source->Record(record);
     for (size_t p = 0; p < fields.size(); ++p) {
         m_source->Read(rec, fields[p], m_probeValue);
         m_comparator.Prepare(m_probeValue, out[p]);
@@ -506,11 +509,11 @@ void Table::BuildViewUnguarded()
             throw EngineError(msg::kNoIndex);
         if (names.size() > m_activeIndex->fields.size())
             throw EngineError(tmsg::kMasterFieldsTooMany);
-        Table &master = *m_masterLink->DataSet();
+        Table& master = *m_masterLink->DataSet();
         RecordBuffer key;
         InitKeyBuffer(key);
         for (size_t p = 0; p < names.size() && !m_keyField; ++p) {
-            Field &detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
+            Field& detailField = *m_fields[static_cast<size_t>(m_activeIndex->fields[p])];
             const auto column = static_cast<size_t>(detailField.Column());
             key.values[column] = detailField.ConvertValue(master.FieldByName(names[p]).AsValue());
             key.assigned[column] = kAssigned;
@@ -532,7 +535,8 @@ void Table::BuildViewUnguarded()
             low[p].kind = KeyPart::Class::Lowest;
             high[p].kind = KeyPart::Class::Highest;
         }
-        const RecordOrder::Window window = m_order.Restrict(KeyOfRecord(), m_comparator, low, high, 0, m_total);
+        const RecordOrder::Window window =
+            m_order.Restrict(KeyOfRecord(), m_comparator, low, high, 0, m_total);
         begin = window.begin;
         end = window.end;
         restricted = true;
@@ -542,7 +546,8 @@ void Table::BuildViewUnguarded()
         std::vector<KeyPart> high;
         PrepareBufferKey(m_rangeStart, KeyPart::Class::Lowest, low);
         PrepareBufferKey(m_rangeEnd, KeyPart::Class::Highest, high);
-        const RecordOrder::Window window = m_order.Restrict(KeyOfRecord(), m_comparator, low, high, begin, end);
+        const RecordOrder::Window window =
+            m_order.Restrict(KeyOfRecord(), m_comparator, low, high, begin, end);
         begin = window.begin;
         end = window.end;
     }
@@ -686,8 +691,8 @@ void Table::MoveBy(int64_t distance)
     EndMove(DataEvent::DataSetScroll, moved);
 }
 
-bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields,
-                             std::vector<std::string> &texts)
+bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field*>& fields,
+                             std::vector<std::string>& texts)
 {
     texts.clear();
     if (!m_source || !HasPosition(position))
@@ -695,15 +700,15 @@ bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &field
     CheckFaults();
     texts.reserve(fields.size());
     if (m_record && position == m_position) {
-        for (const Field *f : fields)
+        for (const Field* f : fields)
             texts.push_back(f->DisplayText());
         return true;
     }
     // The fields read the record the cursor points at: point it at the row for the moment, with no buffer
     // in the way, and put the cursor's own record back (the reader's record bytes last only until the next
     // record is fetched).
-    const uint8_t *current = m_record;
-    RecordBuffer *buffer = m_buffer;
+    const uint8_t* current = m_record;
+    RecordBuffer* buffer = m_buffer;
     m_buffer = nullptr;
     m_record = m_source->Record(RecordAt(m_viewBegin + position));
     auto restore = [&] {
@@ -712,7 +717,7 @@ bool Table::ReadDisplayTexts(int64_t position, const std::vector<Field *> &field
         RestoreCurrentRecord();
     };
     try {
-        for (const Field *f : fields)
+        for (const Field* f : fields)
             texts.push_back(f->DisplayText());
     } catch (...) {
         restore();
@@ -737,7 +742,10 @@ int32_t Table::RecordCount() const
     return m_count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(m_count);
 }
 
-int64_t Table::RecNo() const { return m_record ? m_position : -1; }
+int64_t Table::RecNo() const
+{
+    return m_record ? m_position : -1;
+}
 
 Table::VisibleRecords Table::Visible() const
 {
@@ -756,13 +764,13 @@ int64_t Table::RecordNumber() const
     return m_record ? static_cast<int64_t>(RecordAt(m_viewBegin + m_position)) : -1;
 }
 
-TableSource &Table::Source()
+TableSource& Table::Source()
 {
     CheckActive();
     return *m_source;
 }
 
-const TableInfo &Table::Info() const
+const TableInfo& Table::Info() const
 {
     CheckActive();
     return m_source->Info();
@@ -781,7 +789,7 @@ void Table::CheckFiles() const
 // ---------------------------------------------------------------------------------------------------------
 // Field values written
 
-void Table::WriteFieldValue(Field &field, const Value &value, uint8_t slot)
+void Table::WriteFieldValue(Field& field, const Value& value, uint8_t slot)
 {
     if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer == &m_editBuffer) {
         const auto column = static_cast<size_t>(field.Column());
@@ -832,7 +840,7 @@ void Table::NotifyDataEvent(DataEvent event, int64_t info)
 
 void Table::RunEvent(TableEventSlot event)
 {
-    if (const TableEvent &hook = m_events.*event)
+    if (const TableEvent& hook = m_events.*event)
         hook(*this);
 }
 

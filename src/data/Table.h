@@ -47,8 +47,7 @@ struct Bookmark
 };
 
 // Opens the reader for a table file; the default is OpenTableSource (the extension selects the reader).
-using SourceOpener =
-    std::function<std::unique_ptr<TableSource>(const std::string &path, const OpenOptions &)>;
+using SourceOpener = std::function<std::unique_ptr<TableSource>(const std::string& path, const OpenOptions&)>;
 
 // The table interface the program works with: open a table file, choose an index, walk its records and read
 // its fields; key buffers, ranges and key searches over the index order, bookmarks, data sources and
@@ -58,35 +57,35 @@ class Table
 public:
     Table();
     virtual ~Table();
-    Table(const Table &) = delete;
-    Table &operator=(const Table &) = delete;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
 
     // Written while closed. The table name is the full path; the extension selects the reader.
-    const std::string &TableName() const { return m_tableName; }
-    void SetTableName(const std::string &name);
-    const std::string &DatabaseName() const { return m_databaseName; }
-    void SetDatabaseName(const std::string &name);
+    const std::string& TableName() const { return m_tableName; }
+    void SetTableName(const std::string& name);
+    const std::string& DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const std::string& name);
     // The file the table name and database name give together.
     std::string FilePath() const;
 
     // The component name (for messages, memories and bound controls) and the owning form, opaque here.
-    const std::string &Name() const { return m_name; }
+    const std::string& Name() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
-    void *Owner() const { return m_owner; }
-    void SetOwner(void *owner) { m_owner = owner; }
+    void* Owner() const { return m_owner; }
+    void SetOwner(void* owner) { m_owner = owner; }
 
-    const OpenOptions &Options() const { return m_options; }
+    const OpenOptions& Options() const { return m_options; }
     void SetOptions(OpenOptions options) { m_options = std::move(options); }
-    const platform::FormatSettings &Format() const { return m_format; }
-    void SetFormat(const platform::FormatSettings &format) { m_format = format; }
+    const platform::FormatSettings& Format() const { return m_format; }
+    void SetFormat(const platform::FormatSettings& format) { m_format = format; }
     // How SetActive(true) opens the file; tests and tools may put another reader in.
     void SetSourceOpener(SourceOpener opener);
-    const SourceOpener &Opener() const { return m_opener; }
+    const SourceOpener& Opener() const { return m_opener; }
     // A table whose computed order this one takes over, instead of sorting again, when it opens or chooses
     // an index while `donor` is open on the same file, unchanged since the donor read it, under the same
     // index and code page. nullptr (the default) sorts always. The donor must outlive this table or be
     // cleared first.
-    void SetOrderDonor(const Table *donor) { m_orderDonor = donor; }
+    void SetOrderDonor(const Table* donor) { m_orderDonor = donor; }
 
     bool Active() const { return m_source != nullptr; }
     // true opens (raising on any failure, the table stays closed), false closes. The before-hooks may stop
@@ -101,26 +100,27 @@ public:
 
     // Empty is the primary order; an open table re-orders at once; a name the table lacks raises. Choosing an
     // index ends key entry, removes the range and clears the key buffers.
-    const std::string &IndexName() const { return m_indexName; }
-    void SetIndexName(const std::string &name);
+    const std::string& IndexName() const { return m_indexName; }
+    void SetIndexName(const std::string& name);
     // Empty while an index is chosen by name (the engine has no choice by field names).
-    const std::string &IndexFieldNames() const;
+    const std::string& IndexFieldNames() const;
     // Appends the names of the table's indexes, empty names and indexes with a damaged file left out.
-    void GetIndexNames(std::vector<std::string> &names) const;
-    const std::vector<IndexDef> &IndexDefs() const;
-    const IndexDef *FindIndexDef(const std::string &name) const; // without regard to case
-    const IndexDef *ActiveIndex() const { return m_activeIndex; }
+    void GetIndexNames(std::vector<std::string>& names) const;
+    const std::vector<IndexDef>& IndexDefs() const;
+    const IndexDef* FindIndexDef(const std::string& name) const; // without regard to case
+    const IndexDef* ActiveIndex() const { return m_activeIndex; }
     // The key fields of the active index. An index whose key is computed (a dBASE expression) has one key
-    // field of its own, named by the expression, found by FindField but in no field list: it shows the current
-    // record's key, and key buffers take the key through it in the key's own form (a text for a character key).
+    // field of its own, named by the expression, found by FindField but in no field list: it shows the
+    // current record's key, and key buffers take the key through it in the key's own form (a text for a
+    // character key).
     int IndexFieldCount() const;
-    Field &IndexField(int keyPosition);
-    bool IsIndexField(const Field &field) const;
+    Field& IndexField(int keyPosition);
+    bool IsIndexField(const Field& field) const;
 
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
-    Field &Fields(int position);
-    Field &FieldByName(const std::string &name); // raises "Feld '%s' nicht gefunden"
-    Field *FindField(const std::string &name);   // nullptr when missing; without regard to case
+    Field& Fields(int position);
+    Field& FieldByName(const std::string& name); // raises "Feld '%s' nicht gefunden"
+    Field* FindField(const std::string& name);   // nullptr when missing; without regard to case
 
     // Navigation in the active order, within the range and the master's restriction.
     void First();
@@ -142,7 +142,8 @@ public:
     // data sources and without any refresh, so a grid can read the rows it shows while the table stands
     // elsewhere. The current record reads as its fields do (a record being edited shows its edits). False,
     // with `texts` empty, when there is no record at that position.
-    bool ReadDisplayTexts(int64_t position, const std::vector<Field *> &fields, std::vector<std::string> &texts);
+    bool ReadDisplayTexts(int64_t position, const std::vector<Field*>& fields,
+                          std::vector<std::string>& texts);
     // The records First and Next walk, in that order: `count` record numbers of the natural order, taken
     // from `order` from `first` on, or the numbers first, first + 1, ... while the natural order is used.
     // The order stays valid for its holder even when the table builds a new one.
@@ -197,13 +198,13 @@ public:
     // last key, to the last record.
     void GotoNearest();
     // Moves to the record that is current in `other`, which must be open on the same file.
-    void GotoCurrent(Table &other);
+    void GotoCurrent(Table& other);
 
     Bookmark GetBookmark() const;
     // Raises "Datensatz nicht gefunden" when the record is not in the visible records.
-    void GotoBookmark(const Bookmark &bookmark);
-    void FreeBookmark(Bookmark &bookmark) { bookmark.record = -1; }
-    bool BookmarkValid(const Bookmark &bookmark) const;
+    void GotoBookmark(const Bookmark& bookmark);
+    void FreeBookmark(Bookmark& bookmark) { bookmark.record = -1; }
+    bool BookmarkValid(const Bookmark& bookmark) const;
 
     // Bound controls stop following the table until as many EnableControls have come; then one data set
     // change is sent.
@@ -220,20 +221,20 @@ public:
 
     // Master/detail: the detail shows only the records whose leading fields of its active index equal the
     // master's current values of MasterFields (";"-separated). Setting the master source again rebuilds it.
-    DataSource *MasterSource() const;
-    void SetMasterSource(DataSource *source);
-    const std::string &MasterFields() const { return m_masterFields; }
-    void SetMasterFields(const std::string &fields);
+    DataSource* MasterSource() const;
+    void SetMasterSource(DataSource* source);
+    const std::string& MasterFields() const { return m_masterFields; }
+    void SetMasterFields(const std::string& fields);
 
     // Data sources on this table (maintained by DataSource::SetDataSet).
-    const std::vector<DataSource *> &DataSources() const { return m_dataSources; }
+    const std::vector<DataSource*>& DataSources() const { return m_dataSources; }
 
     // The lifecycle hooks (see TableEvents), set by assigning its members.
-    TableEvents &Events() { return m_events; }
-    const TableEvents &Events() const { return m_events; }
+    TableEvents& Events() { return m_events; }
+    const TableEvents& Events() const { return m_events; }
 
-    TableSource &Source();
-    const TableInfo &Info() const;
+    TableSource& Source();
+    const TableInfo& Info() const;
     // Raises the damaged-file error (FormatError naming the file) when a file of the open table was cut
     // short while it was mapped. CheckFaults looks at the files only once a read somewhere in the process
     // met a file cut short, so the navigation and the export run it for every record.
@@ -245,9 +246,9 @@ public:
     }
 
     // The raw bytes of the current record, for the fields' decoding; nullptr when there is none.
-    const uint8_t *CurrentRecord() const { return m_record; }
+    const uint8_t* CurrentRecord() const { return m_record; }
     // While a key buffer (or, later, an edited record) is open, the fields read its values instead.
-    const Value *BufferValue(int column) const
+    const Value* BufferValue(int column) const
     {
         return m_buffer ? &m_buffer->values[static_cast<size_t>(column)] : nullptr;
     }
@@ -270,12 +271,12 @@ protected:
 
     // Stores a value (already converted to the field's type) into the open buffer as `slot`; raises outside
     // key entry and editing. Only kAssigned is a change of an edited record; bounds count only in key entry.
-    virtual void WriteFieldValue(Field &field, const Value &value, uint8_t slot);
+    virtual void WriteFieldValue(Field& field, const Value& value, uint8_t slot);
     void SetState(DataSetState state);
     void CheckActive() const;
     void BuildOrder();
     // Whether the donor's computed order for `def` holds for this table's records (see SetOrderDonor).
-    bool DonorOrderFits(const IndexDef &def, uint32_t count) const;
+    bool DonorOrderFits(const IndexDef& def, uint32_t count) const;
     void MoveTo(int64_t position);
 
     // The values of one record or key buffer, one per field column.
@@ -292,7 +293,7 @@ protected:
             modified = false;
         }
     };
-    RecordBuffer *m_buffer = nullptr;
+    RecordBuffer* m_buffer = nullptr;
     bool m_modified = false;
 
 private:
@@ -305,9 +306,9 @@ private:
     // A field's display attributes or place changed: bound controls lay themselves out again.
     void FieldLayoutChanged();
     void AttachSource(std::unique_ptr<TableSource> source);
-    void OpenWith(const std::function<std::unique_ptr<TableSource>()> &open);
+    void OpenWith(const std::function<std::unique_ptr<TableSource>()>& open);
     // Opens the table file anew for a re-read; raises when its fields are no longer those of the table.
-    std::unique_ptr<TableSource> OpenSameStructure(const std::string &path);
+    std::unique_ptr<TableSource> OpenSameStructure(const std::string& path);
 
     // The order and its visible window (Table.cpp).
     // The visible window of the order: the master's restriction, then the range.
@@ -319,13 +320,13 @@ private:
     void EnsureCount() const;
     // Whether the visible order has a record at position, counting nothing that need not be counted.
     bool HasPosition(int64_t position) const;
-    void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart> &out);
+    void ReadKeyOfRecord(uint32_t record, std::vector<KeyPart>& out);
     // ReadKeyOfRecord for the searches over the order.
     RecordOrder::KeyReader KeyOfRecord();
     // The computed key of a record under def, from the fields it is computed from.
-    void ComputeKey(const IndexDef &def, const uint8_t *rec, Value &out);
+    void ComputeKey(const IndexDef& def, const uint8_t* rec, Value& out);
     // What the key field of a computed index shows: the open key buffer's value or the current record's key.
-    const Value &KeyFieldValue();
+    const Value& KeyFieldValue();
     // The visible position of a record, or -1 when it is not among the visible records.
     int64_t FindRecord(uint32_t record);
     void RestoreCurrentRecord();
@@ -337,17 +338,17 @@ private:
 
     // Key buffers, ranges and key searches (TableKeys.cpp).
     void ClearKeyBuffers();
-    void InitKeyBuffer(RecordBuffer &buffer) const;
+    void InitKeyBuffer(RecordBuffer& buffer) const;
     void StartKeyEntry(KeyBufferKind kind, bool clear);
     void PostKeyBuffer(bool commit);
     void CheckKeyIndex() const;
-    void PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                          std::vector<KeyPart> &out) const;
-    void PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                                  std::vector<KeyPart> &out) const;
+    void PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned,
+                          std::vector<KeyPart>& out) const;
+    void PrepareComputedBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned,
+                                  std::vector<KeyPart>& out) const;
     // First absolute position in [begin, end) whose key compares >= (or, with after, >) the key.
-    int64_t LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after);
-    int64_t StartKeySearch(std::vector<KeyPart> &key);
+    int64_t LowerBound(const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after);
+    int64_t StartKeySearch(std::vector<KeyPart>& key);
 
     // Editing (TableEditing.cpp).
     void StartEditing(DataSetState state);
@@ -374,19 +375,19 @@ private:
     std::string m_databaseName;
     std::string m_indexName;
     std::string m_name;
-    void *m_owner = nullptr;
+    void* m_owner = nullptr;
     OpenOptions m_options;
     platform::FormatSettings m_format;
     SourceOpener m_opener;
-    const Table *m_orderDonor = nullptr;
+    const Table* m_orderDonor = nullptr;
     std::unique_ptr<TableSource> m_source;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<Field *> m_fieldOrder;
+    std::vector<Field*> m_fieldOrder;
     mutable uint64_t m_faultsSeen = 0; // MappingGuard::FaultCount when the files were last found whole
     DataSetState m_state = DataSetState::Inactive;
 
     // The active index and the order.
-    const IndexDef *m_activeIndex = nullptr;
+    const IndexDef* m_activeIndex = nullptr;
     KeyComparator m_comparator;
     // The one key field of an active index whose key is computed (a dBASE expression); in no field list.
     std::unique_ptr<Field> m_keyField;
@@ -402,7 +403,7 @@ private:
     int64_t m_position = -1;         // visible position of the current record
     mutable int64_t m_count = 0;
     mutable bool m_countKnown = true;
-    const uint8_t *m_record = nullptr;
+    const uint8_t* m_record = nullptr;
     bool m_eof = true;
     bool m_bof = true;
 
@@ -430,20 +431,20 @@ private:
     std::vector<Value> m_masterValues;
 
     // Data sources and the lifecycle hooks.
-    std::vector<DataSource *> m_dataSources;
+    std::vector<DataSource*> m_dataSources;
     int m_disableCount = 0;
     DataSetState m_disableState = DataSetState::Inactive;
     DataEvent m_enableEvent = DataEvent::DataSetChange;
     TableEvents m_events;
 };
 
-inline char *Field::PutText(char *p) const
+inline char* Field::PutText(char* p) const
 {
     if (m_computedKey) [[unlikely]]
         return PutBufferedText(m_table.KeyFieldValue(), p);
-    if (const Value *buffered = m_table.BufferValue(m_column)) [[unlikely]]
+    if (const Value* buffered = m_table.BufferValue(m_column)) [[unlikely]]
         return PutBufferedText(*buffered, p);
-    const uint8_t *rec = m_table.CurrentRecord();
+    const uint8_t* rec = m_table.CurrentRecord();
     // A current record means the table is open, so the reader is there.
     return rec ? m_table.m_source->PutText(rec, m_column, m_table.m_format, p) : p;
 }

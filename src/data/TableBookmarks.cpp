@@ -1,5 +1,4 @@
 #include "data/Table.h"
-
 #include "data/TableFiles.h"
 #include "data/TableMessages.h"
 #include "platform/Error.h"
@@ -13,16 +12,19 @@ namespace tmsg = tablemessages;
 // ---------------------------------------------------------------------------------------------------------
 // Bookmarks and the record of another table
 
-Bookmark Table::GetBookmark() const { return Bookmark{RecordNumber()}; }
+Bookmark Table::GetBookmark() const
+{
+    return Bookmark{RecordNumber()};
+}
 
-bool Table::BookmarkValid(const Bookmark &bookmark) const
+bool Table::BookmarkValid(const Bookmark& bookmark) const
 {
     if (!Active() || !bookmark.IsValid())
         return false;
-    return const_cast<Table *>(this)->FindRecord(static_cast<uint32_t>(bookmark.record)) >= 0;
+    return const_cast<Table*>(this)->FindRecord(static_cast<uint32_t>(bookmark.record)) >= 0;
 }
 
-void Table::GotoBookmark(const Bookmark &bookmark)
+void Table::GotoBookmark(const Bookmark& bookmark)
 {
     CheckActive();
     if (!bookmark.IsValid())
@@ -37,7 +39,7 @@ void Table::GotoBookmark(const Bookmark &bookmark)
     EndMove(DataEvent::DataSetChange, 0);
 }
 
-void Table::GotoCurrent(Table &other)
+void Table::GotoCurrent(Table& other)
 {
     CheckActive();
     other.CheckActive();

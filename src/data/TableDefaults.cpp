@@ -11,7 +11,7 @@
 
 namespace tabwell::data {
 
-std::string ZeroPad(const std::string &text, int width)
+std::string ZeroPad(const std::string& text, int width)
 {
     if (width <= 0)
         return {};
@@ -28,10 +28,10 @@ std::string KennValueText(int32_t dayNumber, int counter, int random3, int rando
            ZeroPad(std::to_string(random3), 3) + "," + ZeroPad(std::to_string(random2), 2);
 }
 
-void FillEmptyFields(Table &table)
+void FillEmptyFields(Table& table)
 {
     for (int i = 0; i < table.FieldCount(); ++i) {
-        Field &field = table.Fields(i);
+        Field& field = table.Fields(i);
         if (!field.IsNull())
             continue;
         // Written as starting values, not as the user's changes: a record the user leaves alone stays

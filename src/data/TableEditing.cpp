@@ -1,5 +1,4 @@
 #include "data/Table.h"
-
 #include "data/TableMessages.h"
 #include "data/TableWriter.h"
 #include "data/WriteMessages.h"
@@ -88,32 +87,38 @@ void Table::Insert()
 
 // The record goes where the file keeps it (key order or the end) either way; Append is Insert by another
 // name.
-void Table::Append() { Insert(); }
+void Table::Append()
+{
+    Insert();
+}
 
 std::string Table::FindRefusal()
 {
     if (!m_refusalKnown) {
         // A table opened over a reader has no file of its own to write.
-        m_refusal =
-            m_fileWatch.Known() ? WriteRefusal(FilePath(), *m_source) : std::string(tablemessages::kNoFileToWrite);
+        m_refusal = m_fileWatch.Known() ? WriteRefusal(FilePath(), *m_source)
+                                        : std::string(tablemessages::kNoFileToWrite);
         m_refusalKnown = true;
     }
     return m_refusal;
 }
 
-bool Table::CanModify() const { return Active() && ModifyRefusal().empty(); }
+bool Table::CanModify() const
+{
+    return Active() && ModifyRefusal().empty();
+}
 
 std::string Table::ModifyRefusal() const
 {
     if (!Active())
         return {};
-    return const_cast<Table *>(this)->FindRefusal();
+    return const_cast<Table*>(this)->FindRefusal();
 }
 
 uint32_t Table::KeyPosition(int64_t editedRecord)
 {
-    const IndexDef *primary = nullptr;
-    for (const auto &def : m_source->Indexes()) {
+    const IndexDef* primary = nullptr;
+    for (const auto& def : m_source->Indexes()) {
         if (def.primary)
             primary = &def;
     }
@@ -128,7 +133,7 @@ uint32_t Table::KeyPosition(int64_t editedRecord)
     std::vector<KeyPart> probe(parts);
     Value value;
     const auto compareAt = [&](uint32_t n) {
-        const uint8_t *rec = m_source->Record(n);
+        const uint8_t* rec = m_source->Record(n);
         for (size_t p = 0; p < parts; ++p) {
             m_source->Read(rec, primary->fields[p], value);
             comparator.Prepare(value, probe[p]);

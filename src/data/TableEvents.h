@@ -8,8 +8,8 @@
 namespace tabwell::data {
 
 class Table;
-using TableEvent = std::function<void(Table &)>;
-using DataEventHook = std::function<void(Table &, DataEvent event, int64_t info)>;
+using TableEvent = std::function<void(Table&)>;
+using DataEventHook = std::function<void(Table&, DataEvent event, int64_t info)>;
 
 // The hooks a table runs around its lifecycle operations; an empty one is skipped. A before-hook may throw
 // Abort to stop the operation before it changes anything, and the Abort passes on to the caller.

@@ -1,6 +1,6 @@
-#include "data/Table.h"
 #include "data/TableFileWatch.h"
 
+#include "data/Table.h"
 #include "data/WriteMessages.h"
 #include "platform/Error.h"
 #include "platform/MappedFile.h"
@@ -28,7 +28,7 @@ std::chrono::steady_clock::time_point CoarseNow()
 
 } // namespace
 
-FileWatch::State FileWatch::Stat(const std::string &path)
+FileWatch::State FileWatch::Stat(const std::string& path)
 {
     State state;
     state.path = path;
@@ -36,20 +36,20 @@ FileWatch::State FileWatch::Stat(const std::string &path)
     return state;
 }
 
-void FileWatch::Watch(const std::string &path)
+void FileWatch::Watch(const std::string& path)
 {
     m_known = platform::MappedFile::Stat(path, m_time, m_size);
     m_identity = platform::FileIdentity::Of(path);
 }
 
-void FileWatch::Update(const State &state)
+void FileWatch::Update(const State& state)
 {
     m_time = state.time;
     m_identity = platform::FileIdentity::Of(state.path);
     m_size = state.size;
 }
 
-bool FileWatch::Changed(const std::string &path) const
+bool FileWatch::Changed(const std::string& path) const
 {
     if (!m_known)
         return false;
@@ -60,7 +60,10 @@ bool FileWatch::Changed(const std::string &path) const
     return time != m_time || size != m_size || platform::FileIdentity::Of(path) != m_identity;
 }
 
-void FileWatch::Looked() { m_lastLook = CoarseNow(); }
+void FileWatch::Looked()
+{
+    m_lastLook = CoarseNow();
+}
 
 bool FileWatch::LookDue()
 {
@@ -88,7 +91,7 @@ void Table::ReopenAt(int64_t record)
     const std::string path = FilePath();
     const FileWatch::State state = FileWatch::Stat(path);
     std::unique_ptr<TableSource> fresh = OpenSameStructure(path);
-    const auto &defs = fresh->Fields();
+    const auto& defs = fresh->Fields();
     m_source = std::move(fresh);
     for (size_t i = 0; i < defs.size(); ++i)
         m_fields[i]->m_def = defs[i];
@@ -102,7 +105,10 @@ void Table::ReopenAt(int64_t record)
     m_bof = position < 0;
 }
 
-bool Table::FileChanged() { return m_fileWatch.Changed(FilePath()); }
+bool Table::FileChanged()
+{
+    return m_fileWatch.Changed(FilePath());
+}
 
 void Table::Refresh()
 {
@@ -130,7 +136,7 @@ void Table::ReloadSource()
     const std::string path = FilePath();
     const FileWatch::State state = FileWatch::Stat(path);
     std::unique_ptr<TableSource> fresh = OpenSameStructure(path);
-    const auto &defs = fresh->Fields();
+    const auto& defs = fresh->Fields();
 
     // Where the cursor stands: the record's key in the active index, and its number.
     const int64_t record = RecordNumber();
@@ -142,7 +148,7 @@ void Table::ReloadSource()
 
     std::unique_ptr<TableSource> old = std::move(m_source);
     std::vector<FieldDef> oldDefs;
-    for (auto &f : m_fields)
+    for (auto& f : m_fields)
         oldDefs.push_back(f->m_def);
     m_source = std::move(fresh);
     try {

@@ -22,21 +22,21 @@ public:
         uint64_t size = 0;
     };
     // The file's time and size now (zero when it cannot be stat'ed), taken before it is read again.
-    static State Stat(const std::string &path);
+    static State Stat(const std::string& path);
 
     // Watches the file at `path` from now on, as it stands now, taken before it is opened; a file that
     // cannot be stat'ed is not watched.
-    void Watch(const std::string &path);
+    void Watch(const std::string& path);
     // After a re-read: the file as it stood before it, the watch staying on or off as it was.
-    void Update(const State &state);
+    void Update(const State& state);
     void Stop() { m_known = false; }
     // Whether the table has a file it read and watches.
     bool Known() const { return m_known; }
     // Whether the file at `path` differs from what was read (time, size or identity). A file gone or
     // unreadable counts as unchanged: the table keeps showing what it read.
-    bool Changed(const std::string &path) const;
+    bool Changed(const std::string& path) const;
     // Whether both watch a file and saw it alike: the same time, size and identity.
-    bool SameAs(const FileWatch &other) const
+    bool SameAs(const FileWatch& other) const
     {
         return m_known && other.m_known && m_time == other.m_time && m_size == other.m_size &&
                m_identity == other.m_identity;

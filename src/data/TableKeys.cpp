@@ -1,5 +1,4 @@
 #include "data/Table.h"
-
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
@@ -10,14 +9,14 @@ namespace msg = platform::messages;
 // ---------------------------------------------------------------------------------------------------------
 // Key buffers and the keys they hold
 
-void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                             std::vector<KeyPart> &out) const
+void Table::PrepareBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned,
+                             std::vector<KeyPart>& out) const
 {
     if (m_activeIndex->computedKey) {
         PrepareComputedBufferKey(buffer, unassigned, out);
         return;
     }
-    const auto &fields = m_activeIndex->fields;
+    const auto& fields = m_activeIndex->fields;
     out.resize(fields.size());
     for (size_t p = 0; p < fields.size(); ++p) {
         const auto column = static_cast<size_t>(fields[p]);
@@ -36,8 +35,8 @@ void Table::PrepareBufferKey(const RecordBuffer &buffer, KeyPart::Class unassign
     }
 }
 
-void Table::PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class unassigned,
-                                     std::vector<KeyPart> &out) const
+void Table::PrepareComputedBufferKey(const RecordBuffer& buffer, KeyPart::Class unassigned,
+                                     std::vector<KeyPart>& out) const
 {
     out.assign(1, KeyPart{});
     const size_t keyColumn = m_fields.size();
@@ -46,7 +45,7 @@ void Table::PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class 
         return;
     }
     // A key given as the values of the fields it is computed from.
-    const auto &fields = m_activeIndex->fields;
+    const auto& fields = m_activeIndex->fields;
     std::vector<Value> values(fields.size());
     for (size_t p = 0; p < fields.size(); ++p) {
         const auto column = static_cast<size_t>(fields[p]);
@@ -61,12 +60,12 @@ void Table::PrepareComputedBufferKey(const RecordBuffer &buffer, KeyPart::Class 
     m_comparator.Prepare(key, out[0]);
 }
 
-int64_t Table::LowerBound(const std::vector<KeyPart> &key, int64_t begin, int64_t end, bool after)
+int64_t Table::LowerBound(const std::vector<KeyPart>& key, int64_t begin, int64_t end, bool after)
 {
     return m_order.LowerBound(KeyOfRecord(), m_comparator, key, begin, end, after);
 }
 
-void Table::InitKeyBuffer(RecordBuffer &buffer) const
+void Table::InitKeyBuffer(RecordBuffer& buffer) const
 {
     // One more column than the reader has: the value of a computed key.
     buffer.values.assign(m_fields.size() + 1, Value{});
@@ -76,7 +75,7 @@ void Table::InitKeyBuffer(RecordBuffer &buffer) const
 
 void Table::ClearKeyBuffers()
 {
-    for (auto &b : m_keyBuffers)
+    for (auto& b : m_keyBuffers)
         InitKeyBuffer(b);
     InitKeyBuffer(m_keySave);
     InitKeyBuffer(m_rangeStart);
@@ -94,7 +93,7 @@ void Table::StartKeyEntry(KeyBufferKind kind, bool clear)
 {
     CheckKeyIndex();
     CheckBrowseMode();
-    RecordBuffer &buffer = m_keyBuffers[static_cast<int>(kind)];
+    RecordBuffer& buffer = m_keyBuffers[static_cast<int>(kind)];
     m_keySave = buffer;
     if (clear)
         InitKeyBuffer(buffer);
@@ -118,17 +117,35 @@ void Table::PostKeyBuffer(bool commit)
 // ---------------------------------------------------------------------------------------------------------
 // Key entry
 
-void Table::SetKey() { StartKeyEntry(KeyBufferKind::SearchKey, true); }
+void Table::SetKey()
+{
+    StartKeyEntry(KeyBufferKind::SearchKey, true);
+}
 
-void Table::EditKey() { StartKeyEntry(KeyBufferKind::SearchKey, false); }
+void Table::EditKey()
+{
+    StartKeyEntry(KeyBufferKind::SearchKey, false);
+}
 
-void Table::SetRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, true); }
+void Table::SetRangeStart()
+{
+    StartKeyEntry(KeyBufferKind::RangeStart, true);
+}
 
-void Table::SetRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, true); }
+void Table::SetRangeEnd()
+{
+    StartKeyEntry(KeyBufferKind::RangeEnd, true);
+}
 
-void Table::EditRangeStart() { StartKeyEntry(KeyBufferKind::RangeStart, false); }
+void Table::EditRangeStart()
+{
+    StartKeyEntry(KeyBufferKind::RangeStart, false);
+}
 
-void Table::EditRangeEnd() { StartKeyEntry(KeyBufferKind::RangeEnd, false); }
+void Table::EditRangeEnd()
+{
+    StartKeyEntry(KeyBufferKind::RangeEnd, false);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Ranges and key searches
@@ -162,7 +179,7 @@ void Table::CancelRange()
 
 // A key search starts as a move does, then looks for the search key: the first absolute position in the
 // visible window whose key is equal to or after it.
-int64_t Table::StartKeySearch(std::vector<KeyPart> &key)
+int64_t Table::StartKeySearch(std::vector<KeyPart>& key)
 {
     CheckKeyIndex();
     CheckBrowseMode();

@@ -7,7 +7,7 @@
 
 namespace tabwell::data {
 
-std::vector<std::string> SplitNames(const std::string &text)
+std::vector<std::string> SplitNames(const std::string& text)
 {
     std::vector<std::string> names;
     size_t start = 0;
@@ -31,7 +31,7 @@ void Table::MasterLink::ActiveChanged()
         m_detail.MasterDisabled();
 }
 
-void Table::MasterLink::RecordChanged(Field *field)
+void Table::MasterLink::RecordChanged(Field* field)
 {
     // Key entry on the master shows its key buffer, not a record to follow.
     if (DataSource()->State() == DataSetState::SetKey)
@@ -41,9 +41,9 @@ void Table::MasterLink::RecordChanged(Field *field)
     m_detail.MasterChanged();
 }
 
-bool Table::MasterLink::IsMasterField(const Field &field) const
+bool Table::MasterLink::IsMasterField(const Field& field) const
 {
-    for (const auto &name : SplitNames(m_detail.m_masterFields)) {
+    for (const auto& name : SplitNames(m_detail.m_masterFields)) {
         if (platform::EqualsIgnoreAsciiCase(name, field.FieldName()))
             return true;
     }
@@ -53,10 +53,12 @@ bool Table::MasterLink::IsMasterField(const Field &field) const
 // ---------------------------------------------------------------------------------------------------------
 // The detail's side
 
+DataSource* Table::MasterSource() const
+{
+    return m_masterLink ? m_masterLink->DataSource() : nullptr;
+}
 
-DataSource *Table::MasterSource() const { return m_masterLink ? m_masterLink->DataSource() : nullptr; }
-
-void Table::SetMasterSource(DataSource *source)
+void Table::SetMasterSource(DataSource* source)
 {
     if (source && source->DataSet() == this)
         throw EngineError(tablemessages::kCircularLinks);
@@ -78,7 +80,7 @@ void Table::SetMasterSource(DataSource *source)
     m_masterLink->SetDataSource(source);
 }
 
-void Table::SetMasterFields(const std::string &fields)
+void Table::SetMasterFields(const std::string& fields)
 {
     m_masterFields = fields;
     if (Active() && m_masterLink && m_masterLink->Active())

@@ -9,22 +9,22 @@
 namespace tabwell::data {
 
 // The names of a ";"-separated list (MasterFields), blanks trimmed, empty names left out.
-std::vector<std::string> SplitNames(const std::string &text);
+std::vector<std::string> SplitNames(const std::string& text);
 
 // Follows the master table: every move of the master restricts this detail anew.
 class Table::MasterLink : public DataLink
 {
 public:
-    explicit MasterLink(Table &detail) : m_detail(detail) {}
+    explicit MasterLink(Table& detail) : m_detail(detail) {}
 
 protected:
     void ActiveChanged() override;
-    void RecordChanged(Field *field) override;
+    void RecordChanged(Field* field) override;
 
 private:
-    bool IsMasterField(const Field &field) const;
+    bool IsMasterField(const Field& field) const;
 
-    Table &m_detail;
+    Table& m_detail;
 };
 
 } // namespace tabwell::data

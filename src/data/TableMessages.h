@@ -8,13 +8,13 @@
 // messages of one file format are in its own folder, those of changes to a file in WriteMessages.h.
 namespace tabwell::data::tablemessages {
 
-inline constexpr const char *kRecordNotFound = "Datensatz nicht gefunden";
-inline constexpr const char *kDataSetEmpty = "Operation bei leerer Datenmenge nicht ausführbar";
-inline constexpr const char *kNoFileToWrite = "Die Tabelle hat keine Datei, in die geschrieben werden kann";
-inline constexpr const char *kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
-inline constexpr const char *kMasterFieldsTooMany =
+inline constexpr const char* kRecordNotFound = "Datensatz nicht gefunden";
+inline constexpr const char* kDataSetEmpty = "Operation bei leerer Datenmenge nicht ausführbar";
+inline constexpr const char* kNoFileToWrite = "Die Tabelle hat keine Datei, in die geschrieben werden kann";
+inline constexpr const char* kFieldIndexOutOfRange = "Feldindex außerhalb des gültigen Bereichs";
+inline constexpr const char* kMasterFieldsTooMany =
     "Die Detailtabelle hat weniger Indexfelder als MasterFields nennt";
-inline constexpr const char *kCircularLinks = "Zirkuläre Datenverknüpfungen sind nicht erlaubt";
+inline constexpr const char* kCircularLinks = "Zirkuläre Datenverknüpfungen sind nicht erlaubt";
 
 inline std::string NotIndexed(std::string_view field)
 {

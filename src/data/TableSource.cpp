@@ -53,13 +53,26 @@ void AppendValueText(const Value& value, FieldKind kind, const platform::FormatS
     (void)kind;
     size_t start = out.size();
     switch (value.type) {
-    case ValueType::Null: return;
-    case ValueType::Integer: platform::AppendInteger(value.integer, out); return;
-    case ValueType::Float: platform::AppendFloat(value.real, fs, out); return;
-    case ValueType::Boolean: platform::AppendBoolean(value.integer != 0, out); return;
-    case ValueType::Date: platform::AppendDate(value.dateTime.day, fs, out); return;
-    case ValueType::Time: platform::AppendTime(value.dateTime.ms, fs, out); return;
-    case ValueType::DateTime: platform::AppendDateTime(value.dateTime, fs, out); return;
+    case ValueType::Null:
+        return;
+    case ValueType::Integer:
+        platform::AppendInteger(value.integer, out);
+        return;
+    case ValueType::Float:
+        platform::AppendFloat(value.real, fs, out);
+        return;
+    case ValueType::Boolean:
+        platform::AppendBoolean(value.integer != 0, out);
+        return;
+    case ValueType::Date:
+        platform::AppendDate(value.dateTime.day, fs, out);
+        return;
+    case ValueType::Time:
+        platform::AppendTime(value.dateTime.ms, fs, out);
+        return;
+    case ValueType::DateTime:
+        platform::AppendDateTime(value.dateTime, fs, out);
+        return;
     case ValueType::String:
         out.append(value.text);
         CapAppended(out, start);

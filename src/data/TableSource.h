@@ -34,7 +34,7 @@ struct TableInfo
     std::string sortOrderName;   // as stored (Paradox sort order, dBASE language driver name), may be empty
     SortOrder sortOrder = SortOrder::Binary;
     uint32_t headerRecordCount = 0; // the header's count (dBASE: deleted records included)
-    bool keyed = false;          // Paradox: has a primary key
+    bool keyed = false;             // Paradox: has a primary key
     bool encrypted = false;
 };
 
@@ -55,8 +55,8 @@ using PasswordProvider = std::function<std::optional<std::string>(const std::str
 
 struct OpenOptions
 {
-    int codePageOverride = 0;     // 0: the code page the table states (or the reader's default)
-    PasswordProvider passwords;   // may be empty
+    int codePageOverride = 0;   // 0: the code page the table states (or the reader's default)
+    PasswordProvider passwords; // may be empty
 };
 
 // A reader of one table file format. It maps or reads the file and checks every offset and count against the
@@ -117,14 +117,16 @@ public:
 
 protected:
     // AppendText for a reader whose PutText is its own: the text is put on the stack and appended once.
-    void AppendPutText(const uint8_t* record, int field, const platform::FormatSettings& fs, std::string& out);
+    void AppendPutText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                       std::string& out);
 
     Value m_scratch;
     std::string m_textScratch;
 };
 
 // Appends the text form of a decoded value of a field of the given kind (at most 255 characters).
-void AppendValueText(const Value& value, FieldKind kind, const platform::FormatSettings& fs, std::string& out);
+void AppendValueText(const Value& value, FieldKind kind, const platform::FormatSettings& fs,
+                     std::string& out);
 
 // Opens the table file at path with the reader its extension selects (.DB Paradox, .DBF dBASE, any case).
 std::unique_ptr<TableSource> OpenTableSource(const std::string& path, const OpenOptions& options = {});

@@ -13,12 +13,12 @@ namespace tabwell::data {
 
 namespace {
 
-std::string Extension(const std::string &path)
+std::string Extension(const std::string& path)
 {
     return platform::UpperAscii(std::filesystem::path(path).extension().string());
 }
 
-std::unique_ptr<TableWriter> MakeWriter(const std::string &path, const TableSource &source)
+std::unique_ptr<TableWriter> MakeWriter(const std::string& path, const TableSource& source)
 {
     if (Extension(path) == ".DBF")
         return std::make_unique<dbase::DbaseWriter>(path, source);
@@ -27,7 +27,7 @@ std::unique_ptr<TableWriter> MakeWriter(const std::string &path, const TableSour
 
 } // namespace
 
-std::string WriteRefusal(const std::string &path, const TableSource &source)
+std::string WriteRefusal(const std::string& path, const TableSource& source)
 {
     // Every change replaces the files by a rename, which takes a folder the user may write.
     const std::filesystem::path file(path);
@@ -51,13 +51,13 @@ std::string WriteRefusal(const std::string &path, const TableSource &source)
     // What the writer itself finds in the file (a version or field it does not write, a damaged header).
     try {
         MakeWriter(path, source);
-    } catch (const Error &e) {
+    } catch (const Error& e) {
         return e.what();
     }
     return {};
 }
 
-std::unique_ptr<TableWriter> OpenTableWriter(const std::string &path, const TableSource &source)
+std::unique_ptr<TableWriter> OpenTableWriter(const std::string& path, const TableSource& source)
 {
     const std::string refusal = WriteRefusal(path, source);
     if (!refusal.empty())

@@ -14,8 +14,8 @@ inline std::string CannotChange(std::string_view table, std::string_view reason)
 
 inline std::string UnmaintainedIndex(std::string_view table, std::string_view indexFile)
 {
-    return CannotChange(table,
-                        ", weil ihre Indexdatei " + std::string(indexFile) + " beim Schreiben nicht nachgeführt wird");
+    return CannotChange(table, ", weil ihre Indexdatei " + std::string(indexFile) +
+                                   " beim Schreiben nicht nachgeführt wird");
 }
 
 inline std::string ProtectedTable(std::string_view table)
@@ -28,7 +28,7 @@ inline std::string FormatNotWritten(std::string_view table, std::string_view wha
     return CannotChange(table, ": " + std::string(what));
 }
 
-inline constexpr const char *kFormatNotWritten = "dieses Format wird nicht geschrieben";
+inline constexpr const char* kFormatNotWritten = "dieses Format wird nicht geschrieben";
 
 inline std::string ReadOnlyFile(std::string_view table)
 {
@@ -55,14 +55,17 @@ inline std::string MemoFileMissing(std::string_view file)
     return "Die Memodatei " + std::string(file) + " fehlt; Memofelder können nicht geschrieben werden";
 }
 
-inline std::string RecordMissing() { return "Datensatz nicht gefunden"; }
+inline std::string RecordMissing()
+{
+    return "Datensatz nicht gefunden";
+}
 
 inline std::string BlockFull(std::string_view table)
 {
     return "Die Tabelle " + std::string(table) + " hat keinen Platz für weitere Blöcke";
 }
 
-inline constexpr const char *kKeyViolation = "Schlüsselverletzung";
+inline constexpr const char* kKeyViolation = "Schlüsselverletzung";
 
 inline std::string ChangedMeanwhile(std::string_view table)
 {

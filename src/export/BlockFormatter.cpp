@@ -19,7 +19,7 @@ constexpr int kMaxThreads = 8;
 
 } // namespace
 
-size_t BlockFormatter::CutLength(const char *value, size_t bytes, int64_t size)
+size_t BlockFormatter::CutLength(const char* value, size_t bytes, int64_t size)
 {
     if (size <= 0)
         return 0;
@@ -28,7 +28,7 @@ size_t BlockFormatter::CutLength(const char *value, size_t bytes, int64_t size)
     return platform::Utf8Left(std::string_view(value, bytes), static_cast<size_t>(size)).size();
 }
 
-void BlockFormatter::CutValue(std::string &out, size_t start, int64_t size)
+void BlockFormatter::CutValue(std::string& out, size_t start, int64_t size)
 {
     out.resize(start + CutLength(out.data() + start, out.size() - start, size));
 }
@@ -46,9 +46,12 @@ BlockFormatter::BlockFormatter(PiecePlan plan) : m_plan(std::move(plan))
     m_slots.resize(static_cast<size_t>(m_plan.threads) * kSlotsPerWorker);
 }
 
-BlockFormatter::~BlockFormatter() { StopWorkers(); }
+BlockFormatter::~BlockFormatter()
+{
+    StopWorkers();
+}
 
-std::unique_ptr<BlockFormatter> BlockFormatter::Start(const data::TableSource &source, PiecePlan plan)
+std::unique_ptr<BlockFormatter> BlockFormatter::Start(const data::TableSource& source, PiecePlan plan)
 {
     std::unique_ptr<BlockFormatter> formatter(new BlockFormatter(std::move(plan)));
     for (int i = 0; i < formatter->m_plan.threads; ++i) {
@@ -58,9 +61,9 @@ std::unique_ptr<BlockFormatter> BlockFormatter::Start(const data::TableSource &s
         formatter->m_sources.push_back(std::move(copy));
     }
     try {
-        for (auto &copy : formatter->m_sources)
+        for (auto& copy : formatter->m_sources)
             formatter->m_threads.emplace_back([f = formatter.get(), s = copy.get()] { f->Work(*s); });
-    } catch (const std::system_error &) {
+    } catch (const std::system_error&) {
         return nullptr; // no threads to be had: the destructor joins the ones that started
     }
     return formatter;
@@ -74,13 +77,13 @@ void BlockFormatter::StopWorkers()
     }
     m_slotFreed.notify_all();
     m_blockReady.notify_all();
-    for (std::thread &thread : m_threads) {
+    for (std::thread& thread : m_threads) {
         if (thread.joinable())
             thread.join();
     }
 }
 
-void BlockFormatter::Work(data::TableSource &source)
+void BlockFormatter::Work(data::TableSource& source)
 {
     const auto slots = static_cast<int64_t>(m_slots.size());
     std::unique_ptr<PieceFormatter> formatter;
@@ -92,7 +95,7 @@ void BlockFormatter::Work(data::TableSource &source)
     }
     while (true) {
         int64_t block = 0;
-        Slot *slot = nullptr;
+        Slot* slot = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             // Block b goes into slot b % slots, free once the writer has moved past block b - slots.
@@ -125,10 +128,10 @@ void BlockFormatter::Work(data::TableSource &source)
     }
 }
 
-void BlockFormatter::TakeSpareText(Slot &slot)
+void BlockFormatter::TakeSpareText(Slot& slot)
 {
     std::shared_ptr<std::string> held = std::move(slot.text);
-    for (std::shared_ptr<std::string> &spare : m_spareTexts) {
+    for (std::shared_ptr<std::string>& spare : m_spareTexts) {
         if (spare.use_count() == 1) {
             slot.text = std::move(spare);
             spare = std::move(held);
@@ -139,11 +142,12 @@ void BlockFormatter::TakeSpareText(Slot &slot)
     m_spareTexts.push_back(std::move(held));
 }
 
-void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter)
+void BlockFormatter::FormatBlock(data::TableSource& source, int64_t block, Slot& slot,
+                                 PieceFormatter* formatter)
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
     // anew for every block; `used` is how much of it this block holds, and the entries' ends mark the pieces.
-    std::string &text = *slot.text;
+    std::string& text = *slot.text;
     slot.entries.clear();
     size_t used = 0;
     const auto room = [&](size_t more) {
@@ -153,8 +157,8 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
     };
     const uint32_t first = static_cast<uint32_t>(block) * m_plan.blockRecords;
     const uint32_t end = std::min(m_plan.records, first + m_plan.blockRecords);
-    const std::vector<PieceColumn> &columns = m_plan.columns;
-    const uint32_t *order = m_plan.order ? m_plan.order->data() + m_plan.first : nullptr;
+    const std::vector<PieceColumn>& columns = m_plan.columns;
+    const uint32_t* order = m_plan.order ? m_plan.order->data() + m_plan.first : nullptr;
     const bool columnsLayout = m_plan.layout == PieceLayout::Columns;
     const bool tests = !m_plan.conditions.Empty();
     if (m_plan.layout == PieceLayout::Custom) {
@@ -163,11 +167,11 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
         text.resize(0);
         try {
             for (uint32_t n = first; formatter && n < end; ++n) {
-                const uint8_t *record = source.Record(order ? order[n] : m_plan.first + n);
+                const uint8_t* record = source.Record(order ? order[n] : m_plan.first + n);
                 if (!record || !formatter->Format(source, record, n, text) || text.size() > UINT32_MAX)
                     break;
-                slot.entries.push_back(
-                    Entry{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(WorkerVerdict::Pass) | kFormatted});
+                slot.entries.push_back(Entry{static_cast<uint32_t>(text.size()),
+                                             static_cast<uint32_t>(WorkerVerdict::Pass) | kFormatted});
             }
         } catch (...) {
             // The writer formats this record itself and meets the error there.
@@ -186,12 +190,13 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
         for (uint32_t n = first; n < end; ++n) {
             if (order && n + kPrefetchAhead < end)
                 source.Prefetch(order[n + kPrefetchAhead]);
-            const uint8_t *record = source.Record(order ? order[n] : m_plan.first + n);
+            const uint8_t* record = source.Record(order ? order[n] : m_plan.first + n);
             if (!record)
                 break;
             uint32_t steps = 0;
             const WorkerVerdict verdict =
-                tests ? m_plan.conditions.Test(source, record, steps, scratchText, scratchValue) : WorkerVerdict::Pass;
+                tests ? m_plan.conditions.Test(source, record, steps, scratchText, scratchValue)
+                      : WorkerVerdict::Pass;
             uint32_t mark = static_cast<uint32_t>(verdict) | steps << kStepsShift;
             if (verdict != WorkerVerdict::Skip) {
                 if (columnsLayout) {
@@ -200,14 +205,14 @@ void BlockFormatter::FormatBlock(data::TableSource &source, int64_t block, Slot 
                 }
                 for (size_t i = 0; i < columns.size(); ++i) {
                     // Room for the line break or separator in front of the value, and the value.
-                    char *p = room(2 + data::kTextRoom);
+                    char* p = room(2 + data::kTextRoom);
                     if (!columnsLayout) {
                         *p++ = '\r';
                         *p++ = '\n';
                     } else if (i > 0) {
                         *p++ = m_plan.separator;
                     }
-                    char *const value = p;
+                    char* const value = p;
                     p = source.PutText(record, columns[i].column, m_plan.format, p);
                     if (columns[i].cut)
                         p = value + CutLength(value, static_cast<size_t>(p - value), columns[i].size);
@@ -229,7 +234,7 @@ void BlockFormatter::Stop()
     StopWorkers();
 }
 
-bool BlockFormatter::TakeFromBlock(uint32_t n, Piece &piece)
+bool BlockFormatter::TakeFromBlock(uint32_t n, Piece& piece)
 {
     if (m_failed)
         return false;
@@ -244,7 +249,7 @@ bool BlockFormatter::TakeFromBlock(uint32_t n, Piece &piece)
         return false;
     }
     const auto slots = static_cast<int64_t>(m_slots.size());
-    Slot &slot = m_slots[static_cast<size_t>(block % slots)];
+    Slot& slot = m_slots[static_cast<size_t>(block % slots)];
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_currentBlock = block; // every block before it is written and its slot free again
@@ -266,7 +271,7 @@ bool BlockFormatter::TakeFromBlock(uint32_t n, Piece &piece)
     m_currentCount = static_cast<uint32_t>(slot.entries.size());
     // The entries were written on another core: they are asked for all at once rather than a cache line at
     // a time as the records come.
-    const char *entries = reinterpret_cast<const char *>(slot.entries.data());
+    const char* entries = reinterpret_cast<const char*>(slot.entries.data());
     const size_t bytes = slot.entries.size() * sizeof(Entry);
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(entries + offset);

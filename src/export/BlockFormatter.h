@@ -34,7 +34,7 @@ public:
     virtual ~PieceFormatter() = default;
     // Appends the bytes of the record at position n of the walk; false (nothing appended) when the writer
     // must format it itself.
-    virtual bool Format(data::TableSource &source, const uint8_t *record, uint32_t n, std::string &out) = 0;
+    virtual bool Format(data::TableSource& source, const uint8_t* record, uint32_t n, std::string& out) = 0;
 };
 
 // One selected row as the workers format it: the reader's column and the cut of string fields.
@@ -70,10 +70,10 @@ struct Piece
 {
     std::string_view bytes;
     // The text the bytes lie in; it stays valid for as long as this is held.
-    const std::shared_ptr<std::string> *owner = nullptr;
+    const std::shared_ptr<std::string>* owner = nullptr;
     WorkerVerdict verdict = WorkerVerdict::Pass;
-    uint32_t steps = 0;       // the test's steps the record reached
-    bool formatted = false;   // false for a record the workers found rejected
+    uint32_t steps = 0;     // the test's steps the record reached
+    bool formatted = false; // false for a record the workers found rejected
 };
 
 // Tests and formats the records of an export ahead of the writer, on worker threads: each worker takes the
@@ -86,14 +86,14 @@ class BlockFormatter
 {
 public:
     // nullptr when the reader cannot make independent copies.
-    static std::unique_ptr<BlockFormatter> Start(const data::TableSource &source, PiecePlan plan);
+    static std::unique_ptr<BlockFormatter> Start(const data::TableSource& source, PiecePlan plan);
     ~BlockFormatter(); // stops and joins the workers
-    BlockFormatter(const BlockFormatter &) = delete;
-    BlockFormatter &operator=(const BlockFormatter &) = delete;
+    BlockFormatter(const BlockFormatter&) = delete;
+    BlockFormatter& operator=(const BlockFormatter&) = delete;
 
     // The piece of position n. Positions are asked for in order, from 0, each once. False when the workers
     // did not get through it; they are then stopped and no later piece is handed out either.
-    bool Take(uint32_t n, Piece &piece)
+    bool Take(uint32_t n, Piece& piece)
     {
         // Within the block the writer reads (an n before it wraps round to a large index).
         const uint32_t index = n - m_currentFirst;
@@ -108,9 +108,9 @@ public:
 
     // Keeps the first `size` characters of the text appended since `start` (at most its bytes; nothing for
     // a size of 0 or less): the cut of a string field's value, shared with the sequential writers.
-    static void CutValue(std::string &out, size_t start, int64_t size);
+    static void CutValue(std::string& out, size_t start, int64_t size);
     // The bytes of the first `size` characters of a value of `bytes` bytes.
-    static size_t CutLength(const char *value, size_t bytes, int64_t size);
+    static size_t CutLength(const char* value, size_t bytes, int64_t size);
     // Worker threads for this machine: the cores the process may use, at most 8; 1 on a single core.
     static int DefaultThreads();
 
@@ -134,9 +134,9 @@ private:
     };
 
     explicit BlockFormatter(PiecePlan plan);
-    void Hand(uint32_t index, Piece &piece) const
+    void Hand(uint32_t index, Piece& piece) const
     {
-        const Entry *entries = m_current->entries.data();
+        const Entry* entries = m_current->entries.data();
         const uint32_t begin = index == 0 ? 0 : entries[index - 1].end;
         const uint32_t mark = entries[index].mark;
         piece.bytes = std::string_view(m_current->text->data() + begin, entries[index].end - begin);
@@ -146,14 +146,14 @@ private:
         piece.steps = mark >> kStepsShift;
     }
     // Take for a position past the pieces of the current block: waits for the next block.
-    bool TakeFromBlock(uint32_t n, Piece &piece);
-    void Work(data::TableSource &source);
+    bool TakeFromBlock(uint32_t n, Piece& piece);
+    void Work(data::TableSource& source);
     // Formats one block into the slot; stops at the first record that cannot be formatted.
-    void FormatBlock(data::TableSource &source, int64_t block, Slot &slot, PieceFormatter *formatter);
+    void FormatBlock(data::TableSource& source, int64_t block, Slot& slot, PieceFormatter* formatter);
     void StopWorkers();
     // Gives the slot a text no one holds any more in place of its own, which the writer still holds;
     // with the lock held.
-    void TakeSpareText(Slot &slot);
+    void TakeSpareText(Slot& slot);
 
     PiecePlan m_plan;
     int64_t m_blocks = 0;
@@ -172,7 +172,7 @@ private:
     bool m_writerWaits = false; // the writer waits for its block
     bool m_stop = false;
     bool m_failed = false; // a piece was not handed out: no later one is either
-    Slot *m_current = nullptr;
+    Slot* m_current = nullptr;
     uint32_t m_currentFirst = 0; // the position of the current block's first piece
     uint32_t m_currentCount = 0; // the pieces it holds; 0 once no more are handed out
 };

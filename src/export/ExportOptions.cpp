@@ -74,7 +74,8 @@ bool MigrationEncodingFromName(std::string_view name, int& encoding)
         encoding = 0;
         return true;
     }
-    if (platform::EqualsIgnoreAsciiCase(name, "utf-8-bom") || platform::EqualsIgnoreAsciiCase(name, "utf8-bom")) {
+    if (platform::EqualsIgnoreAsciiCase(name, "utf-8-bom") ||
+        platform::EqualsIgnoreAsciiCase(name, "utf8-bom")) {
         encoding = MigrationOptions::kUtf8WithBom;
         return true;
     }

@@ -36,9 +36,9 @@ enum class BlobPlacement
 struct MigrationOptions
 {
     MigrationFormat format = MigrationFormat::Csv;
-    std::string separator = ",";  // CSV: "," ";" "<TAB>" as for Columns
-    bool header = true;           // CSV: a first line of field names
-    bool crlf = true;             // CSV: CR LF after every line; false: LF
+    std::string separator = ","; // CSV: "," ";" "<TAB>" as for Columns
+    bool header = true;          // CSV: a first line of field names
+    bool crlf = true;            // CSV: CR LF after every line; false: LF
     // Output code page of CSV and SQL: 0 UTF-8, kUtf8WithBom UTF-8 after a byte-order mark, otherwise a code
     // page number. JSON Lines are always UTF-8.
     int encoding = 0;
@@ -51,11 +51,11 @@ struct MigrationOptions
 // The choices of one export besides the field grid and the key range.
 struct ExportOptions
 {
-    std::string destination;                     // created anew
+    std::string destination; // created anew
     ExportLayout layout = ExportLayout::Columns;
-    std::string separator = ";";                 // the separator combo's text (SeparatorByte)
-    bool fieldNames = false;                     // Columns only: a first line of field names
-    MigrationOptions migration;                  // layout Migration only
+    std::string separator = ";"; // the separator combo's text (SeparatorByte)
+    bool fieldNames = false;     // Columns only: a first line of field names
+    MigrationOptions migration;  // layout Migration only
     // The export set the choices came from, when one is run: like the table's own files, never a
     // destination.
     std::string exportSetPath;

@@ -12,8 +12,8 @@
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
-#include "platform/MessageService.h"
 #include "platform/Messages.h"
+#include "platform/MessageService.h"
 #include "platform/Strings.h"
 
 #include <cerrno>
@@ -34,7 +34,10 @@ constexpr size_t kLineLimit = 2048;
 class Relay : public platform::MessageService
 {
 public:
-    Relay(platform::MessageService& target, std::vector<std::string>& texts) : m_target(target), m_texts(texts) {}
+    Relay(platform::MessageService& target, std::vector<std::string>& texts)
+        : m_target(target), m_texts(texts)
+    {
+    }
     void Error(const std::string& text) override
     {
         Keep(text);
@@ -162,13 +165,20 @@ const Kept* FindKept(const std::vector<Kept>& kept, const std::optional<platform
 
 } // namespace
 
-std::string DestinationRefusedMessage(const std::string& destination, const std::string& keptFile, KeptFile kind)
+std::string DestinationRefusedMessage(const std::string& destination, const std::string& keptFile,
+                                      KeptFile kind)
 {
     std::string text = kCanNotOpen + destination + ": it is ";
     switch (kind) {
-    case KeptFile::Table: text += "the source table " + keptFile; break;
-    case KeptFile::TableFile: text += keptFile + ", a file of the source table"; break;
-    case KeptFile::ExportSet: text += "the export set " + keptFile; break;
+    case KeptFile::Table:
+        text += "the source table " + keptFile;
+        break;
+    case KeptFile::TableFile:
+        text += keptFile + ", a file of the source table";
+        break;
+    case KeptFile::ExportSet:
+        text += "the export set " + keptFile;
+        break;
     }
     return text + ". Choose another destination.";
 }
@@ -367,7 +377,8 @@ ExportRun::Column& ExportRun::Resolve(Column& column)
     data::Field& field = m_grid.FieldOfRow(m_table, column.row);
     column.cut = field.Kind() == data::FieldKind::String;
     if (column.cut)
-        column.size = platform::TextToInteger(platform::TrimBlanks(m_grid.Cell(GridColumn::Size, column.row)));
+        column.size =
+            platform::TextToInteger(platform::TrimBlanks(m_grid.Cell(GridColumn::Size, column.row)));
     column.field = &field;
     column.resolved = true;
     return column;
@@ -383,9 +394,9 @@ void ExportRun::AppendValue(Column& column, std::string& out)
         BlockFormatter::CutValue(out, start, column.size);
 }
 
-std::unique_ptr<BlockFormatter> ExportRun::StartWorkers(PieceLayout layout, char separator,
-                                                        const RecordConditions& conditions, int32_t total,
-                                                        std::function<std::unique_ptr<PieceFormatter>()> makeFormatter)
+std::unique_ptr<BlockFormatter>
+ExportRun::StartWorkers(PieceLayout layout, char separator, const RecordConditions& conditions, int32_t total,
+                        std::function<std::unique_ptr<PieceFormatter>()> makeFormatter)
 {
     // The workers walk the records the table walks (its index order, range and master restriction), in
     // browse state, where the fields read the records. A migration format's piece depends on how many
@@ -436,8 +447,8 @@ bool ExportRun::OnPosition(int32_t count) const
 }
 
 bool ExportRun::TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_t count,
-                                RecordConditions& conditions, uint32_t& settled, Piece& piece, RecordTest& answer,
-                                bool& tested)
+                                RecordConditions& conditions, uint32_t& settled, Piece& piece,
+                                RecordTest& answer, bool& tested)
 {
     tested = false;
     if (!workers)
@@ -496,7 +507,8 @@ ExportStatus ExportRun::WalkRecords(Handle handle)
 
 template <class WritePiece, class WriteOwn>
 ExportStatus ExportRun::WriteTextRecords(OutputFile& file, PieceLayout layout, char separator,
-                                         RecordConditions& conditions, WritePiece writePiece, WriteOwn writeOwn)
+                                         RecordConditions& conditions, WritePiece writePiece,
+                                         WriteOwn writeOwn)
 {
     const int32_t total = m_table.RecordCount();
     m_progress.StartProgress(total);
@@ -518,7 +530,8 @@ ExportStatus ExportRun::WriteTextRecords(OutputFile& file, PieceLayout layout, c
                     ++m_result.recordsFromWorkers;
                     return;
                 }
-                workers.reset(); // the piece does not serve: the writer formats this record and every later one
+                workers
+                    .reset(); // the piece does not serve: the writer formats this record and every later one
             }
             if (!tested)
                 answer = conditions.TestRecordConditions();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-
 namespace tabwell::platform {
 class MessageService;
 }
@@ -42,7 +41,8 @@ enum class KeptFile
 };
 
 // Shown instead of opening a destination that is such a file; nothing is created, emptied or written then.
-std::string DestinationRefusedMessage(const std::string& destination, const std::string& keptFile, KeptFile kind);
+std::string DestinationRefusedMessage(const std::string& destination, const std::string& keptFile,
+                                      KeptFile kind);
 
 enum class ExportStatus
 {
@@ -60,8 +60,8 @@ struct ExportResult
     std::vector<std::string> messages;
     // The failing error's own text (not shown by the window; the command line adds it to its report).
     std::string errorText;
-    int32_t recordsRead = 0;   // records handled, skipped ones included
-    int32_t recordsWritten = 0; // records that passed the test and were written
+    int32_t recordsRead = 0;        // records handled, skipped ones included
+    int32_t recordsWritten = 0;     // records that passed the test and were written
     int32_t recordsFromWorkers = 0; // of those, the ones whose bytes worker threads formatted
     // Migration formats: the values written as NULL or changed to fit the output, and one line saying so
     // (empty when there were none).
@@ -76,7 +76,8 @@ struct ExportResult
 class ExportRun
 {
 public:
-    ExportRun(FieldGrid& grid, data::Table& table, platform::MessageService& messages, ProgressSink& progress);
+    ExportRun(FieldGrid& grid, data::Table& table, platform::MessageService& messages,
+              ProgressSink& progress);
     ~ExportRun();
     ExportRun(const ExportRun&) = delete;
     ExportRun& operator=(const ExportRun&) = delete;
@@ -92,9 +93,9 @@ public:
 
     // The whole run: create options.destination ("Can not open " + name when that fails, and nothing else
     // happens; a destination that is the table, one of its files (TableFiles) or options.exportSetPath
-    // is refused with the messages above before anything is created), apply the range ("Error on apply range or invalid range values.", the file stays empty),
-    // then the writer of the layout. The file is closed, the range taken off and the sink told the run has
-    // ended, whatever the end.
+    // is refused with the messages above before anything is created), apply the range ("Error on apply range
+    // or invalid range values.", the file stays empty), then the writer of the layout. The file is closed,
+    // the range taken off and the sink told the run has ended, whatever the end.
     ExportResult Run(const ExportOptions& options);
     // The same into a file that is already open (standard output); options.destination is not used. A
     // descriptor that reaches a file of the table or the export set is refused in the same way.
@@ -144,9 +145,9 @@ private:
     // Counts the records first; false (the run failed, reported) when the table raised meanwhile.
     bool CountBeforeWriting();
     // The workers for this run, or nullptr where the writer formats every record itself.
-    std::unique_ptr<BlockFormatter> StartWorkers(PieceLayout layout, char separator, const RecordConditions& conditions,
-                                                 int32_t total,
-                                                 std::function<std::unique_ptr<PieceFormatter>()> makeFormatter = {});
+    std::unique_ptr<BlockFormatter>
+    StartWorkers(PieceLayout layout, char separator, const RecordConditions& conditions, int32_t total,
+                 std::function<std::unique_ptr<PieceFormatter>()> makeFormatter = {});
     // True when the table's current record is the one at position `count - 1` of the walk the workers
     // were given.
     bool OnPosition(int32_t count) const;
@@ -154,8 +155,9 @@ private:
     // `piece` when the piece serves (a passing record's bytes are in it); false when the writer must format
     // the record itself, as it then does every later one, and test it too unless `tested` says the answer
     // is known. `settled` is the test's settled steps.
-    bool TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_t count, RecordConditions& conditions,
-                         uint32_t& settled, Piece& piece, RecordTest& answer, bool& tested);
+    bool TestWithWorkers(std::unique_ptr<BlockFormatter>& workers, int32_t count,
+                         RecordConditions& conditions, uint32_t& settled, Piece& piece, RecordTest& answer,
+                         bool& tested);
     // Runs a writer: an error it raises is the run's failure, reported as Fail does (`file` as there).
     ExportStatus Guarded(const OutputFile* file, const std::function<ExportStatus()>& write);
     // The record loop of every layout: each record from the current one to the end, with the progress

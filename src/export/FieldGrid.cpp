@@ -11,7 +11,8 @@ namespace tabwell::exporting {
 namespace {
 
 const std::string kEmpty;
-constexpr const char* kTitles[FieldGrid::kColumnCount] = {"Export", "Fieldname", "Type", "Size", "From", "To"};
+constexpr const char* kTitles[FieldGrid::kColumnCount] = {"Export", "Fieldname", "Type",
+                                                          "Size",   "From",      "To"};
 
 bool IsOneOf(const std::string& text, std::initializer_list<const char*> codes)
 {

@@ -47,7 +47,10 @@ public:
     const std::string& Cell(int col, int row) const;
     const std::string& Cell(GridColumn col, int row) const { return Cell(static_cast<int>(col), row); }
     void SetCell(int col, int row, const std::string& text);
-    void SetCell(GridColumn col, int row, const std::string& text) { SetCell(static_cast<int>(col), row, text); }
+    void SetCell(GridColumn col, int row, const std::string& text)
+    {
+        SetCell(static_cast<int>(col), row, text);
+    }
 
     // "Export", "Fieldname", "Type", "Size", "From", "To" into row 0.
     void WriteTitles();

@@ -33,7 +33,8 @@ bool IsDigit(char c)
 void ShortestDigits(double magnitude, std::string& digits, int& point)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     const char* end = result.ptr;
     const char* e = static_cast<const char*>(std::memchr(buffer, 'e', static_cast<size_t>(end - buffer)));
     digits.clear();

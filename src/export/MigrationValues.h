@@ -14,10 +14,10 @@ namespace tabwell::exporting {
 // table interface, which put a dBASE N beside a double and an autoincrement beside an integer.
 enum class MigrationKind
 {
-    Text,         // Paradox alpha, dBASE character and varchar
-    Memo,         // text memos
-    SmallInt,     // Paradox S
-    Integer,      // Paradox I, dBASE 7 and Visual FoxPro I, Word
+    Text,     // Paradox alpha, dBASE character and varchar
+    Memo,     // text memos
+    SmallInt, // Paradox S
+    Integer,  // Paradox I, dBASE 7 and Visual FoxPro I, Word
     AutoIncrement,
     Double,       // Paradox N and $, dBASE 7 O, FoxPro B: a binary double
     StoredNumber, // dBASE N and F: the digits as the file stores them
@@ -27,7 +27,7 @@ enum class MigrationKind
     Date,
     Time,
     Timestamp,
-    Binary,       // bytes, blobs, graphics, OLE, formatted memos, and fields of a type nobody knows
+    Binary, // bytes, blobs, graphics, OLE, formatted memos, and fields of a type nobody knows
 };
 
 // The migration kind of a field of a Paradox table (dbase false) or of a dBASE/FoxPro table.

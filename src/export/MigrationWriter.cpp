@@ -113,15 +113,19 @@ void BlobFolder::Create()
     }
     m_ready = false;
     const int error = errno;
-    struct stat st{};
+    struct stat st
+    {
+    };
     // An existing empty folder (not a link to one) is taken as it is; anything else might hold what the
     // user keeps and is refused.
-    if (error == EEXIST && ::lstat(m_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && FolderIsEmpty(m_folder)) {
+    if (error == EEXIST && ::lstat(m_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        FolderIsEmpty(m_folder)) {
         m_ready = true;
         return;
     }
     if (error == EEXIST)
-        throw IoError("the folder for binary values " + m_folder + " already exists and is not empty", m_folder);
+        throw IoError("the folder for binary values " + m_folder + " already exists and is not empty",
+                      m_folder);
     throw IoError(platform::messages::CannotWriteTo(m_folder) + ": " + std::strerror(error), m_folder);
 }
 
@@ -204,7 +208,8 @@ MigrationWriter::MigrationWriter(OutputFile* file, const MigrationOptions& optio
     for (uint8_t c : {uint8_t{'"'}, uint8_t{'\r'}, uint8_t{'\n'}, static_cast<uint8_t>(m_separator)})
         m_csvSpecial[c] = true;
     m_lineEnd = m_options.format == MigrationFormat::Csv && m_options.crlf ? "\r\n" : "\n";
-    if (m_options.format != MigrationFormat::JsonLines && m_options.encoding > 0 && m_options.encoding != 65001) {
+    if (m_options.format != MigrationFormat::JsonLines && m_options.encoding > 0 &&
+        m_options.encoding != 65001) {
         m_codePage = platform::CodePage::Find(m_options.encoding);
         if (!m_codePage)
             throw Error("code page " + std::to_string(m_options.encoding) + " is not one the program knows");
@@ -244,7 +249,8 @@ const std::string& MigrationWriter::Encoded()
         const uint32_t cp = platform::NextCodePoint(m_line, pos);
         auto it = m_encoded.find(cp);
         if (it == m_encoded.end())
-            it = m_encoded.emplace(cp, m_codePage->FromUtf8(std::string_view(m_line.data() + start, pos - start)))
+            it = m_encoded
+                     .emplace(cp, m_codePage->FromUtf8(std::string_view(m_line.data() + start, pos - start)))
                      .first;
         if (it->second == "?")
             ++m_warnings.charactersReplaced;
@@ -263,7 +269,8 @@ bool MigrationWriter::FormatRecord(data::TableSource& source, const uint8_t* rec
 {
     // The state the writer has before record `index` when every record before it was written.
     m_records = index;
-    m_rowsInStatement = index == 0 ? 0 : (index % kRowsPerInsert == 0 ? kRowsPerInsert : index % kRowsPerInsert);
+    m_rowsInStatement =
+        index == 0 ? 0 : (index % kRowsPerInsert == 0 ? kRowsPerInsert : index % kRowsPerInsert);
     const uint64_t warnings = m_warnings.Total();
     BuildRecord(source, record);
     const std::string& bytes = Encoded();
@@ -352,7 +359,8 @@ std::string MigrationWriter::SqlType(const Column& column) const
 
 void MigrationWriter::Begin()
 {
-    if (m_options.encoding == MigrationOptions::kUtf8WithBom && m_options.format != MigrationFormat::JsonLines)
+    if (m_options.encoding == MigrationOptions::kUtf8WithBom &&
+        m_options.format != MigrationFormat::JsonLines)
         m_file->Write("\xEF\xBB\xBF");
     m_line.clear();
     switch (m_options.format) {
@@ -447,9 +455,8 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
             return Cell::Binary;
         // A text of n bytes has at most n characters: a Size at least that long cuts nothing.
         if (column.cut && (column.size <= 0 || static_cast<uint64_t>(column.size) < m_value.text.size())) {
-            m_text = column.size <= 0
-                         ? std::string_view()
-                         : platform::Utf8Left(m_value.text, static_cast<size_t>(column.size));
+            m_text = column.size <= 0 ? std::string_view()
+                                      : platform::Utf8Left(m_value.text, static_cast<size_t>(column.size));
             return Cell::Text;
         }
         m_text.swap(m_value.text);
@@ -468,10 +475,10 @@ MigrationWriter::Cell MigrationWriter::ReadCell(data::TableSource& source, const
     case MigrationKind::StoredNumber: {
         const std::string_view stored(reinterpret_cast<const char*>(raw), column.def.length);
         if (null) {
-            // Blank (some writers leave the decimal point in a blank field), or a Visual FoxPro null flag over
-            // readable digits: no value. Anything else is damage.
-            if (StoredEmpty(record, column) || stored.find_first_not_of(std::string_view(" .\0", 3)) ==
-                                                   std::string_view::npos)
+            // Blank (some writers leave the decimal point in a blank field), or a Visual FoxPro null flag
+            // over readable digits: no value. Anything else is damage.
+            if (StoredEmpty(record, column) ||
+                stored.find_first_not_of(std::string_view(" .\0", 3)) == std::string_view::npos)
                 return Cell::Null;
             std::string probe;
             return AppendStoredNumber(stored, probe) ? Cell::Null : MadeNull();
@@ -595,13 +602,27 @@ void MigrationWriter::AppendJsonString(std::string_view text)
         m_line.append(text.substr(start, i - start));
         start = i + 1;
         switch (c) {
-        case '"': m_line += "\\\""; break;
-        case '\\': m_line += "\\\\"; break;
-        case '\n': m_line += "\\n"; break;
-        case '\r': m_line += "\\r"; break;
-        case '\t': m_line += "\\t"; break;
-        case '\b': m_line += "\\b"; break;
-        case '\f': m_line += "\\f"; break;
+        case '"':
+            m_line += "\\\"";
+            break;
+        case '\\':
+            m_line += "\\\\";
+            break;
+        case '\n':
+            m_line += "\\n";
+            break;
+        case '\r':
+            m_line += "\\r";
+            break;
+        case '\t':
+            m_line += "\\t";
+            break;
+        case '\b':
+            m_line += "\\b";
+            break;
+        case '\f':
+            m_line += "\\f";
+            break;
         default:
             m_line += "\\u00";
             m_line.push_back(kHex[c >> 4]);

@@ -75,11 +75,11 @@ class MigrationWriter
 public:
     struct Column
     {
-        std::string name;   // the field name as the grid gives it
-        int column = 0;     // the reader's column
+        std::string name; // the field name as the grid gives it
+        int column = 0;   // the reader's column
         data::FieldDef def;
         MigrationKind kind = MigrationKind::Text;
-        bool cut = false;   // a string field: keep the first `size` characters
+        bool cut = false; // a string field: keep the first `size` characters
         int64_t size = 0;
     };
 
@@ -87,7 +87,8 @@ public:
     // positions in columns of the table's key fields, empty for none.
     // file: where Begin, Record and End write; nullptr for a copy that only formats records (FormatRecord).
     MigrationWriter(OutputFile* file, const MigrationOptions& options, std::string tableName,
-                    std::vector<Column> columns, std::vector<size_t> primaryKey, bool dbase, BlobFolder* blobs);
+                    std::vector<Column> columns, std::vector<size_t> primaryKey, bool dbase,
+                    BlobFolder* blobs);
     ~MigrationWriter();
 
     // The byte-order mark, the header line or the table statement.
@@ -123,10 +124,10 @@ public:
     // UTF-8 text or the bytes until the next call; `flag` the logical value.
     const std::vector<Column>& Columns() const { return m_columns; }
     std::string ColumnType(size_t column) const { return SqlType(m_columns[column]); }
-    Cell Value(data::TableSource& source, const uint8_t* record, size_t column, std::string_view& text, bool& flag);
+    Cell Value(data::TableSource& source, const uint8_t* record, size_t column, std::string_view& text,
+               bool& flag);
 
 private:
-
     Cell ReadCell(data::TableSource& source, const uint8_t* record, const Column& column);
     Cell MadeNull();
     // Whether the stored bytes of a field hold nothing (so an unreadable value there is a blank, not damage).
@@ -154,8 +155,8 @@ private:
     char m_separator = ',';
     bool m_csvSpecial[256] = {}; // the bytes that make a CSV value quoted
     const char* m_lineEnd = "\r\n";
-    const platform::CodePage* m_codePage = nullptr; // nullptr: UTF-8
-    bool m_asciiKept = true;                          // the code page keeps ASCII as it is
+    const platform::CodePage* m_codePage = nullptr;      // nullptr: UTF-8
+    bool m_asciiKept = true;                             // the code page keeps ASCII as it is
     std::unordered_map<uint32_t, std::string> m_encoded; // code point -> bytes in m_codePage
 
     data::Value m_value;

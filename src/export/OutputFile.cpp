@@ -5,14 +5,14 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tabwell::exporting {
@@ -102,7 +102,8 @@ struct OutputFile::Background
             const bool skip = failed;
             lock.unlock();
             int error = 0;
-            const bool written = skip || WriteAll(fd, block.owner ? block.data : block.bytes.data(), block.size, error);
+            const bool written =
+                skip || WriteAll(fd, block.owner ? block.data : block.bytes.data(), block.size, error);
             block.owner.reset();
             lock.lock();
             if (!written && !failed) {
@@ -144,7 +145,9 @@ bool OutputFile::Create(const std::string& path, const std::vector<platform::Fil
         m_error = std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0) {
         m_error = std::strerror(errno);
         ::close(fd);
@@ -224,7 +227,8 @@ void OutputFile::WaitForBackground()
 {
     Background& background = *m_background;
     std::unique_lock<std::mutex> lock(background.mutex);
-    const int refused = background.WriterWait(lock, [&] { return background.full.empty() && !background.writing; });
+    const int refused =
+        background.WriterWait(lock, [&] { return background.full.empty() && !background.writing; });
     if (refused >= 0) {
         lock.unlock();
         m_used = 0;

@@ -63,10 +63,14 @@ const char* RecordConditions::DefaultBound(Comparison comparison)
 double RecordConditions::ConvertBound(Comparison comparison, const std::string& text) const
 {
     switch (comparison) {
-    case Comparison::Number: return platform::TextToFloat(text, m_format);
-    case Comparison::Date: return platform::TextToDate(text, m_format) * kMsPerDay;
-    case Comparison::Time: return platform::TextToTime(text, m_format);
-    case Comparison::Text: break;
+    case Comparison::Number:
+        return platform::TextToFloat(text, m_format);
+    case Comparison::Date:
+        return platform::TextToDate(text, m_format) * kMsPerDay;
+    case Comparison::Time:
+        return platform::TextToTime(text, m_format);
+    case Comparison::Text:
+        break;
     }
     return 0.0;
 }

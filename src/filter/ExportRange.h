@@ -24,7 +24,7 @@ struct ExportRange
     bool openEnd = false;
 
     bool AnyNonEmpty() const { return !begin1.empty() || !begin2.empty() || !end1.empty() || !end2.empty(); }
-    bool operator==(const ExportRange &) const = default;
+    bool operator==(const ExportRange&) const = default;
 };
 
 // Puts the range onto the table before an export reads a record; nothing when it is not active. The first
@@ -35,15 +35,15 @@ struct ExportRange
 // the open bound the dialog put there, which reaches the true end of the order (empty keys included)
 // whatever the table's sort order; on a descending index the other way round. The window, export sets and
 // the command line all go through here, so a range text means the same everywhere.
-void ApplyExportRange(data::Table &table, const ExportRange &range);
+void ApplyExportRange(data::Table& table, const ExportRange& range);
 
 // After the range filter dialog was confirmed: reads the start and end texts of the first two key fields from
 // the table's range-start and range-end key buffers into the range (texts of key fields the index lacks stay
 // as they were), then applies the range and cancels it at once, so the table is left without one. Does not
 // touch the flag.
-void TakeRangeTexts(data::Table &table, ExportRange &range);
+void TakeRangeTexts(data::Table& table, ExportRange& range);
 
 // Cancels any range on an open table, empties the four texts and clears the flag.
-void ResetExportRange(data::Table &table, ExportRange &range);
+void ResetExportRange(data::Table& table, ExportRange& range);
 
 } // namespace tabwell::filter

@@ -3,18 +3,17 @@
 #include "filter/FilterFile.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
-#include "platform/MessageService.h"
 #include "platform/Messages.h"
+#include "platform/MessageService.h"
 #include "platform/Strings.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
-
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tabwell::filter {
@@ -28,7 +27,6 @@ namespace {
 // failed write.
 constexpr int kReadPastEnd = 100;
 constexpr int kWriteFailed = 101;
-
 
 std::string DecodeStoredText(std::string_view bytes)
 {
@@ -48,8 +46,8 @@ std::string ErrnoText()
 void ReplaceFile(const std::string& path, const std::string& bytes)
 {
     const fs::path target(path);
-    const fs::path temp = target.parent_path() /
-                          ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
     mode_t mode = 0644;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
@@ -240,8 +238,8 @@ void WriteFilterRecord(FilterFile& file, const std::string& key, const std::stri
     file.bytes = std::move(bytes);
 }
 
-std::string LoadFilter(int16_t userNumber, const std::string& dataDir, const std::string& key, size_t maxLength,
-                       platform::MessageService& messages)
+std::string LoadFilter(int16_t userNumber, const std::string& dataDir, const std::string& key,
+                       size_t maxLength, platform::MessageService& messages)
 {
     FilterFile file;
     if (OpenFilterFile(userNumber, dataDir, file, messages) != 0)
@@ -252,8 +250,8 @@ std::string LoadFilter(int16_t userNumber, const std::string& dataDir, const std
     return std::string(platform::Utf8Left(record.value, maxLength));
 }
 
-void SaveFilter(int16_t userNumber, const std::string& dataDir, const std::string& key, const std::string& value,
-                platform::MessageService& messages)
+void SaveFilter(int16_t userNumber, const std::string& dataDir, const std::string& key,
+                const std::string& value, platform::MessageService& messages)
 {
     FilterFile file;
     if (OpenFilterFile(userNumber, dataDir, file, messages) != 0)

@@ -9,13 +9,13 @@
 
 namespace tabwell::filter {
 
-bool IsUsableKeyField(data::Table &table, const data::Field &field)
+bool IsUsableKeyField(data::Table& table, const data::Field& field)
 {
-    const std::string &name = field.FieldName();
+    const std::string& name = field.FieldName();
     if (table.MasterSource() && table.IndexFieldNames().find(name) != std::string::npos)
         return false;
     bool namesAnIndex = false;
-    for (const data::IndexDef &def : table.IndexDefs())
+    for (const data::IndexDef& def : table.IndexDefs())
         namesAnIndex = namesAnIndex || platform::EqualsIgnoreAsciiCase(def.name, name);
     if (namesAnIndex &&
         platform::UpperAscii(table.MasterFields()).find(platform::UpperAscii(name)) != std::string::npos)

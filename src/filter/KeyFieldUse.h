@@ -11,6 +11,6 @@ namespace tabwell::filter {
 // detail table's fields shared with its master are left out (a field named in the index field names, or a
 // field that names an index and occurs in the master fields, compared without regard to case), and so are
 // hidden fields.
-bool IsUsableKeyField(data::Table &table, const data::Field &field);
+bool IsUsableKeyField(data::Table& table, const data::Field& field);
 
 } // namespace tabwell::filter

@@ -99,16 +99,31 @@ platform::DateTime FixedTime(const char* text)
 void AssignEmpty(KeyKind kind, Field& field)
 {
     switch (kind) {
-    case KeyKind::String: field.SetAsString(std::string()); break;
+    case KeyKind::String:
+        field.SetAsString(std::string());
+        break;
     case KeyKind::Integer:
     case KeyKind::SmallInt:
-    case KeyKind::Word: field.SetAsInteger(0); break;
-    case KeyKind::Float: field.SetAsFloat(0.0); break;
-    case KeyKind::Boolean: field.SetAsBoolean(platform::TextToBoolean(kEmptyBooleanText)); break;
-    case KeyKind::DateTime: AssignCalendar(field, ValueType::DateTime, FixedDate(kLowestDateText)); break;
-    case KeyKind::Date: AssignCalendar(field, ValueType::Date, FixedDate(kLowestDateText)); break;
-    case KeyKind::Time: AssignCalendar(field, ValueType::Time, FixedTime(kLowestTimeText)); break;
-    case KeyKind::None: break;
+    case KeyKind::Word:
+        field.SetAsInteger(0);
+        break;
+    case KeyKind::Float:
+        field.SetAsFloat(0.0);
+        break;
+    case KeyKind::Boolean:
+        field.SetAsBoolean(platform::TextToBoolean(kEmptyBooleanText));
+        break;
+    case KeyKind::DateTime:
+        AssignCalendar(field, ValueType::DateTime, FixedDate(kLowestDateText));
+        break;
+    case KeyKind::Date:
+        AssignCalendar(field, ValueType::Date, FixedDate(kLowestDateText));
+        break;
+    case KeyKind::Time:
+        AssignCalendar(field, ValueType::Time, FixedTime(kLowestTimeText));
+        break;
+    case KeyKind::None:
+        break;
     }
 }
 
@@ -119,18 +134,28 @@ KeyKind KeyCategory(const Field* field)
     if (!field)
         return KeyKind::None;
     switch (field->Kind()) {
-    case FieldKind::String: return KeyKind::String;
-    case FieldKind::SmallInt: return KeyKind::SmallInt;
-    case FieldKind::Word: return KeyKind::Word;
-    case FieldKind::Integer: return KeyKind::Integer;
+    case FieldKind::String:
+        return KeyKind::String;
+    case FieldKind::SmallInt:
+        return KeyKind::SmallInt;
+    case FieldKind::Word:
+        return KeyKind::Word;
+    case FieldKind::Integer:
+        return KeyKind::Integer;
     case FieldKind::BCD:
     case FieldKind::Currency:
-    case FieldKind::Float: return KeyKind::Float;
-    case FieldKind::Boolean: return KeyKind::Boolean;
-    case FieldKind::Date: return KeyKind::Date;
-    case FieldKind::Time: return KeyKind::Time;
-    case FieldKind::DateTime: return KeyKind::DateTime;
-    default: return KeyKind::None;
+    case FieldKind::Float:
+        return KeyKind::Float;
+    case FieldKind::Boolean:
+        return KeyKind::Boolean;
+    case FieldKind::Date:
+        return KeyKind::Date;
+    case FieldKind::Time:
+        return KeyKind::Time;
+    case FieldKind::DateTime:
+        return KeyKind::DateTime;
+    default:
+        return KeyKind::None;
     }
 }
 
@@ -140,13 +165,18 @@ std::string EmptyKeyText(KeyKind kind)
     case KeyKind::Integer:
     case KeyKind::SmallInt:
     case KeyKind::Word:
-    case KeyKind::Float: return kEmptyNumberText;
-    case KeyKind::Boolean: return kEmptyBooleanText;
+    case KeyKind::Float:
+        return kEmptyNumberText;
+    case KeyKind::Boolean:
+        return kEmptyBooleanText;
     case KeyKind::DateTime:
-    case KeyKind::Date: return kLowestDateText;
-    case KeyKind::Time: return kLowestTimeText;
+    case KeyKind::Date:
+        return kLowestDateText;
+    case KeyKind::Time:
+        return kLowestTimeText;
     case KeyKind::String:
-    case KeyKind::None: return {};
+    case KeyKind::None:
+        return {};
     }
     return {};
 }
@@ -160,18 +190,31 @@ void SetKeyFieldText(const std::string& text, Field& field)
     }
     const platform::FormatSettings& fs = FormatOf(field);
     switch (kind) {
-    case KeyKind::String: field.SetAsString(text); break;
+    case KeyKind::String:
+        field.SetAsString(text);
+        break;
     case KeyKind::Integer:
     case KeyKind::SmallInt:
-    case KeyKind::Word: field.SetAsInteger(ReadWholeNumber(text)); break;
-    case KeyKind::Float: field.SetAsFloat(platform::TextToFloat(text, fs)); break;
-    case KeyKind::Boolean: field.SetAsBoolean(platform::TextToBoolean(text)); break;
+    case KeyKind::Word:
+        field.SetAsInteger(ReadWholeNumber(text));
+        break;
+    case KeyKind::Float:
+        field.SetAsFloat(platform::TextToFloat(text, fs));
+        break;
+    case KeyKind::Boolean:
+        field.SetAsBoolean(platform::TextToBoolean(text));
+        break;
     case KeyKind::DateTime:
         AssignCalendar(field, ValueType::DateTime, platform::TextToDateTime(text, fs));
         break;
-    case KeyKind::Date: AssignCalendar(field, ValueType::Date, {platform::TextToDate(text, fs), 0}); break;
-    case KeyKind::Time: AssignCalendar(field, ValueType::Time, {0, platform::TextToTime(text, fs)}); break;
-    case KeyKind::None: break;
+    case KeyKind::Date:
+        AssignCalendar(field, ValueType::Date, {platform::TextToDate(text, fs), 0});
+        break;
+    case KeyKind::Time:
+        AssignCalendar(field, ValueType::Time, {0, platform::TextToTime(text, fs)});
+        break;
+    case KeyKind::None:
+        break;
     }
 }
 
@@ -190,12 +233,12 @@ struct KeyEnd
     const char* time;
 };
 
-constexpr KeyEnd kLowestEnd{"", kLowestInteger, kLowestSmallInt, kLowestWord, kLowestFloat, false,
-                            kLowestDateText, kLowestTimeText};
+constexpr KeyEnd kLowestEnd{"",           kLowestInteger, kLowestSmallInt, kLowestWord,
+                            kLowestFloat, false,          kLowestDateText, kLowestTimeText};
 // The highest date-time is midnight at the start of the last day, so a date-time later on that day lies
 // beyond it.
-constexpr KeyEnd kHighestEnd{kHighestString, kHighestInteger, kHighestSmallInt, kHighestWord, kHighestFloat, true,
-                             kHighestDateText, kHighestTimeText};
+constexpr KeyEnd kHighestEnd{kHighestString, kHighestInteger,  kHighestSmallInt, kHighestWord, kHighestFloat,
+                             true,           kHighestDateText, kHighestTimeText};
 
 Value KeyEndValue(KeyKind kind, const KeyEnd& end)
 {
@@ -205,15 +248,32 @@ Value KeyEndValue(KeyKind kind, const KeyEnd& end)
         v.type = ValueType::String;
         v.text = end.text;
         break;
-    case KeyKind::Integer: v = WholeValue(end.integer); break;
-    case KeyKind::SmallInt: v = WholeValue(end.smallInt); break;
-    case KeyKind::Word: v = WholeValue(end.word); break;
-    case KeyKind::Float: v = FloatValue(end.real); break;
-    case KeyKind::Boolean: v = BooleanValue(end.boolean); break;
-    case KeyKind::DateTime: v = CalendarValue(ValueType::DateTime, FixedDate(end.date)); break;
-    case KeyKind::Date: v = CalendarValue(ValueType::Date, FixedDate(end.date)); break;
-    case KeyKind::Time: v = CalendarValue(ValueType::Time, FixedTime(end.time)); break;
-    case KeyKind::None: break;
+    case KeyKind::Integer:
+        v = WholeValue(end.integer);
+        break;
+    case KeyKind::SmallInt:
+        v = WholeValue(end.smallInt);
+        break;
+    case KeyKind::Word:
+        v = WholeValue(end.word);
+        break;
+    case KeyKind::Float:
+        v = FloatValue(end.real);
+        break;
+    case KeyKind::Boolean:
+        v = BooleanValue(end.boolean);
+        break;
+    case KeyKind::DateTime:
+        v = CalendarValue(ValueType::DateTime, FixedDate(end.date));
+        break;
+    case KeyKind::Date:
+        v = CalendarValue(ValueType::Date, FixedDate(end.date));
+        break;
+    case KeyKind::Time:
+        v = CalendarValue(ValueType::Time, FixedTime(end.time));
+        break;
+    case KeyKind::None:
+        break;
     }
     return v;
 }
@@ -266,16 +326,20 @@ bool IsKeyBoundText(const std::string& text, const Field& field, data::KeyBound 
     if (given.type != extreme.type)
         return false;
     switch (given.type) {
-    case ValueType::Null: return true;
+    case ValueType::Null:
+        return true;
     case ValueType::Integer:
-    case ValueType::Boolean: return given.integer == extreme.integer;
-    case ValueType::Float: return given.real == extreme.real;
+    case ValueType::Boolean:
+        return given.integer == extreme.integer;
+    case ValueType::Float:
+        return given.real == extreme.real;
     case ValueType::Date:
     case ValueType::Time:
     case ValueType::DateTime:
         return given.dateTime.day == extreme.dateTime.day && given.dateTime.ms == extreme.dateTime.ms;
     case ValueType::String:
-    case ValueType::Bytes: return given.text == extreme.text;
+    case ValueType::Bytes:
+        return given.text == extreme.text;
     }
     return false;
 }
@@ -297,18 +361,30 @@ void RefillKeyBuffer(data::Table* table, data::KeyBufferKind kind)
         texts.push_back({field.FieldName(), field.EditText()});
     }
     switch (kind) {
-    case data::KeyBufferKind::SearchKey: table->SetKey(); break;
-    case data::KeyBufferKind::RangeStart: table->SetRangeStart(); break;
-    case data::KeyBufferKind::RangeEnd: table->SetRangeEnd(); break;
+    case data::KeyBufferKind::SearchKey:
+        table->SetKey();
+        break;
+    case data::KeyBufferKind::RangeStart:
+        table->SetRangeStart();
+        break;
+    case data::KeyBufferKind::RangeEnd:
+        table->SetRangeEnd();
+        break;
     }
     for (const KeyText& key : texts) {
         if (Field* field = table->FindField(key.name))
             SetKeyFieldText(key.text, *field);
     }
     switch (kind) {
-    case data::KeyBufferKind::SearchKey: table->EditKey(); break;
-    case data::KeyBufferKind::RangeStart: table->EditRangeStart(); break;
-    case data::KeyBufferKind::RangeEnd: table->EditRangeEnd(); break;
+    case data::KeyBufferKind::SearchKey:
+        table->EditKey();
+        break;
+    case data::KeyBufferKind::RangeStart:
+        table->EditRangeStart();
+        break;
+    case data::KeyBufferKind::RangeEnd:
+        table->EditRangeEnd();
+        break;
     }
 }
 

@@ -5,7 +5,7 @@
 namespace tabwell::data {
 class Table;
 class Field;
-}
+} // namespace tabwell::data
 
 namespace tabwell::filter {
 

@@ -5,12 +5,11 @@
 #include "platform/CodePageImpl.h"
 #include "platform/Strings.h"
 
-#include <uchardet/uchardet.h>
-
 #include <array>
-#include <vector>
 #include <cstring>
 #include <optional>
+#include <uchardet/uchardet.h>
+#include <vector>
 
 namespace tabwell::migrate {
 
@@ -131,10 +130,14 @@ void AppendTrimmed(const uint8_t* p, size_t n, std::string& out)
 const char* CodePageSourceName(CodePageSource source)
 {
     switch (source) {
-    case CodePageSource::Header: return "header";
-    case CodePageSource::Detected: return "detected";
-    case CodePageSource::Given: return "given";
-    case CodePageSource::Default: break;
+    case CodePageSource::Header:
+        return "header";
+    case CodePageSource::Detected:
+        return "detected";
+    case CodePageSource::Given:
+        return "given";
+    case CodePageSource::Default:
+        break;
     }
     return "default";
 }
@@ -307,8 +310,8 @@ std::string SmallLetters(std::string_view utf8)
     size_t pos = 0;
     while (pos < utf8.size()) {
         uint32_t cp = platform::NextCodePoint(utf8, pos);
-        if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
-            (cp >= 0x410 && cp <= 0x42F))
+        if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+            (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F))
             cp += 0x20;
         else if (cp >= 0x400 && cp <= 0x40F)
             cp += 0x50;
@@ -371,7 +374,8 @@ int DetectCodePage(std::string_view sample)
 }
 
 std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)>
-DecidingOpener(std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)> inner)
+DecidingOpener(
+    std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)> inner)
 {
     if (!inner)
         inner = [](const std::string& path, const data::OpenOptions& options) {

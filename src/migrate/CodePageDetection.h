@@ -54,6 +54,7 @@ std::unique_ptr<data::TableSource> OpenDecided(const std::string& path, data::Op
 // header names none, as OpenDecided does; a code page in the options is taken as given. `inner` opens the
 // files (OpenTableSource when empty).
 std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)>
-DecidingOpener(std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)> inner);
+DecidingOpener(
+    std::function<std::unique_ptr<data::TableSource>(const std::string&, const data::OpenOptions&)> inner);
 
 } // namespace tabwell::migrate

@@ -1,7 +1,7 @@
 #include "migrate/FolderMigration.h"
 
-#include "data/FieldKind.h"
 #include "data/dbase/DbaseTable.h"
+#include "data/FieldKind.h"
 #include "export/MigrationValues.h"
 #include "export/MigrationWriter.h"
 #include "export/OutputFile.h"
@@ -9,17 +9,16 @@
 #include "platform/Error.h"
 #include "platform/Strings.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,17 +155,20 @@ public:
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
             const std::string candidate = target + suffix;
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const int fd =
+                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 ::close(fd);
                 m_temp = candidate;
             } else if (errno != EEXIST) {
-                throw IoError("cannot create a database beside " + target + ": " + std::strerror(errno), target);
+                throw IoError("cannot create a database beside " + target + ": " + std::strerror(errno),
+                              target);
             }
         }
         if (m_temp.empty())
             throw IoError("cannot create a database beside " + target, target);
-        if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
             const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             Discard();
             throw IoError("cannot create the database " + target + ": " + reason, target);
@@ -236,11 +238,13 @@ private:
 };
 
 // A number in its migration form: integers and doubles bound as such; the exact decimal forms (dBASE N, BCD,
-// currency) are left to the caller to bind as text (false), which the NUMERIC column's affinity makes a number of as a literal in SQL text would.
+// currency) are left to the caller to bind as text (false), which the NUMERIC column's affinity makes a
+// number of as a literal in SQL text would.
 bool BindNumber(sqlite3_stmt* stmt, int slot, MigrationKind kind, std::string_view text)
 {
     const char* end = text.data() + text.size();
-    if (kind == MigrationKind::SmallInt || kind == MigrationKind::Integer || kind == MigrationKind::AutoIncrement) {
+    if (kind == MigrationKind::SmallInt || kind == MigrationKind::Integer ||
+        kind == MigrationKind::AutoIncrement) {
         int64_t value = 0;
         const auto result = std::from_chars(text.data(), end, value);
         if (result.ec == std::errc() && result.ptr == end) {
@@ -287,7 +291,8 @@ struct Runner
         if (!options.progress || (progress.records & 1023) != 0)
             return;
         progress.bytesDone =
-            bytesBefore + (tableRecords > 0 ? tableBytes * std::min(recordsRead, tableRecords) / tableRecords : 0);
+            bytesBefore +
+            (tableRecords > 0 ? tableBytes * std::min(recordsRead, tableRecords) / tableRecords : 0);
         options.progress(progress);
     }
 
@@ -305,21 +310,23 @@ struct Runner
         return record;
     }
 
-    void WriteSqlite(data::TableSource& source, TableReport& report, uint64_t tableBytes, uint64_t bytesBefore)
+    void WriteSqlite(data::TableSource& source, TableReport& report, uint64_t tableBytes,
+                     uint64_t bytesBefore)
     {
         TablePlan plan = PlanOf(source);
         exporting::OutputFile unused;
         exporting::MigrationOptions migration;
         migration.format = exporting::MigrationFormat::Sql;
         const bool dbase = source.Info().format == "dBASE";
-        MigrationWriter writer(&unused, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
-                               nullptr);
+        MigrationWriter writer(&unused, migration, report.name, std::move(plan.columns), plan.primaryKey,
+                               dbase, nullptr);
         const auto& columns = writer.Columns();
         std::string create = "CREATE TABLE " + QuotedIdentifier(report.name) + " (";
         std::string insert = "INSERT INTO " + QuotedIdentifier(report.name) + " (";
         std::string values;
         for (size_t i = 0; i < columns.size(); ++i) {
-            create += (i > 0 ? ",\n  " : "\n  ") + QuotedIdentifier(columns[i].name) + " " + writer.ColumnType(i);
+            create +=
+                (i > 0 ? ",\n  " : "\n  ") + QuotedIdentifier(columns[i].name) + " " + writer.ColumnType(i);
             insert += (i > 0 ? "," : "") + QuotedIdentifier(columns[i].name);
             values += i > 0 ? ",?" : "?";
         }
@@ -374,7 +381,8 @@ struct Runner
                     case MigrationWriter::Cell::Text:
                     case MigrationWriter::Cell::Binary: {
                         const size_t offset = row.size();
-                        if (cell == MigrationWriter::Cell::Text && text.find('\0') != std::string_view::npos) {
+                        if (cell == MigrationWriter::Cell::Text &&
+                            text.find('\0') != std::string_view::npos) {
                             // SQLite's text functions end at a NUL; it is left out, as in SQL text.
                             for (char c : text) {
                                 if (c != '\0')
@@ -385,7 +393,8 @@ struct Runner
                         } else {
                             row.append(text);
                         }
-                        pending.push_back({slot, cell == MigrationWriter::Cell::Binary, offset, row.size() - offset});
+                        pending.push_back(
+                            {slot, cell == MigrationWriter::Cell::Binary, offset, row.size() - offset});
                         break;
                     }
                     }
@@ -408,7 +417,8 @@ struct Runner
                                                       sqlite3_errmsg(db.Handle()));
                         ++report.rejected;
                     } else {
-                        throw IoError(std::string("cannot write the database: ") + sqlite3_errmsg(db.Handle()),
+                        throw IoError(std::string("cannot write the database: ") +
+                                          sqlite3_errmsg(db.Handle()),
                                       options.into);
                     }
                 }
@@ -474,8 +484,8 @@ struct Runner
         exporting::BlobFolder blobs(path + ".blobs", fileName + ".blobs");
         try {
             const bool dbase = source.Info().format == "dBASE";
-            MigrationWriter writer(&file, migration, report.name, std::move(plan.columns), plan.primaryKey, dbase,
-                                   &blobs);
+            MigrationWriter writer(&file, migration, report.name, std::move(plan.columns), plan.primaryKey,
+                                   dbase, &blobs);
             writer.Begin();
             const uint64_t total = source.RecordCount();
             for (uint32_t n = 0; source.HasRecord(n); ++n) {
@@ -527,7 +537,7 @@ struct Runner
         report.name = FreeName(fs::path(fileName).stem().string(), takenNames);
         if (report.name != fs::path(fileName).stem().string())
             report.warnings.push_back("written as " + report.name + ": the name " +
-                                          fs::path(fileName).stem().string() + " is taken by an earlier table");
+                                      fs::path(fileName).stem().string() + " is taken by an earlier table");
         const std::string path = (fs::path(options.folder) / fileName).string();
         data::OpenOptions open;
         bool askedWithoutAnswer = false;
@@ -545,10 +555,11 @@ struct Runner
             source = OpenDecided(path, open, options.codePage, false, decision);
         } catch (const std::exception& e) {
             report.error = e.what();
-            report.status = askedWithoutAnswer || (!options.passwords && std::string(e.what()).find("Passwort") !=
-                                                                             std::string::npos)
-                                ? "skipped"
-                                : "failed";
+            report.status =
+                askedWithoutAnswer ||
+                        (!options.passwords && std::string(e.what()).find("Passwort") != std::string::npos)
+                    ? "skipped"
+                    : "failed";
             return;
         }
         report.codePage = decision.codePage;
@@ -603,7 +614,8 @@ struct Runner
         }
         if (report.status == "ok" && report.recordsWritten < report.recordsRead) {
             report.status = "failed";
-            report.error = std::to_string(report.recordsRead - report.recordsWritten) + " records were not written";
+            report.error =
+                std::to_string(report.recordsRead - report.recordsWritten) + " records were not written";
         }
     }
 };

@@ -23,29 +23,30 @@ struct FolderProgress
 {
     size_t tablesDone = 0;
     size_t tableCount = 0;
-    uint64_t records = 0;    // records read so far, all tables
-    uint64_t bytesDone = 0;  // of the table files, the current one in proportion to its records read
+    uint64_t records = 0;   // records read so far, all tables
+    uint64_t bytesDone = 0; // of the table files, the current one in proportion to its records read
     uint64_t bytesTotal = 0;
 };
 
 struct FolderOptions
 {
-    std::string folder;          // the tables (not its subfolders)
+    std::string folder; // the tables (not its subfolders)
     FolderTarget target = FolderTarget::Sqlite;
-    std::string into;            // the database file, or the output folder
-    bool replace = false;        // an existing database, or a folder that is not empty, may be replaced
-    int codePage = 0;            // for the tables whose header names none (0: detect)
+    std::string into;     // the database file, or the output folder
+    bool replace = false; // an existing database, or a folder that is not empty, may be replaced
+    int codePage = 0;     // for the tables whose header names none (0: detect)
     data::PasswordProvider passwords;
-    bool skipUnreadableMemos = false; // a memo or blob that cannot be read is NULL instead of failing the table
-    bool includeDeleted = false;      // dBASE: the records marked deleted too, with a column _deleted
+    bool skipUnreadableMemos =
+        false;                   // a memo or blob that cannot be read is NULL instead of failing the table
+    bool includeDeleted = false; // dBASE: the records marked deleted too, with a column _deleted
     std::function<void(const FolderProgress&)> progress; // called often; may be empty
     std::function<bool()> canceled;                      // looked at between records; may be empty
 };
 
 struct TableReport
 {
-    std::string file;   // the file name in the folder
-    std::string name;   // the table or file name it was written as
+    std::string file;          // the file name in the folder
+    std::string name;          // the table or file name it was written as
     std::string status = "ok"; // "ok", "skipped" (not read: protected without a password), "failed"
     uint64_t recordsInHeader = 0;
     uint64_t recordsRead = 0;

@@ -47,8 +47,9 @@ TablePlan PlanOf(data::TableSource& source)
 std::string FreeName(const std::string& name, std::vector<std::string>& taken)
 {
     auto isTaken = [&](const std::string& candidate) {
-        return std::any_of(taken.begin(), taken.end(),
-                           [&](const std::string& t) { return platform::EqualsIgnoreAsciiCase(t, candidate); });
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
+            return platform::EqualsIgnoreAsciiCase(t, candidate);
+        });
     };
     std::string chosen = name;
     for (int n = 2; isTaken(chosen); ++n)
@@ -76,11 +77,21 @@ std::string JsonString(std::string_view text)
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buffer[8];
@@ -118,8 +129,8 @@ void WriteSchema(const std::string& folder, const std::string& into, int codePag
         try {
             source = OpenDecided((fs::path(folder) / file).string(), open, codePage, false, decision);
         } catch (const std::exception& e) {
-            json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) + ",\"name\":" +
-                    JsonString(name) + ",\"error\":" + JsonString(e.what()) + "}";
+            json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) +
+                    ",\"name\":" + JsonString(name) + ",\"error\":" + JsonString(e.what()) + "}";
             first = false;
             continue;
         }
@@ -131,18 +142,21 @@ void WriteSchema(const std::string& folder, const std::string& into, int codePag
         MigrationWriter writer(&unused, migration, name, plan.columns, plan.primaryKey,
                                source->Info().format == "dBASE", nullptr);
         const auto& columns = writer.Columns();
-        json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) + ",\"name\":" + JsonString(name) +
-                ",\"code_page\":" + std::to_string(decision.codePage) + ",\"code_page_source\":" +
-                JsonString(CodePageSourceName(decision.source)) + ",\"fields\":[";
+        json += std::string(first ? "" : ",") + "{\"file\":" + JsonString(file) +
+                ",\"name\":" + JsonString(name) + ",\"code_page\":" + std::to_string(decision.codePage) +
+                ",\"code_page_source\":" + JsonString(CodePageSourceName(decision.source)) + ",\"fields\":[";
         first = false;
         sql += "CREATE TABLE " + QuotedIdentifier(name) + " (";
         for (size_t i = 0; i < columns.size(); ++i) {
             const data::FieldDef& def = columns[i].def;
-            json += std::string(i > 0 ? "," : "") + "{\"name\":" + JsonString(columns[i].name) + ",\"kind\":" +
-                    JsonString(std::string(data::FieldKindName(def.kind))) + ",\"type\":" + JsonString(std::string(1, def.typeChar)) +
-                    ",\"size\":" + std::to_string(def.size) + ",\"decimals\":" + std::to_string(def.decimals) +
+            json += std::string(i > 0 ? "," : "") + "{\"name\":" + JsonString(columns[i].name) +
+                    ",\"kind\":" + JsonString(std::string(data::FieldKindName(def.kind))) +
+                    ",\"type\":" + JsonString(std::string(1, def.typeChar)) +
+                    ",\"size\":" + std::to_string(def.size) +
+                    ",\"decimals\":" + std::to_string(def.decimals) +
                     ",\"sql_type\":" + JsonString(writer.ColumnType(i)) + "}";
-            sql += (i > 0 ? ",\n  " : "\n  ") + QuotedIdentifier(columns[i].name) + " " + writer.ColumnType(i);
+            sql +=
+                (i > 0 ? ",\n  " : "\n  ") + QuotedIdentifier(columns[i].name) + " " + writer.ColumnType(i);
         }
         json += "],\"primary_key\":[";
         if (!plan.primaryKey.empty()) {
@@ -170,12 +184,15 @@ void WriteSchema(const std::string& folder, const std::string& into, int codePag
                     if (field >= columns.size())
                         continue;
                     json += std::string(i > 0 ? "," : "") + JsonString(columns[field].name);
-                    cols += (cols.empty() ? "" : ",") + QuotedIdentifier(columns[field].name) +
-                            (index.caseInsensitive && dialect == exporting::SqlDialect::Sqlite ? " COLLATE NOCASE" : "") + (index.descending ? " DESC" : "");
+                    cols +=
+                        (cols.empty() ? "" : ",") + QuotedIdentifier(columns[field].name) +
+                        (index.caseInsensitive && dialect == exporting::SqlDialect::Sqlite ? " COLLATE NOCASE"
+                                                                                           : "") +
+                        (index.descending ? " DESC" : "");
                 }
                 json += "]";
-                sql += "CREATE INDEX " + QuotedIdentifier(FreeName(name + "_" + index.name, takenIndexes)) + " ON " +
-                       QuotedIdentifier(name) + " (" + cols + ");\n";
+                sql += "CREATE INDEX " + QuotedIdentifier(FreeName(name + "_" + index.name, takenIndexes)) +
+                       " ON " + QuotedIdentifier(name) + " (" + cols + ");\n";
             } else {
                 json += ",\"expression\":" + JsonString(index.expression);
             }
@@ -207,13 +224,15 @@ std::string ReportJson(const FolderReport& report)
         const TableReport& t = report.tables[i];
         if (i > 0)
             out += ",";
-        out += "{\"file\":" + JsonString(t.file) + ",\"name\":" + JsonString(t.name) +
-               ",\"status\":" + JsonString(t.status) + ",\"records_in_header\":" + std::to_string(t.recordsInHeader) +
-               ",\"records_read\":" + std::to_string(t.recordsRead) +
-               ",\"records_written\":" + std::to_string(t.recordsWritten) +
-               ",\"deleted_skipped\":" + std::to_string(t.deletedSkipped) +
-               ",\"rejected\":" + std::to_string(t.rejected) + ",\"code_page\":" + std::to_string(t.codePage) +
-               ",\"code_page_source\":" + JsonString(CodePageSourceName(t.codePageSource)) + ",\"warnings\":[";
+        out +=
+            "{\"file\":" + JsonString(t.file) + ",\"name\":" + JsonString(t.name) +
+            ",\"status\":" + JsonString(t.status) +
+            ",\"records_in_header\":" + std::to_string(t.recordsInHeader) +
+            ",\"records_read\":" + std::to_string(t.recordsRead) +
+            ",\"records_written\":" + std::to_string(t.recordsWritten) +
+            ",\"deleted_skipped\":" + std::to_string(t.deletedSkipped) +
+            ",\"rejected\":" + std::to_string(t.rejected) + ",\"code_page\":" + std::to_string(t.codePage) +
+            ",\"code_page_source\":" + JsonString(CodePageSourceName(t.codePageSource)) + ",\"warnings\":[";
         for (size_t w = 0; w < t.warnings.size(); ++w)
             out += (w > 0 ? "," : "") + JsonString(t.warnings[w]);
         out += "]";
@@ -234,9 +253,10 @@ std::string ReportText(const FolderReport& report)
         std::string line = t.file + ": " + t.status;
         if (t.status != "skipped" || t.recordsRead > 0)
             line += ", " + std::to_string(t.recordsWritten) + " of " + std::to_string(t.recordsRead) +
-                   " records written";
+                    " records written";
         if (t.codePage != 0)
-            line += ", code page " + std::to_string(t.codePage) + " (" + CodePageSourceName(t.codePageSource) + ")";
+            line += ", code page " + std::to_string(t.codePage) + " (" +
+                    CodePageSourceName(t.codePageSource) + ")";
         if (t.name != fs::path(t.file).stem().string())
             line += ", as " + t.name;
         for (const std::string& w : t.warnings)

@@ -363,8 +363,8 @@ int32_t DayNumber(int year, int month, int day)
 {
     if (!IsValidDate(year, month, day))
         return 0;
-    return static_cast<int32_t>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                                kEpochShift);
+    return static_cast<int32_t>(
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kEpochShift);
 }
 
 bool DecodeDay(int32_t dayNumber, int& year, int& month, int& day)
@@ -480,7 +480,7 @@ char* PutFloat(char* p, double value, const FormatSettings& fs)
     // double. Such an r has at most 15 digits and lies within half a unit in the last place of the value,
     // so it is the value rounded to 15 significant digits (see below); no general conversion needed.
     if (value >= 1e-5 && value < 1e15) {
-        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
                                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
         int k = 0;
         double r = 0;
@@ -531,7 +531,8 @@ char* PutFloat(char* p, double value, const FormatSettings& fs)
     auto shortest = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
     ParseScientific(digits, shortest.ptr, dec);
     if (dec.count > 15 || value < std::numeric_limits<double>::min()) {
-        auto rounded = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+        auto rounded =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
         ParseScientific(digits, rounded.ptr, dec);
     }
 
@@ -809,7 +810,8 @@ int64_t TextToInteger(std::string_view text)
 double TextToFloat(std::string_view text, const FormatSettings& fs)
 {
     return ParsedOrThrow<double>(
-        text, [&fs](std::string_view t, double& value) { return ParseFloat(t, fs, value); }, messages::NotAFloat);
+        text, [&fs](std::string_view t, double& value) { return ParseFloat(t, fs, value); },
+        messages::NotAFloat);
 }
 
 int32_t TextToDate(std::string_view text, const FormatSettings& fs)

@@ -51,11 +51,13 @@ std::string TimeToText(int32_t ms, const FormatSettings& fs);
 std::string DateTimeToText(DateTime value, const FormatSettings& fs);
 
 // Readings of texts; each raises ConversionError with the platform's message for a text it cannot take.
-int64_t TextToInteger(std::string_view text);            // "'%s' ist kein gültiger Integerwert"
-double TextToFloat(std::string_view text, const FormatSettings& fs); // "'%s' ist kein gültiger Gleitkommawert"
+int64_t TextToInteger(std::string_view text); // "'%s' ist kein gültiger Integerwert"
+double TextToFloat(std::string_view text,
+                   const FormatSettings& fs); // "'%s' ist kein gültiger Gleitkommawert"
 int32_t TextToDate(std::string_view text, const FormatSettings& fs); // "'%s' ist kein gültiges Datum"
 int32_t TextToTime(std::string_view text, const FormatSettings& fs); // "'%s' ist keine gültige Zeit"
-DateTime TextToDateTime(std::string_view text, const FormatSettings& fs); // "'%s' ist kein gültiges Datum und Zeit"
+DateTime TextToDateTime(std::string_view text,
+                        const FormatSettings& fs); // "'%s' ist kein gültiges Datum und Zeit"
 // Accepts any case of true/false, T/F, Y/N, J/N, 1/0; anything else raises ConversionError.
 bool TextToBoolean(std::string_view text);
 

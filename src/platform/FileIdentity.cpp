@@ -15,7 +15,9 @@ FileIdentity FromStat(const struct stat& st)
 
 std::optional<FileIdentity> FileIdentity::Of(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return FromStat(st);
@@ -23,7 +25,9 @@ std::optional<FileIdentity> FileIdentity::Of(const std::string& path)
 
 std::optional<FileIdentity> FileIdentity::OfDescriptor(int fd)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return std::nullopt;
     return FromStat(st);

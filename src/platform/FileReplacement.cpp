@@ -18,13 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FileReplacement::FaultHook &Hook()
+FileReplacement::FaultHook& Hook()
 {
     static FileReplacement::FaultHook hook;
     return hook;
 }
 
-void SyncDirectory(const std::string &path)
+void SyncDirectory(const std::string& path)
 {
     fs::path dir = fs::path(path).parent_path();
     if (dir.empty())
@@ -38,7 +38,10 @@ void SyncDirectory(const std::string &path)
 
 } // namespace
 
-void FileReplacement::SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+void FileReplacement::SetFaultHook(FaultHook hook)
+{
+    Hook() = std::move(hook);
+}
 
 void FileReplacement::Step(std::string_view step) const
 {
@@ -46,7 +49,7 @@ void FileReplacement::Step(std::string_view step) const
         Hook()(step, m_target);
 }
 
-void FileReplacement::Fail(const std::string &what) const
+void FileReplacement::Fail(const std::string& what) const
 {
     throw IoError(messages::CannotWriteTo(m_target) + " (" + what + ")", m_target);
 }
@@ -144,10 +147,10 @@ FileReplacement::~FileReplacement()
         ::unlink(m_temp.c_str());
 }
 
-void FileReplacement::Write(uint64_t offset, const void *data, size_t size)
+void FileReplacement::Write(uint64_t offset, const void* data, size_t size)
 {
     Step("write");
-    const auto *p = static_cast<const char *>(data);
+    const auto* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
@@ -193,11 +196,11 @@ void FileReplacement::Commit()
     SyncDirectory(m_target);
 }
 
-void FileReplacement::CommitAll(const std::vector<FileReplacement *> &files)
+void FileReplacement::CommitAll(const std::vector<FileReplacement*>& files)
 {
-    for (FileReplacement *f : files)
+    for (FileReplacement* f : files)
         f->Sync();
-    for (FileReplacement *f : files)
+    for (FileReplacement* f : files)
         f->Commit();
 }
 

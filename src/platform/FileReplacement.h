@@ -25,19 +25,19 @@ public:
     // Raises IoError naming the file when the temporary file cannot be made.
     explicit FileReplacement(std::string target, Start start = Start::CopyOfFile);
     ~FileReplacement();
-    FileReplacement(const FileReplacement &) = delete;
-    FileReplacement &operator=(const FileReplacement &) = delete;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
 
-    const std::string &Target() const { return m_target; }
+    const std::string& Target() const { return m_target; }
     // The temporary file, for a writer that opens files by name (it is there and empty at the start).
-    const std::string &TempPath() const { return m_temp; }
+    const std::string& TempPath() const { return m_temp; }
     uint64_t Size() const { return m_size; }
-    void Write(uint64_t offset, const void *data, size_t size);
-    void Write(uint64_t offset, const std::vector<uint8_t> &bytes)
+    void Write(uint64_t offset, const void* data, size_t size);
+    void Write(uint64_t offset, const std::vector<uint8_t>& bytes)
     {
         Write(offset, bytes.data(), bytes.size());
     }
-    void Append(const void *data, size_t size) { Write(m_size, data, size); }
+    void Append(const void* data, size_t size) { Write(m_size, data, size); }
     void Truncate(uint64_t size);
     // Writes everything to disk; the file itself is not changed yet.
     void Sync();
@@ -46,15 +46,15 @@ public:
 
     // Commits several replacements that belong together: all are synced first, then renamed in the given
     // order, so the file that refers to the others goes last.
-    static void CommitAll(const std::vector<FileReplacement *> &files);
+    static void CommitAll(const std::vector<FileReplacement*>& files);
 
     // For tests: called before each step ("copy", "write", "sync", "rename") with the target; a hook that
     // throws makes the step fail as a failing disk would.
-    using FaultHook = std::function<void(std::string_view step, const std::string &target)>;
+    using FaultHook = std::function<void(std::string_view step, const std::string& target)>;
     static void SetFaultHook(FaultHook hook);
 
 private:
-    void Fail(const std::string &what) const;
+    void Fail(const std::string& what) const;
     void Step(std::string_view step) const;
 
     std::string m_target;

@@ -89,7 +89,8 @@ std::string FoldName(std::string_view name)
         auto c = static_cast<unsigned char>(name[i]);
         if (c >= 'a' && c <= 'z')
             c = static_cast<unsigned char>(c - 32);
-        else if (i > 0 && static_cast<unsigned char>(name[i - 1]) == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+        else if (i > 0 && static_cast<unsigned char>(name[i - 1]) == 0xC3 && c >= 0xA0 && c <= 0xBE &&
+                 c != 0xB7)
             c = static_cast<unsigned char>(c - 0x20);
         folded[i] = static_cast<char>(c);
     }
@@ -399,7 +400,8 @@ std::string_view CheckedValue(const std::string& file, std::string_view section,
 
 } // namespace
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const
 {
     Document scratch;
     const Document& doc = View(scratch);

@@ -41,7 +41,8 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
     // A value that starts with "0x" in either case is hexadecimal from its third character on, otherwise
     // decimal; a value that is no valid 32-bit number, or a missing key, gives the default.
     int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +29,9 @@ MappedFile::MappedFile(const std::string& path) : m_path(path)
         int err = errno;
         throw IoError("Kann " + path + " nicht öffnen: " + SystemText(err), path);
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
@@ -141,7 +143,9 @@ void MappedFile::CheckWhole() const
         return;
     const bool faulted = m_mapped && MappingGuard::Faulted(m_slot);
     uint64_t now = m_size;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
         now = static_cast<uint64_t>(st.st_size);
     if (faulted || now < m_size)
@@ -150,7 +154,9 @@ void MappedFile::CheckWhole() const
 
 bool MappedFile::Stat(const std::string& path, int64_t& mtimeNs, uint64_t& size)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0)
         return false;
     mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -160,7 +166,9 @@ bool MappedFile::Stat(const std::string& path, int64_t& mtimeNs, uint64_t& size)
 
 bool MappedFile::Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

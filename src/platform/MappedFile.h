@@ -46,8 +46,8 @@ private:
     std::string m_path;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
-    int m_fd = -1;   // kept open to learn the file's size later
-    int m_slot = -1; // of MappingGuard
+    int m_fd = -1;               // kept open to learn the file's size later
+    int m_slot = -1;             // of MappingGuard
     std::vector<uint8_t> m_copy; // the bytes when no guard slot was left for a mapping
     bool m_mapped = false;
     bool m_open = false;

@@ -28,7 +28,9 @@ Slot g_slots[kSlots];
 std::atomic<size_t> g_slotsUsed{0}; // one past the highest slot ever claimed
 std::atomic<uint64_t> g_faults{0};
 uintptr_t g_pageSize = 4096;
-struct sigaction g_previous{};
+struct sigaction g_previous
+{
+};
 std::once_flag g_installed;
 
 static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free &&
@@ -88,7 +90,9 @@ void Install()
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pageSize > 0)
         g_pageSize = static_cast<uintptr_t>(pageSize);
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = OnBusError;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;

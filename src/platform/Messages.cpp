@@ -77,8 +77,8 @@ std::string IoErrorAt(int code, std::string_view path)
 
 std::string NulInValue(std::string_view file, std::string_view section, std::string_view key)
 {
-    return "Ungültiges Zeichen (NUL) im Wert von " + std::string(key) + " in Abschnitt [" + std::string(section) +
-           "] von " + std::string(file);
+    return "Ungültiges Zeichen (NUL) im Wert von " + std::string(key) + " in Abschnitt [" +
+           std::string(section) + "] von " + std::string(file);
 }
 
 std::string CannotOpenFile(std::string_view file, std::string_view reason)

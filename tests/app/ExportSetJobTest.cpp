@@ -38,8 +38,9 @@ protected:
         const std::string rows = "[TableFields]\nField-1=NAME\nSelection-1=YES\nType-1=A\nSize-1=4\n"
                                  "Field-2=QTY\nSelection-2=\nType-2=N\nSize-2=0\n"
                                  "Field-3=BORN\nSelection-3=YES\nType-3=D\nSize-3=0\n";
-        WriteFileBytes(m_dir / name, Expand("[Settings]\nSourcepath={dir}/data\nFileName=db3memo.dbf\nFields=3\n" +
-                                            settings + "\n" + rows));
+        WriteFileBytes(m_dir / name,
+                       Expand("[Settings]\nSourcepath={dir}/data\nFileName=db3memo.dbf\nFields=3\n" +
+                              settings + "\n" + rows));
         return (m_dir / name).string();
     }
 

@@ -34,8 +34,8 @@ protected:
                                  "Field-3=BORN\nSelection-3=YES\nType-3=D\nSize-3=0\n";
         const std::string path = (m_dir / "MIGRATE.EXP").string();
         WriteFileBytes(path, "[Settings]\nSourcepath=" + (m_dir / "data").string() +
-                                 "\nFileName=migrate.dbf\nFields=3\nExportFile=" + (m_dir / "out.sql").string() +
-                                 "\n" + settings + "\n" + rows);
+                                 "\nFileName=migrate.dbf\nFields=3\nExportFile=" +
+                                 (m_dir / "out.sql").string() + "\n" + settings + "\n" + rows);
         return path;
     }
 
@@ -86,7 +86,8 @@ TEST_F(MigrationSetTest, KeysOfTheirOwnAndColumnsForOlderReaders)
     reopened.lines = true;
     app::ExportSetFile(path).Write(reopened);
     const platform::IniFile again(path);
-    for (const char* key : {"MigrationFormat", "MigrationSeparator", "MigrationEncoding", "MigrationBlobs", "SqlDialect"})
+    for (const char* key :
+         {"MigrationFormat", "MigrationSeparator", "MigrationEncoding", "MigrationBlobs", "SqlDialect"})
         EXPECT_FALSE(again.ValueExists("Settings", key)) << key;
     const app::ExportChoices lines = app::ExportSetFile(path).Read();
     EXPECT_FALSE(lines.migration.has_value());
@@ -110,9 +111,10 @@ TEST_F(MigrationSetTest, SameBytesAsTheCommandLine)
     ASSERT_EQ(result.status, exporting::ExportStatus::Finished) << result.errorText;
 
     const std::string cli = (m_dir / "cli.csv").string();
-    const std::string command = std::string("'") + TABWELL_EXPORT_EXE + "' '" + (m_dir / "data/migrate.dbf").string() +
-                                "' --format csv --separator ';' --encoding utf-8-bom --fields NAME:4,BORN -o '" +
-                                cli + "' </dev/null 2>/dev/null";
+    const std::string command =
+        std::string("'") + TABWELL_EXPORT_EXE + "' '" + (m_dir / "data/migrate.dbf").string() +
+        "' --format csv --separator ';' --encoding utf-8-bom --fields NAME:4,BORN -o '" + cli +
+        "' </dev/null 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string bytes = ReadFileBytes(m_dir / "out.sql");
     EXPECT_EQ(bytes, ReadFileBytes(cli));

@@ -167,10 +167,11 @@ TEST_F(SettingsFileTest, WritesEveryKeyInOrderAndReadsItBack)
 TEST_F(SettingsFileTest, NewFileHoldsTheKeysInTheirOrder)
 {
     File().Write(choices);
-    EXPECT_EQ(ReadFileBytes(IniPath()),
-              Expand("[Settings]\r\nSourcepath={dir}\r\nFileName=\r\nSaveDir={dir}\r\nColumns=1\r\nLines=0\r\n"
-                     "Separator=;\r\nExportFileFilter=0\r\nExportFileMask=*.TXT\r\nExportDir={dir}\r\n"
-                     "ExportFile=\r\nFieldNames=0\r\n"));
+    EXPECT_EQ(
+        ReadFileBytes(IniPath()),
+        Expand("[Settings]\r\nSourcepath={dir}\r\nFileName=\r\nSaveDir={dir}\r\nColumns=1\r\nLines=0\r\n"
+               "Separator=;\r\nExportFileFilter=0\r\nExportFileMask=*.TXT\r\nExportDir={dir}\r\n"
+               "ExportFile=\r\nFieldNames=0\r\n"));
 }
 
 TEST_F(SettingsFileTest, UnwritableFileRaisesTheMessage)

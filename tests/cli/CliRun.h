@@ -35,7 +35,8 @@ inline CliOutcome RunCli(const std::vector<std::string>& args)
     std::string command = ShellQuote(TABWELL_EXPORT_EXE);
     for (const std::string& a : args)
         command += " " + ShellQuote(a);
-    command += " </dev/null >" + ShellQuote((dir / "out").string()) + " 2>" + ShellQuote((dir / "err").string());
+    command +=
+        " </dev/null >" + ShellQuote((dir / "out").string()) + " 2>" + ShellQuote((dir / "err").string());
     const int raw = std::system(command.c_str());
     CliOutcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -44,6 +45,9 @@ inline CliOutcome RunCli(const std::vector<std::string>& args)
     return o;
 }
 
-inline std::string Fixture(const std::string& name) { return FixturePath(name).string(); }
+inline std::string Fixture(const std::string& name)
+{
+    return FixturePath(name).string();
+}
 
 } // namespace tabwell::test

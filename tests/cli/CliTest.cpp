@@ -1,12 +1,12 @@
 // tabwell-export run as a process over the committed fixture tables.
-#include "data/Table.h"
+#include "cli/CliRun.h"
 #include "data/paradox/ParadoxMessages.h"
+#include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
-#include "support/MessageRecorder.h"
 #include "support/LongParadoxChain.h"
-#include "cli/CliRun.h"
+#include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -94,11 +94,12 @@ TEST(Cli, DefaultExportIsEveryFieldTabSeparatedWithFieldNames)
 
 TEST(Cli, OptionsChooseSeparatorHeaderFieldsAndBounds)
 {
-    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator", ";", "--no-header"}).out, KeyedExport(";", false));
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator", ";", "--no-header"}).out,
+              KeyedExport(";", false));
     EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator=TAB"}).out, KeyedExport("\t", true));
     EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--separator", "|"}).out, KeyedExport(" ", true));
-    Outcome o = RunCli({Fixture("paradox/keyed.db"), "--fields", "name:4,NR", "--from", "Nr=30", "--to", "Nr=50",
-                        "--separator", ","});
+    Outcome o = RunCli({Fixture("paradox/keyed.db"), "--fields", "name:4,NR", "--from", "Nr=30", "--to",
+                        "Nr=50", "--separator", ","});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "Name,Nr\r\nSatz,30\r\nSatz,40\r\nSatz,50");
     o = RunCli({Fixture("paradox/keyed.db"), "--fields", "Name", "--layout", "lines", "--to", "Nr=20"});
@@ -118,7 +119,8 @@ TEST(Cli, SameBytesAsTheExportRun)
         {{"--separator", ",", "--no-header"}, {"", exporting::ExportLayout::Columns, ",", false, {}, ""}},
         {{"--layout", "lines"}, {"", exporting::ExportLayout::Lines, "<TAB>", true, {}, ""}},
     };
-    for (const char* fixture : {"paradox/types.db", "dbase/db4blk.dbf", "dbase/fox850.dbf", "paradox/cp850.db"}) {
+    for (const char* fixture :
+         {"paradox/types.db", "dbase/db4blk.dbf", "dbase/fox850.dbf", "paradox/cp850.db"}) {
         for (const Case& c : cases) {
             test::TempDir dir;
             data::Table table;
@@ -286,12 +288,13 @@ TEST(Cli, PasswordOpensProtectedTableAndIsNeverShown)
 
 TEST(Cli, KeyRangeOnTheChosenIndex)
 {
-    Outcome o = RunCli({Fixture("paradox/keyed.db"), "--range-from", "30", "--range-to", "50", "--separator", ","});
+    Outcome o =
+        RunCli({Fixture("paradox/keyed.db"), "--range-from", "30", "--range-to", "50", "--separator", ","});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "Nr,Name\r\n30,Satz 30\r\n40,Satz 40\r\n50,Satz 50");
     // By the Name index the texts compare as texts: "Satz 20" follows "Satz 1990".
-    o = RunCli({Fixture("paradox/keyed.db"), "--index", "Name", "--range-from", "Satz 1980", "--range-to", "Satz 20",
-                "--no-header"});
+    o = RunCli({Fixture("paradox/keyed.db"), "--index", "Name", "--range-from", "Satz 1980", "--range-to",
+                "Satz 20", "--no-header"});
     EXPECT_EQ(o.out, "1980\tSatz 1980\r\n1990\tSatz 1990\r\n20\tSatz 20");
 
     o = RunCli({Fixture("paradox/keyed.db"), "--range-from", "abc"});
@@ -318,7 +321,8 @@ TEST(Cli, MissingRangeEndIsOpen)
                 "--range-from2", "L", "--range-to2", "Z"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, RunCli({Fixture("dbase/db4blk.dbf"), "--index", "NAMECITY", "--fields", "NAME,CITY",
-                             "--no-header"}).out);
+                             "--no-header"})
+                         .out);
 }
 
 TEST(Cli, SecondKeyFieldBoundsOfATwoFieldIndex)
@@ -354,12 +358,14 @@ TEST(Cli, ExportSetRunsWhatTheSetDescribes)
     test::TempDir dir;
     const std::string folder = test::FixturePath("paradox").string();
     const std::string destination = (dir / "SET.TXT").string();
-    const std::string set = "[Settings]\nDescription=Range and cut\nSourcepath=" + folder + "\nFileName=" + folder +
-                            "/keyed.db\nFields=2\nColumns=1\nLines=0\nSeparator=,\nExportFileFilter=0\n"
-                            "ExportFileMask=*.TXT\nExportDir=" + dir.Path().string() + "\nExportFile=" + destination +
-                            "\nFieldNames=1\nIndexName=\nRangeBegin1=30\nRangeBegin2=\nRangeEnd1=50\nRangeEnd2=\n"
-                            "RangeActive=1\n\n[TableFields]\nField-1=Name\nSelection-1=YES\nType-1=A\nSize-1=4\n"
-                            "Field-2=Nr\nSelection-2=YES\nType-2=I\nSize-2=0\n";
+    const std::string set =
+        "[Settings]\nDescription=Range and cut\nSourcepath=" + folder + "\nFileName=" + folder +
+        "/keyed.db\nFields=2\nColumns=1\nLines=0\nSeparator=,\nExportFileFilter=0\n"
+        "ExportFileMask=*.TXT\nExportDir=" +
+        dir.Path().string() + "\nExportFile=" + destination +
+        "\nFieldNames=1\nIndexName=\nRangeBegin1=30\nRangeBegin2=\nRangeEnd1=50\nRangeEnd2=\n"
+        "RangeActive=1\n\n[TableFields]\nField-1=Name\nSelection-1=YES\nType-1=A\nSize-1=4\n"
+        "Field-2=Nr\nSelection-2=YES\nType-2=I\nSize-2=0\n";
     test::WriteFileBytes(dir / "range.exp", set);
     const std::string expected = "Name,Nr\r\nSatz,30\r\nSatz,40\r\nSatz,50";
 
@@ -377,8 +383,11 @@ TEST(Cli, ExportSetRunsWhatTheSetDescribes)
 // The set text of ExportSetRunsWhatTheSetDescribes with the table path and the destination given.
 std::string SetText(const std::string& folder, const std::string& table, const std::string& destination)
 {
-    return "[Settings]\nSourcepath=" + folder + "\nFileName=" + table + "\nFields=2\nColumns=1\nLines=0\n"
-           "Separator=,\nExportFile=" + destination + "\nFieldNames=1\n\n[TableFields]\nField-1=Name\n"
+    return "[Settings]\nSourcepath=" + folder + "\nFileName=" + table +
+           "\nFields=2\nColumns=1\nLines=0\n"
+           "Separator=,\nExportFile=" +
+           destination +
+           "\nFieldNames=1\n\n[TableFields]\nField-1=Name\n"
            "Selection-1=YES\nType-1=A\nSize-1=4\nField-2=Nr\nSelection-2=YES\nType-2=I\nSize-2=0\n";
 }
 
@@ -391,15 +400,16 @@ TEST(Cli, ExportOntoTheTableOrItsFilesIsRefusedAndTheTableKept)
         std::filesystem::copy_file(test::FixturePath(std::string("dbase/") + name), dir / name);
     std::filesystem::create_symlink(dir / "keyed.db", dir / "LINK.TXT");
     const std::pair<const char*, const char*> cases[] = {
-        {"keyed.db", "keyed.db"},   {"types.db", "types.mb"},       {"keyed.db", "keyed.X02"},
-        {"keyed.db", "LINK.TXT"},   {"db3memo.dbf", "db3memo.dbf"}, {"db3memo.dbf", "db3memo.dbt"},
+        {"keyed.db", "keyed.db"}, {"types.db", "types.mb"},       {"keyed.db", "keyed.X02"},
+        {"keyed.db", "LINK.TXT"}, {"db3memo.dbf", "db3memo.dbf"}, {"db3memo.dbf", "db3memo.dbt"},
     };
     for (const auto& [table, destination] : cases) {
         SCOPED_TRACE(destination);
         const std::string before = test::ReadFileBytes(dir / destination);
         Outcome o = RunCli({(dir / table).string(), "-o", (dir / destination).string()});
         ExpectOneErrorLine(o);
-        EXPECT_EQ(o.err.rfind("tabwell-export: Can not open " + (dir / destination).string() + ": it is ", 0), 0u)
+        EXPECT_EQ(o.err.rfind("tabwell-export: Can not open " + (dir / destination).string() + ": it is ", 0),
+                  0u)
             << o.err;
         EXPECT_EQ(test::ReadFileBytes(dir / destination), before);
     }
@@ -412,7 +422,8 @@ TEST(Cli, ExportSetIntoItselfOrItsTableIsRefused)
     const std::string folder = dir.Path().string();
     for (const char* destination : {"SELF.EXP", "keyed.db"}) {
         SCOPED_TRACE(destination);
-        test::WriteFileBytes(dir / "SELF.EXP", SetText(folder, folder + "/keyed.db", folder + "/" + destination));
+        test::WriteFileBytes(dir / "SELF.EXP",
+                             SetText(folder, folder + "/keyed.db", folder + "/" + destination));
         const std::string set = test::ReadFileBytes(dir / "SELF.EXP");
         const std::string table = test::ReadFileBytes(dir / "keyed.db");
         for (const std::vector<std::string>& args :
@@ -430,10 +441,13 @@ TEST(Cli, ExportSetFindsItsTableAsTheWindowsListDoesAndNeedsNoExtension)
     // The window's list matches without regard to case; a set saved without ".EXP" is still a set.
     test::TempDir dir;
     const std::string folder = test::FixturePath("paradox").string();
-    test::WriteFileBytes(dir / "exact.exp", SetText(folder, folder + "/keyed.db", (dir / "EXACT.TXT").string()));
-    test::WriteFileBytes(dir / "upper.exp", SetText(folder, folder + "/KEYED.DB", (dir / "UPPER.TXT").string()));
-    test::WriteFileBytes(dir / "KEYED", "; saved without an extension\r\n\r\n" +
-                                            SetText(folder, folder + "/Keyed.Db", (dir / "BARE.TXT").string()));
+    test::WriteFileBytes(dir / "exact.exp",
+                         SetText(folder, folder + "/keyed.db", (dir / "EXACT.TXT").string()));
+    test::WriteFileBytes(dir / "upper.exp",
+                         SetText(folder, folder + "/KEYED.DB", (dir / "UPPER.TXT").string()));
+    test::WriteFileBytes(dir / "KEYED",
+                         "; saved without an extension\r\n\r\n" +
+                             SetText(folder, folder + "/Keyed.Db", (dir / "BARE.TXT").string()));
     for (const char* set : {"exact.exp", "upper.exp", "KEYED"}) {
         Outcome o = RunCli({(dir / set).string()});
         EXPECT_EQ(o.status, 0) << set << ": " << o.err;
@@ -467,11 +481,17 @@ TEST(Cli, MessagesNameTheKeyFileOrValueAtFault)
     };
     const std::vector<Case> cases = {
         {SetText(gone, table, out), {}, "I/O-Fehler 3: " + gone},
-        {"[Settings]\nExportDir=" + gone + "\n" + SetText(folder, table, out).substr(11), {}, "I/O-Fehler 3: " + gone},
+        {"[Settings]\nExportDir=" + gone + "\n" + SetText(folder, table, out).substr(11),
+         {},
+         "I/O-Fehler 3: " + gone},
         {SetText(folder, table + std::string(1, '\0'), out), {}, "(NUL) im Wert von FileName"},
         {SetText(folder, table, ""), {}, "ExportFile is empty"},
-        {"", {table, "--codepage", "99999"}, "--codepage 99999: code page 99999 is not one the program knows"},
-        {"", {table, "--password-file", (dir / "folder").string()}, (dir / "folder").string() + " is a folder"},
+        {"",
+         {table, "--codepage", "99999"},
+         "--codepage 99999: code page 99999 is not one the program knows"},
+        {"",
+         {table, "--password-file", (dir / "folder").string()},
+         (dir / "folder").string() + " is a folder"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -492,8 +512,8 @@ TEST(Cli, PasswordIsBlankedInTheProcessArgumentsOnceRead)
     const std::string fifo = (dir / "out.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string table = Fixture("paradox/secret.db");
-    for (const std::vector<std::string>& form : {std::vector<std::string>{"--password", "geheim"},
-                                                 std::vector<std::string>{"--password=geheim"}}) {
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"--password", "geheim"}, std::vector<std::string>{"--password=geheim"}}) {
         std::vector<std::string> args{TABWELL_EXPORT_EXE, table, "-o", fifo, "--no-header"};
         args.insert(args.end(), form.begin(), form.end());
         std::vector<char*> argv;

@@ -1,16 +1,16 @@
 // tabwell-export --all over a folder of mixed fixtures, read back with Python's sqlite3 and json modules.
-#include "data/TableSource.h"
 #include "cli/CliRun.h"
+#include "data/TableSource.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +22,8 @@ namespace {
 
 int RunShell(const std::string& command, const fs::path& out)
 {
-    const int raw = std::system((command + " </dev/null >" + test::ShellQuote(out.string()) + " 2>&1").c_str());
+    const int raw =
+        std::system((command + " </dev/null >" + test::ShellQuote(out.string()) + " 2>&1").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -56,9 +57,10 @@ for t in report["tables"]:
     print("source." + t["file"], t["code_page_source"])
 )";
     test::WriteFileBytes(dir / "check.py", script);
-    RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "check.py").string()) + " " + test::ShellQuote((dir / "out.db").string()) + " " +
-            test::ShellQuote((dir / "report.json").string()),
-        dir / "check.out");
+    RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "check.py").string()) + " " +
+                 test::ShellQuote((dir / "out.db").string()) + " " +
+                 test::ShellQuote((dir / "report.json").string()),
+             dir / "check.out");
     std::map<std::string, std::string> values;
     std::istringstream in(test::ReadFileBytes(dir / "check.out"));
     std::string line;
@@ -87,9 +89,10 @@ TEST(FolderCli, SqliteDatabaseHoldsWhatTheEngineReadsAndTheReportSaysSo)
 {
     test::TempDir dir;
     MakeFolder(dir / "tables");
-    const int status = RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + (dir / "out.db").string(),
-                               "--report", (dir / "report.json").string()},
-                              dir / "run.out");
+    const int status =
+        RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + (dir / "out.db").string(),
+                "--report", (dir / "report.json").string()},
+               dir / "run.out");
     const std::string stderrText = test::ReadFileBytes(dir / "run.out");
     EXPECT_EQ(status, 3) << stderrText; // some tables could not be read, the others are written
     EXPECT_NE(stderrText.find("total: 2 of 5 tables"), std::string::npos) << stderrText;
@@ -118,9 +121,13 @@ TEST(FolderCli, ExistingDatabaseIsRefusedAndReplacedWholeWithReplace)
     MakeFolder(dir / "tables");
     fs::remove(dir / "tables" / "damaged.dbf");
     fs::remove(dir / "tables" / "secret.db");
-    const std::vector<std::string> base = {"--all", (dir / "tables").string(), "--into",
-                                           "sqlite:" + (dir / "out.db").string(), "--report",
-                                           (dir / "report.json").string(), "--skip-unreadable-memos"};
+    const std::vector<std::string> base = {"--all",
+                                           (dir / "tables").string(),
+                                           "--into",
+                                           "sqlite:" + (dir / "out.db").string(),
+                                           "--report",
+                                           (dir / "report.json").string(),
+                                           "--skip-unreadable-memos"};
     ASSERT_EQ(RunCli(base, dir / "run.out"), 0) << test::ReadFileBytes(dir / "run.out");
     const std::string first = test::ReadFileBytes(dir / "out.db");
     EXPECT_EQ(RunCli(base, dir / "run.out"), 1);
@@ -152,26 +159,28 @@ print(len(rows), sum(1 for r in rows if r.get("_deleted")), report["records_writ
 )";
     test::WriteFileBytes(dir / "check.py", script);
     auto check = [&](const fs::path& folder) {
-        RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "check.py").string()) + " " + test::ShellQuote((folder / "db3memo.jsonl").string()) +
-                " " + test::ShellQuote((dir / "report.json").string()),
-            dir / "check.out");
+        RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "check.py").string()) + " " +
+                     test::ShellQuote((folder / "db3memo.jsonl").string()) + " " +
+                     test::ShellQuote((dir / "report.json").string()),
+                 dir / "check.out");
         return test::ReadFileBytes(dir / "check.out");
     };
     // db3memo.dbf holds six records, two of them marked deleted.
-    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "plain").string(), "--report",
-                      (dir / "report.json").string()},
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "plain").string(),
+                      "--report", (dir / "report.json").string()},
                      dir / "run.out"),
               0)
         << test::ReadFileBytes(dir / "run.out");
     EXPECT_EQ(check(dir / "plain"), "4 0 4 2\n");
-    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string(), "--report",
-                      (dir / "report.json").string(), "--include-deleted"},
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string(),
+                      "--report", (dir / "report.json").string(), "--include-deleted"},
                      dir / "run.out"),
               0)
         << test::ReadFileBytes(dir / "run.out");
     EXPECT_EQ(check(dir / "all"), "6 2 6 0\n");
     // A folder that is not empty is refused without --replace.
-    EXPECT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string()}, dir / "run.out"),
+    EXPECT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "jsonl:" + (dir / "all").string()},
+                     dir / "run.out"),
               1);
 }
 
@@ -181,11 +190,13 @@ TEST(FolderCli, RunKilledHalfwayLeavesTheOldDatabaseWhole)
     fs::create_directories(dir / "tables");
     fs::copy_file(test::FixturePath("dbase/detect/cp866.dbf"), dir / "tables" / "cp866.dbf");
     const std::string database = (dir / "out.db").string();
-    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + database}, dir / "run.out"), 0);
+    ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--into", "sqlite:" + database}, dir / "run.out"),
+              0);
     const std::string old = test::ReadFileBytes(database);
     // Enough tables that the run is still going when its temporary database has appeared.
     for (int i = 0; i < 400; ++i)
-        fs::copy_file(test::FixturePath("paradox/keyed.db"), dir / "tables" / ("k" + std::to_string(i) + ".db"));
+        fs::copy_file(test::FixturePath("paradox/keyed.db"),
+                      dir / "tables" / ("k" + std::to_string(i) + ".db"));
     for (int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal);
         const pid_t child = fork();
@@ -233,11 +244,12 @@ TEST(FolderCli, ExportSetCodePageKeyWinsAndUnmarkedTablesAreDetectedWithoutIt)
     fs::create_directories(dir / "data");
     fs::copy_file(test::FixturePath("dbase/detect/cp866.dbf"), dir / "data" / "cp866.dbf");
     auto writeSet = [&](const std::string& extra) {
-        test::WriteFileBytes(dir / "RUN.EXP",
-                             "[Settings]\nSourcepath=" + (dir / "data").string() +
-                                 "\nFileName=cp866.dbf\nFields=1\nColumns=1\nLines=0\nSeparator=;\nExportFile=" +
-                                 (dir / "out.txt").string() + "\n" + extra +
-                                 "[TableFields]\nField-1=NAME\nSelection-1=YES\nType-1=A\nSize-1=60\n");
+        test::WriteFileBytes(
+            dir / "RUN.EXP",
+            "[Settings]\nSourcepath=" + (dir / "data").string() +
+                "\nFileName=cp866.dbf\nFields=1\nColumns=1\nLines=0\nSeparator=;\nExportFile=" +
+                (dir / "out.txt").string() + "\n" + extra +
+                "[TableFields]\nField-1=NAME\nSelection-1=YES\nType-1=A\nSize-1=60\n");
         fs::remove(dir / "out.txt");
         return RunCli({(dir / "RUN.EXP").string()}, dir / "run.out");
     };
@@ -257,13 +269,14 @@ TEST(FolderCli, SchemaHoldsTheCreateStatementsOfTheChosenDialect)
     MakeFolder(dir / "tables");
     for (const char* dialect : {"sqlite", "postgresql"}) {
         const fs::path schema = dir / (std::string("schema-") + dialect);
-        ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--schema", schema.string(), "--sql-dialect", dialect},
+        ASSERT_EQ(RunCli({"--all", (dir / "tables").string(), "--schema", schema.string(), "--sql-dialect",
+                          dialect},
                          dir / "schema.out"),
                   0)
             << test::ReadFileBytes(dir / "schema.out");
         const std::string sql = test::ReadFileBytes(schema / "schema.sql");
-        ASSERT_EQ(RunCli({(dir / "tables" / "keyed.db").string(), "--format", "sql", "--sql-dialect", dialect, "-o",
-                          (dir / "keyed.sql").string()},
+        ASSERT_EQ(RunCli({(dir / "tables" / "keyed.db").string(), "--format", "sql", "--sql-dialect", dialect,
+                          "-o", (dir / "keyed.sql").string()},
                          dir / "keyed.out"),
                   0);
         const std::string single = test::ReadFileBytes(dir / "keyed.sql");
@@ -290,7 +303,8 @@ print(sorted(set(names(built)) - set(run)), set(run) <= set(names(built)))
 )";
     test::WriteFileBytes(dir / "schema.py", script);
     RunShell("/usr/bin/python3 " + test::ShellQuote((dir / "schema.py").string()) + " " +
-                 test::ShellQuote((dir / "schema-sqlite" / "schema.sql").string()) + " " + test::ShellQuote((dir / "out.db").string()),
+                 test::ShellQuote((dir / "schema-sqlite" / "schema.sql").string()) + " " +
+                 test::ShellQuote((dir / "out.db").string()),
              dir / "schema.check");
     EXPECT_EQ(test::ReadFileBytes(dir / "schema.check"), "['nomemo'] True\n");
 

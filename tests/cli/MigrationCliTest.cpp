@@ -1,10 +1,10 @@
 // tabwell-export --format csv|jsonl|sql run as a process over the committed fixtures.
+#include "cli/CliRun.h"
 #include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
 #include "support/MessageRecorder.h"
-#include "cli/CliRun.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST(MigrationCli, RefusedCombinationsAreOneLineAndAUsageStatus)
         {"--format", "csv", "--layout", "lines"},
         {"--format", "columns", "--layout", "lines"},
         {"--format", "xml"},
-        {"--sql-dialect", "postgresql"},          // without --format sql
+        {"--sql-dialect", "postgresql"}, // without --format sql
         {"--format", "lines", "--blobs", "inline"},
         {"--format", "jsonl", "--encoding", "1252"},
         {"--format", "sql", "--separator", ";"},
@@ -107,7 +107,8 @@ TEST(MigrationCli, RefusedCombinationsAreOneLineAndAUsageStatus)
     }
     EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "csv", "--line-end", "Lf"}).out,
               RunCli({Fixture("paradox/keyed.db"), "--format", "csv", "--line-end", "lf"}).out);
-    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "sql", "--sql-dialect", "PostgreSQL"}).status, 0);
+    EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "sql", "--sql-dialect", "PostgreSQL"}).status,
+              0);
     // --format and --layout that agree say the same as either alone.
     EXPECT_EQ(RunCli({Fixture("paradox/keyed.db"), "--format", "lines", "--layout", "lines"}).out,
               RunCli({Fixture("paradox/keyed.db"), "--layout", "lines"}).out);
@@ -133,10 +134,12 @@ TEST(MigrationCli, WarningsAreOneLineAtTheEndAndTheRunSucceeds)
     const Outcome o = RunCli({Fixture("dbase/migrate.dbf"), "--format", "sql", "--fields", "NAME"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "tabwell-export: warnings: 1 NUL characters dropped from SQL texts\n");
-    EXPECT_NE(o.out.find("('tab\there\x01" "end'),"), std::string::npos);
+    EXPECT_NE(o.out.find("('tab\there\x01"
+                         "end'),"),
+              std::string::npos);
 
-    const Outcome cp = RunCli({Fixture("dbase/vfp1252.dbf"), "--format", "csv", "--fields", "NAME", "--encoding",
-                               "437", "--no-header"});
+    const Outcome cp = RunCli({Fixture("dbase/vfp1252.dbf"), "--format", "csv", "--fields", "NAME",
+                               "--encoding", "437", "--no-header"});
     EXPECT_EQ(cp.status, 0);
     EXPECT_EQ(cp.out, "\x8erger ? \xa4\r\n\r\nnegativ\r\n");
     EXPECT_EQ(cp.err, "tabwell-export: warnings: 1 characters the output code page lacks written as ?\n");
@@ -145,8 +148,8 @@ TEST(MigrationCli, WarningsAreOneLineAtTheEndAndTheRunSucceeds)
 TEST(MigrationCli, HelpSaysWhatEachFormatIsFor)
 {
     const Outcome o = RunCli({"--help"});
-    for (const char* text : {"--format", "csv ", "jsonl ", "sql ", "--sql-dialect", "--blobs", "--encoding",
-                             "--line-end"})
+    for (const char* text :
+         {"--format", "csv ", "jsonl ", "sql ", "--sql-dialect", "--blobs", "--encoding", "--line-end"})
         EXPECT_NE(o.out.find(text), std::string::npos) << text;
 }
 

@@ -1,4 +1,5 @@
 #include "components/GridLayout.h"
+
 #include "data/Table.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -18,30 +19,35 @@ using data::FieldKind;
 using platform::IniFile;
 
 // A table whose visible fields are NAME (20) and ORT (15), with a hidden ID first.
-void OpenKunden(data::Table &t)
+void OpenKunden(data::Table& t)
 {
     auto s = std::make_unique<test::MemoryTableSource>();
-    s->AddField("ID", FieldKind::Integer).AddField("NAME", FieldKind::String, 20).AddField("ORT", FieldKind::String, 15);
+    s->AddField("ID", FieldKind::Integer)
+        .AddField("NAME", FieldKind::String, 20)
+        .AddField("ORT", FieldKind::String, 15);
     s->AddRecord({test::Int(1), test::Text("Maier"), test::Text("Bonn")});
     test::OpenMemoryTable(t, std::move(s));
     t.FieldByName("ID").SetVisible(false);
 }
 
-std::string Layout(data::Table &t)
+std::string Layout(data::Table& t)
 {
     std::string out;
-    for (data::Field *f : GridColumns(t))
+    for (data::Field* f : GridColumns(t))
         out += (out.empty() ? "" : " ") + f->FieldName() + ";" + std::to_string(f->DisplayWidth());
     return out;
 }
 
-void WriteFile(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
 
 TEST(GridLayout, LoadPlacesAndSizesColumnsAsTheSectionSays)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         std::string file;
         std::string expected;
     };
@@ -56,7 +62,7 @@ TEST(GridLayout, LoadPlacesAndSizesColumnsAsTheSectionSays)
         {"empty file", "", "NAME;20 ORT;15"},
         {"other section", "[Other:Fields]\n0=ORT;18\n", "NAME;20 ORT;15"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string path = (dir / "tabwell.INI").string();
@@ -78,7 +84,7 @@ TEST(GridLayout, AWidthThatIsNoNumberRaisesWithEarlierColumnsPlaced)
     try {
         LoadGridLayout(IniFile(path), "L", t);
         FAIL() << "no error";
-    } catch (const ConversionError &e) {
+    } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "'breit' ist kein gültiger Integerwert");
     }
     EXPECT_EQ(Layout(t), "ORT;18 NAME;20");

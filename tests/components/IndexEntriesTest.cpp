@@ -25,7 +25,7 @@ TEST(RemoveFieldNamedIndexes, DropsIndexesNamedLikeAField)
         {{"NAME", "CITY"}, {"NAME", "CITY"}, {}}, // two indexes, both named like fields: none left
         {{"A", "A", "B"}, {"A"}, {"B"}},          // the same position is looked at again after a removal
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         Names names = c.names;
         RemoveFieldNamedIndexes(names, c.fields);
         EXPECT_EQ(names, c.want);
@@ -36,7 +36,7 @@ TEST(BuildIndexEntries, EntriesAndSelection)
 {
     const struct
     {
-        const char *what;
+        const char* what;
         Names indexes;
         Names fields;
         std::string active;
@@ -75,7 +75,7 @@ TEST(BuildIndexEntries, EntriesAndSelection)
          0},
         {"active name compared with case", {"abc", "ABD"}, {"X"}, "ABC", {"X"}, {"abc", "ABD"}, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const IndexEntries built = BuildIndexEntries(c.indexes, c.fields, c.active, c.keyFields);
         EXPECT_EQ(built.entries, c.want);
@@ -97,7 +97,7 @@ TEST(ChooserEnabled, TheStatesOfTheChooser)
 {
     const struct
     {
-        const char *what;
+        const char* what;
         bool requested;
         ChooserSituation situation;
         bool enabled;
@@ -111,7 +111,7 @@ TEST(ChooserEnabled, TheStatesOfTheChooser)
         {"named index, asked off (editing)", false, {true, true, false, 3}, false, false},
         {"only one entry left", true, {true, true, false, 1}, false, false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool enabled = ChooserEnabled(c.requested, c.situation);
         EXPECT_EQ(enabled, c.enabled);
@@ -135,7 +135,7 @@ TEST(IsHandOverKey, FunctionKeysThatGoToTheForm)
         {2, shift, false}, {9, shift, false}, {3, control, false},
         {3, alt, false},   {2, alt, false},   {3, {true, true, false, false}, false},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(IsHandOverKey(c.key, c.modifiers), c.want) << "F" << c.key;
 }
 

@@ -29,7 +29,7 @@ public:
     bool printing = false;
     PrintFont font;
 
-    void BeginDoc(const std::string &title) override
+    void BeginDoc(const std::string& title) override
     {
         calls.push_back("begin " + title);
         page = 1;
@@ -55,17 +55,17 @@ public:
     int PageWidth() const override { return pageWidth; }
     int PageHeight() const override { return pageHeight; }
     int VerticalResolution() const override { return 300; }
-    void SetFont(const PrintFont &f) override { font = f; }
+    void SetFont(const PrintFont& f) override { font = f; }
     int FontHeight() const override { return fontHeight; }
     void SetBold(bool bold) override { calls.push_back(bold ? "bold" : "plain"); }
-    int TextWidth(const std::string &text) override
+    int TextWidth(const std::string& text) override
     {
         int width = 0;
         for (char c : text)
             width += c == '5' ? 15 : 10;
         return width;
     }
-    void TextOut(int x, int y, const std::string &text) override
+    void TextOut(int x, int y, const std::string& text) override
     {
         calls.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + text);
     }
@@ -80,15 +80,15 @@ public:
     {
         std::vector<std::string> out;
         const std::string mark = " " + std::to_string(y) + " ";
-        for (const std::string &c : calls)
+        for (const std::string& c : calls)
             if (c.rfind("text ", 0) == 0 && c.find(mark) != std::string::npos)
                 out.push_back(c);
         return out;
     }
-    int Count(const std::string &prefix) const
+    int Count(const std::string& prefix) const
     {
         return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                              [&](const std::string &c) { return c.rfind(prefix, 0) == 0; }));
+                                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 };
 
@@ -127,10 +127,10 @@ public:
     bool useAnswer = false;
     ListPrintSettings offered;
     bool controlsDisabledInDialog = false;
-    data::Table *table = nullptr;
+    data::Table* table = nullptr;
     std::function<void()> inDialog;
 
-    bool Choose(ListPrintSettings &settings) override
+    bool Choose(ListPrintSettings& settings) override
     {
         offered = settings;
         if (table)
@@ -141,8 +141,8 @@ public:
             settings = answer;
         return ok;
     }
-    PrintSurface &Surface() override { return printer; }
-    ListPrintProgress &Progress() override { return progress; }
+    PrintSurface& Surface() override { return printer; }
+    ListPrintProgress& Progress() override { return progress; }
     platform::DateTime Now() const override
     {
         return {platform::DayNumber(2026, 12, 24), 11 * 3600000 + 5 * 60000 + 9000};
@@ -176,7 +176,7 @@ ListPrintSettings Range(int first, int last, bool fromStart = true)
     return s;
 }
 
-ListPrintOutcome Print(data::Table &table, FakeHost &host, ListPrintSettings settings)
+ListPrintOutcome Print(data::Table& table, FakeHost& host, ListPrintSettings settings)
 {
     host.answer = std::move(settings);
     host.useAnswer = true;
@@ -247,7 +247,7 @@ TEST(ListPrint, DialogGetsTheDefaultsWhileTheControlsAreDisabled)
 
 struct RangeCase
 {
-    const char *name;
+    const char* name;
     int records;
     int first;
     int last;
@@ -262,12 +262,12 @@ class ListPrintRanges : public ::testing::TestWithParam<RangeCase>
 
 TEST_P(ListPrintRanges, PrintsThePagesOfTheRange)
 {
-    const RangeCase &c = GetParam();
+    const RangeCase& c = GetParam();
     auto table = MakeTable(c.records);
     FakeHost host;
     Print(*table, host, Range(c.first, c.last));
     std::vector<std::string> footers;
-    for (const std::string &call : host.printer.TextsAt(3168))
+    for (const std::string& call : host.printer.TextsAt(3168))
         if (call.find("Page  ") != std::string::npos)
             footers.push_back(call.substr(call.find("Page  ")));
     EXPECT_EQ(footers, c.footers);
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"ExactlyFullPage", 89, 1, 30000, {"Page  1"}, 1, 0},
                       RangeCase{"FirstPageHonoured", 300, 2, 3, {"Page  2", "Page  3"}, 1, 1},
                       RangeCase{"RangeAfterTheEnd", 50, 2, 5, {}, 0, 0}),
-    [](const ::testing::TestParamInfo<RangeCase> &p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<RangeCase>& p) { return std::string(p.param.name); });
 
 TEST(ListPrint, PagesBeforeTheRangeKeepTheirRecords)
 {
@@ -298,7 +298,7 @@ TEST(ListPrint, PagesBeforeTheRangeKeepTheirRecords)
     const auto begin =
         std::find(host.printer.calls.begin(), host.printer.calls.end(), "begin Listendruck - Kunden");
     const auto firstText = std::find_if(host.printer.calls.begin(), host.printer.calls.end(),
-                                        [](const std::string &c) { return c.rfind("text ", 0) == 0; });
+                                        [](const std::string& c) { return c.rfind("text ", 0) == 0; });
     EXPECT_LT(begin, firstText);
     EXPECT_EQ(host.printer.Count("page"), 0);
 }
@@ -451,7 +451,7 @@ TEST(ListPrint, RecordedDocumentReplaysWhatItWasGiven)
     struct RecordingHost : FakeHost
     {
         RecordedDocument doc{printer};
-        PrintSurface &Surface() override { return doc; }
+        PrintSurface& Surface() override { return doc; }
     } recordingHost;
     Print(*table, recordingHost, Range(1, 30000));
     EXPECT_TRUE(recordingHost.doc.Complete());

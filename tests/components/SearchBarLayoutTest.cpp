@@ -17,7 +17,7 @@ constexpr TSearchBtn S = TSearchBtn::nbSearch, L = TSearchBtn::nbList, V = TSear
 
 struct LayoutCase
 {
-    const char *what;
+    const char* what;
     int width;
     bool aligned;
     TButtonSet visible;
@@ -122,7 +122,7 @@ TEST(ArrangeButtons, WorkedExamples)
          21,
          {{0, 0, 21, 25}, {20, 0, 21, 25}, {40, 0, 21, 25}, {60, 0, 21, 25}}},
     };
-    for (const LayoutCase &c : cases) {
+    for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
         BarLayoutRequest request;
         request.width = c.width;
@@ -179,10 +179,10 @@ enum class Note
     Link,
 };
 
-BarStates Replay(const std::vector<std::pair<Note, BarSituation>> &notes)
+BarStates Replay(const std::vector<std::pair<Note, BarSituation>>& notes)
 {
     BarStates states; // a bar made by code starts with everything enabled
-    for (const auto &[note, situation] : notes) {
+    for (const auto& [note, situation] : notes) {
         switch (note) {
         case Note::Data:
             states = UpdateOnDataChange(situation);
@@ -230,7 +230,7 @@ TEST(ButtonStates, SequencesOfNotifications)
 
     const struct
     {
-        const char *what;
+        const char* what;
         std::vector<std::pair<Note, BarSituation>> notes;
         BarStates want;
     } cases[] = {
@@ -274,7 +274,7 @@ TEST(ButtonStates, SequencesOfNotifications)
          {{Note::Link, Browsing()}, {Note::Link, closed}},
          Flags(false, false, false, false, false)},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const BarStates got = Replay(c.notes);
         EXPECT_EQ(got.buttons, c.want.buttons);
@@ -294,7 +294,7 @@ TEST(ApplyHints, LinesReplaceTheDefaultsWhenNotEmpty)
         {{"a", "b", "c", "d", "e", "f"}, {"a", "b", "c", "d"}},
         {{"", "", "", "Ausgabe"}, {"Datensatz suchen", "Bildschirmliste", "Druckvorschau", "Ausgabe"}},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(ApplyHints(c.hints), c.want);
 }
 
@@ -317,7 +317,7 @@ TEST(StepCurrentButton, ArrowsSkipHiddenButtonsButNotTheEnds)
         {P, {L, P}, StepDirection::Left, L},
         {L, {L}, StepDirection::Left, S}, // nbSearch is taken even when hidden
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(StepCurrentButton(c.from, c.visible, c.direction), c.want)
             << ButtonNumber(c.from) << " visible " << int(c.visible.Bits());
 }

@@ -23,7 +23,7 @@ using data::Table;
 namespace {
 
 // People: NAME, VORNAME, ORT, GEBURT (a date), with an index over the first three and one over the date.
-void OpenPeople(Table &table)
+void OpenPeople(Table& table)
 {
     auto source = std::make_unique<test::MemoryTableSource>();
     source->AddField("NAME", FieldKind::String, 20)
@@ -41,13 +41,13 @@ void OpenPeople(Table &table)
                   {"MEIER", "Hans", "Berlin", 1970},
                   {"MEIER", "Karl", "Aachen", 1980},
                   {"ZANDER", "Ute", "Köln", 1990}};
-    for (const auto &p : people)
+    for (const auto& p : people)
         source->AddRecord(
             {test::Text(p.name), test::Text(p.first), test::Text(p.town), test::Date(p.year, 5, 1)});
     test::OpenMemoryTable(table, std::move(source));
 }
 
-std::string Current(Table &table)
+std::string Current(Table& table)
 {
     return table.FieldByName("NAME").AsString() + "/" + table.FieldByName("VORNAME").AsString() + "/" +
            table.FieldByName("ORT").AsString();
@@ -88,7 +88,7 @@ TEST(SearchNearest, MovesToTheFirstKeyAtOrAfterTheTypedValues)
 {
     const struct
     {
-        const char *what;
+        const char* what;
         std::string start; // the record to stand on first (by NAME/VORNAME/ORT)
         std::string first;
         bool secondShown;
@@ -106,7 +106,7 @@ TEST(SearchNearest, MovesToTheFirstKeyAtOrAfterTheTypedValues)
         {"between keys", "ABEL/Anna/Bonn", "N", true, "", "ZANDER/Ute/Köln"},
         {"past the last key: the last record", "ABEL/Anna/Bonn", "ZZ", true, "", "ZANDER/Ute/Köln"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Table table;
         OpenPeople(table);
@@ -131,7 +131,7 @@ TEST(SearchNearest, ABadValueCancelsTheKeyEntryAndKeepsTheRecord)
         {
             try {
                 SearchNearest(table, 0, "31.02.19xx", false, 0, "");
-            } catch (const ConversionError &e) {
+            } catch (const ConversionError& e) {
                 EXPECT_STREQ(e.what(), "'31.02.19xx' ist kein gültiges Datum");
                 throw;
             }
@@ -233,7 +233,7 @@ TEST(InputMaskFromEditMask, MapsTheMaskCharacters)
         {"_0_", " 9 ;_"},
         {"00\\;00;1;_", "99\\;99;_"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(InputMaskFromEditMask(c.edit, '.', ':'), c.want) << c.edit;
 }
 

@@ -1,7 +1,6 @@
 // Every real table of the shared corpus: the code page it is read in against the one its reference dump
 // names.
 #include "migrate/CodePageDetection.h"
-
 #include "platform/CodePage.h"
 #include "platform/Strings.h"
 #include "support/TestPaths.h"

@@ -1,9 +1,9 @@
 // The real tables of the shared corpus, value by value against the independent reference dumps.
 #include "data/dbase/DbaseTable.h"
-#include "support/ReferenceDump.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
+#include "support/ReferenceDump.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,6 @@ using namespace tabwell;
 namespace fs = std::filesystem;
 
 namespace {
-
-
 
 // The dump shows bytes its code page could not decode (all bytes >= 0x80 for 'ascii') as \xHH; the reader
 // decodes them with its own code page, so the expectation does the same.

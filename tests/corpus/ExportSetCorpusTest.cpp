@@ -25,8 +25,10 @@ using exporting::GridColumn;
 // field name, so of two fields of one name it keeps one.
 std::vector<std::vector<std::string>> RawRecords(const std::string& bytes)
 {
-    auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
-                                       static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+    auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
     const size_t count = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8;
     const size_t headerLength = u16(8);
     const size_t recordLength = u16(10);

@@ -80,12 +80,12 @@ TEST(MigrationCorpus, EveryTableInEveryFormatReadsBackAndMatchesTheDumps)
         // layout as well; the migration formats must fail the same way, and succeed wherever it succeeds.
         const ExportResult columns =
             Export(table, ExportLayout::Columns, MigrationFormat::Csv, BlobPlacement::Inline, base + ".txt");
-        const ExportResult csvResult =
-            Export(table, ExportLayout::Migration, MigrationFormat::Csv, BlobPlacement::SideFiles, base + ".csv");
-        const ExportResult jsonl =
-            Export(table, ExportLayout::Migration, MigrationFormat::JsonLines, BlobPlacement::Inline, base + ".jsonl");
-        const ExportResult sql =
-            Export(table, ExportLayout::Migration, MigrationFormat::Sql, BlobPlacement::Inline, base + ".sql");
+        const ExportResult csvResult = Export(table, ExportLayout::Migration, MigrationFormat::Csv,
+                                              BlobPlacement::SideFiles, base + ".csv");
+        const ExportResult jsonl = Export(table, ExportLayout::Migration, MigrationFormat::JsonLines,
+                                          BlobPlacement::Inline, base + ".jsonl");
+        const ExportResult sql = Export(table, ExportLayout::Migration, MigrationFormat::Sql,
+                                        BlobPlacement::Inline, base + ".sql");
         // The migration formats have no line limit: a table too wide for Columns exports all the same.
         const bool tooWide = columns.errorText == "Outputline will be too long. (max. 2048)";
         const bool noFields = fields == 0;
@@ -105,8 +105,9 @@ TEST(MigrationCorpus, EveryTableInEveryFormatReadsBackAndMatchesTheDumps)
             }
             EXPECT_EQ(r->recordsWritten, columns.recordsWritten);
         }
-        if ((columns.status != ExportStatus::Finished && !tooWide) || csvResult.status != ExportStatus::Finished ||
-            jsonl.status != ExportStatus::Finished || (sql.status != ExportStatus::Finished && !noFields))
+        if ((columns.status != ExportStatus::Finished && !tooWide) ||
+            csvResult.status != ExportStatus::Finished || jsonl.status != ExportStatus::Finished ||
+            (sql.status != ExportStatus::Finished && !noFields))
             continue;
         ++exported;
         if (fs::exists(base + ".csv.blobs")) {
@@ -115,16 +116,17 @@ TEST(MigrationCorpus, EveryTableInEveryFormatReadsBackAndMatchesTheDumps)
         }
         const fs::path relative = fs::relative(table, root);
         const fs::path dump = root / "expected" / (relative.string() + ".txt");
-        manifest += relative.string() + "\t" + std::to_string(jsonl.recordsWritten) + "\t" + std::to_string(fields) +
-                    "\t" + base + ".csv\t" + base + ".jsonl\t" + (noFields ? "-" : base + ".sql") + "\t" +
-                    (fs::exists(dump) ? dump.string() : "") + "\t" + (noFields ? "-" : table.stem().string()) + "\t" +
+        manifest += relative.string() + "\t" + std::to_string(jsonl.recordsWritten) + "\t" +
+                    std::to_string(fields) + "\t" + base + ".csv\t" + base + ".jsonl\t" +
+                    (noFields ? "-" : base + ".sql") + "\t" + (fs::exists(dump) ? dump.string() : "") + "\t" +
+                    (noFields ? "-" : table.stem().string()) + "\t" +
                     std::to_string(probe.Source().Info().codePage) + "\n";
     }
     EXPECT_GT(exported, 60);
     test::WriteFileBytes(dir / "manifest", manifest);
     const std::string checker = (fs::path(TABWELL_SOURCE_TESTS) / "corpus/check_migration.py").string();
-    const std::string command = "/usr/bin/python3 '" + checker + "' '" + (dir / "manifest").string() + "' > '" +
-                                (dir / "check.out").string() + "' 2>&1";
+    const std::string command = "/usr/bin/python3 '" + checker + "' '" + (dir / "manifest").string() +
+                                "' > '" + (dir / "check.out").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string out = test::ReadFileBytes(dir / "check.out");
     EXPECT_EQ(status, 0) << out;

@@ -1,10 +1,10 @@
 // Every table of the shared corpus read value by value and compared with the independent reference dumps
 // in expected/ (their format is described in expected/README.md).
 #include "data/paradox/ParadoxTable.h"
-#include "support/ReferenceDump.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/FormatSettings.h"
+#include "support/ReferenceDump.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ std::string TimeText(int64_t ms)
     return buf;
 }
 
-std::string Hex(const std::string &bytes)
+std::string Hex(const std::string& bytes)
 {
     std::string out;
     char buf[4];
@@ -101,7 +101,7 @@ std::string Hex(const std::string &bytes)
     return out;
 }
 
-std::string DumpValue(const Value &v, const FieldDef &f)
+std::string DumpValue(const Value& v, const FieldDef& f)
 {
     switch (v.type) {
     case ValueType::Null:
@@ -144,7 +144,7 @@ struct ExpectedDump
     std::vector<std::vector<std::string>> records;
 };
 
-std::vector<std::string> SplitTabs(const std::string &line)
+std::vector<std::string> SplitTabs(const std::string& line)
 {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -158,7 +158,7 @@ std::vector<std::string> SplitTabs(const std::string &line)
     return parts;
 }
 
-ExpectedDump ReadDump(const fs::path &path)
+ExpectedDump ReadDump(const fs::path& path)
 {
     ExpectedDump dump;
     std::ifstream in(path);
@@ -180,8 +180,8 @@ ExpectedDump ReadDump(const fs::path &path)
 // Tables whose reference dump differs from what this program reads, with the reason.
 struct Deviation
 {
-    const char *table;
-    const char *reason;
+    const char* table;
+    const char* reason;
 };
 const Deviation kDeviations[] = {
     // The reference decoded it as HP Roman-8 on the word of the file's source; the header states code
@@ -189,9 +189,9 @@ const Deviation kDeviations[] = {
     {"paradoxdriver/db/ROMAN8.db", "header states no code page; read as 437, the reference used HP Roman-8"},
 };
 
-const char *DeviationOf(const std::string &table)
+const char* DeviationOf(const std::string& table)
 {
-    for (const auto &d : kDeviations)
+    for (const auto& d : kDeviations)
         if (table == d.table)
             return d.reason;
     return nullptr;
@@ -204,9 +204,9 @@ std::vector<std::string> CorpusTables()
     if (root.empty())
         return tables;
     const fs::path dir = root / "paradox";
-    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
         std::string ext = e.path().extension().string();
-        for (auto &c : ext)
+        for (auto& c : ext)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         if (e.is_regular_file() && ext == ".DB")
             tables.push_back(fs::relative(e.path(), dir).generic_string());
@@ -219,7 +219,7 @@ OpenOptions CorpusOptions()
 {
     OpenOptions options;
     // The corpus's one protected table was made with the password "123".
-    options.passwords = [](const std::string &) { return std::optional<std::string>("123"); };
+    options.passwords = [](const std::string&) { return std::optional<std::string>("123"); };
     return options;
 }
 
@@ -231,7 +231,7 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
     const auto tables = CorpusTables();
     ASSERT_GT(tables.size(), 30u);
     int compared = 0;
-    for (const std::string &table : tables) {
+    for (const std::string& table : tables) {
         SCOPED_TRACE(table);
         const fs::path expectedPath = root / "expected" / "paradox" / (table + ".txt");
         ASSERT_TRUE(fs::exists(expectedPath));
@@ -240,7 +240,7 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
         const ExpectedDump expected = ReadDump(expectedPath);
         std::unique_ptr<TableSource> source;
         ASSERT_NO_THROW(source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions()));
-        const auto &fields = source->Fields();
+        const auto& fields = source->Fields();
         ASSERT_EQ(fields.size(), expected.fieldLines.size());
         for (size_t i = 0; i < fields.size(); ++i) {
             const auto parts = SplitTabs(expected.fieldLines[i]);
@@ -250,16 +250,16 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
         Value value;
         int mismatches = 0;
         for (uint32_t r = 0; r < source->RecordCount() && mismatches < 5; ++r) {
-            const uint8_t *record = source->Record(r);
+            const uint8_t* record = source->Record(r);
             ASSERT_NE(record, nullptr);
             ASSERT_EQ(expected.records[r].size(), fields.size()) << "record " << r;
             for (size_t f = 0; f < fields.size(); ++f) {
-                const std::string &want = expected.records[r][f];
+                const std::string& want = expected.records[r][f];
                 std::string got;
                 try {
                     source->Read(record, int(f), value);
                     got = DumpValue(value, fields[f]);
-                } catch (const Error &e) {
+                } catch (const Error& e) {
                     got = std::string("<blob error: ") + e.what() + ">";
                 }
                 const bool bothErrors = want.rfind("<blob error", 0) == 0 && got.rfind("<blob error", 0) == 0;
@@ -282,25 +282,25 @@ TEST(ParadoxCorpus, AppendTextAgreesWithTheDecodedValues)
     const fs::path root = test::CorpusDir();
     if (root.empty())
         GTEST_SKIP() << "corpus not present";
-    const auto &settings = platform::FormatSettings::German();
-    for (const std::string &table : CorpusTables()) {
+    const auto& settings = platform::FormatSettings::German();
+    for (const std::string& table : CorpusTables()) {
         SCOPED_TRACE(table);
         auto source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions());
         Value value;
         int mismatches = 0;
         for (uint32_t r = 0; r < source->RecordCount() && mismatches < 3; ++r) {
-            const uint8_t *record = source->Record(r);
+            const uint8_t* record = source->Record(r);
             for (size_t f = 0; f < source->Fields().size(); ++f) {
                 std::string expected, fast;
                 try {
                     source->Read(record, int(f), value);
                     AppendValueText(value, source->Fields()[f].kind, settings, expected);
-                } catch (const Error &e) {
+                } catch (const Error& e) {
                     expected = std::string("error ") + e.what();
                 }
                 try {
                     source->AppendText(record, int(f), settings, fast);
-                } catch (const Error &e) {
+                } catch (const Error& e) {
                     fast = std::string("error ") + e.what();
                 }
                 if (fast != expected) {
@@ -322,7 +322,7 @@ TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
         GTEST_SKIP() << "corpus not present";
     struct Case
     {
-        const char *table;
+        const char* table;
         std::vector<std::string> indexes; // "name|fields", the primary first
     };
     const Case cases[] = {
@@ -336,11 +336,11 @@ TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
         {"paradoxdriver/areas/STATES.DB", {"|Abv"}},
         {"paradoxdriver/db/CONTACTS.DB", {}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
         std::vector<std::string> got;
-        for (const IndexDef &index : source->Indexes()) {
+        for (const IndexDef& index : source->Indexes()) {
             got.push_back(index.name + "|" + index.fieldNames);
             EXPECT_EQ(index.primary, index.name.empty());
             EXPECT_FALSE(index.descending);
@@ -358,8 +358,8 @@ TEST(ParadoxCorpus, HeaderFactsOfTheRealTables)
         GTEST_SKIP() << "corpus not present";
     struct Case
     {
-        const char *table;
-        const char *version;
+        const char* table;
+        const char* version;
         int codePage;
         SortOrder order;
         bool encrypted;
@@ -373,7 +373,7 @@ TEST(ParadoxCorpus, HeaderFactsOfTheRealTables)
         {"rparadox/of_cp866.db", "4.0", 866, SortOrder::International, false},
         {"rparadox/country.db", "4.0", 850, SortOrder::International, false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
         EXPECT_EQ(source->Info().version, c.version);

@@ -84,7 +84,8 @@ TEST(ParallelCorpus, EveryOrderWithAndWithoutBoundsGivesTheWritersOutcome)
                 if (bounds)
                     BoundFromFirstRecord(table, grid);
                 for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
-                    const std::string what = path.string() + " index '" + index + "'" + (bounds ? " bounds" : "") +
+                    const std::string what = path.string() + " index '" + index + "'" +
+                                             (bounds ? " bounds" : "") +
                                              (layout == ExportLayout::Lines ? " lines" : " columns");
                     test::ExportSetup setup;
                     setup.options.layout = layout;

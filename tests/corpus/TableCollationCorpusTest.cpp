@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // them; the reference dumps list the entries in that stored order. Consecutive entries must never compare
 // as descending under the engine's comparison for the table's sort order.
 
-std::vector<std::string> Split(const std::string &line, char separator)
+std::vector<std::string> Split(const std::string& line, char separator)
 {
     std::vector<std::string> pieces;
     std::string piece;
@@ -39,7 +39,7 @@ std::vector<std::string> Split(const std::string &line, char separator)
 }
 
 // The dumps escape backslash, tab and line breaks, and write \N for an empty value.
-Value DumpValue(const std::string &text, bool number)
+Value DumpValue(const std::string& text, bool number)
 {
     Value v;
     if (text == "\\N")
@@ -72,13 +72,13 @@ struct StoredIndex
     std::vector<std::vector<Value>> keys; // in stored order
 };
 
-std::string Companion(const fs::path &index, const std::string &extension)
+std::string Companion(const fs::path& index, const std::string& extension)
 {
     return platform::MappedFile::FindCompanion(index.string(), extension);
 }
 
 // The records of a Paradox index dump: the key fields, then the primary key, then the block number.
-bool ReadParadoxIndex(const fs::path &dumpPath, StoredIndex &out)
+bool ReadParadoxIndex(const fs::path& dumpPath, StoredIndex& out)
 {
     std::ifstream in(dumpPath);
     std::string line;
@@ -101,7 +101,7 @@ bool ReadParadoxIndex(const fs::path &dumpPath, StoredIndex &out)
 }
 
 // A Paradox secondary index dump, with the options of the index definition the table gives that file.
-bool PrepareParadox(const fs::path &dumpPath, const fs::path &corpus, StoredIndex &out)
+bool PrepareParadox(const fs::path& dumpPath, const fs::path& corpus, StoredIndex& out)
 {
     std::ifstream in(dumpPath);
     std::string line;
@@ -124,11 +124,11 @@ bool PrepareParadox(const fs::path &dumpPath, const fs::path &corpus, StoredInde
     t.SetTableName(out.table);
     try {
         t.Open();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
-    const IndexDef *def = nullptr;
-    for (const auto &d : t.IndexDefs()) {
+    const IndexDef* def = nullptr;
+    for (const auto& d : t.IndexDefs()) {
         if (platform::EqualsIgnoreAsciiCase(fs::path(d.file).filename().string(), index.filename().string()))
             def = &d;
     }
@@ -148,13 +148,13 @@ bool PrepareParadox(const fs::path &dumpPath, const fs::path &corpus, StoredInde
 }
 
 // The character tags of a dBASE index dump; each one is its own stored order.
-std::vector<StoredIndex> ReadDbaseTags(const fs::path &dumpPath, const fs::path &corpus)
+std::vector<StoredIndex> ReadDbaseTags(const fs::path& dumpPath, const fs::path& corpus)
 {
     std::vector<StoredIndex> tags;
     std::ifstream in(dumpPath);
     std::string line;
     std::string table;
-    StoredIndex *current = nullptr;
+    StoredIndex* current = nullptr;
     while (std::getline(in, line)) {
         if (line.rfind("# index: ", 0) == 0) {
             table = Companion(corpus / line.substr(9), ".DBF");
@@ -178,10 +178,10 @@ std::vector<StoredIndex> ReadDbaseTags(const fs::path &dumpPath, const fs::path 
     return tags;
 }
 
-std::vector<StoredIndex> StoredIndexes(const fs::path &corpus)
+std::vector<StoredIndex> StoredIndexes(const fs::path& corpus)
 {
     std::vector<StoredIndex> all;
-    for (const auto &entry : fs::recursive_directory_iterator(corpus / "expected")) {
+    for (const auto& entry : fs::recursive_directory_iterator(corpus / "expected")) {
         const std::string name = platform::UpperAscii(entry.path().filename().string());
         if (name.size() < 8 || name.substr(name.size() - 4) != ".TXT")
             continue;
@@ -191,25 +191,25 @@ std::vector<StoredIndex> StoredIndexes(const fs::path &corpus)
             if (PrepareParadox(entry.path(), corpus, index))
                 all.push_back(std::move(index));
         } else if (extension == ".MDX" || extension == ".NDX") {
-            for (auto &tag : ReadDbaseTags(entry.path(), corpus))
+            for (auto& tag : ReadDbaseTags(entry.path(), corpus))
                 all.push_back(std::move(tag));
         }
     }
     return all;
 }
 
-void CheckStoredOrders(SortOrder order, const char *format)
+void CheckStoredOrders(SortOrder order, const char* format)
 {
     const fs::path corpus = test::CorpusDir();
     if (corpus.empty())
         GTEST_SKIP() << "no corpus";
     int checked = 0;
-    for (const StoredIndex &index : StoredIndexes(corpus)) {
+    for (const StoredIndex& index : StoredIndexes(corpus)) {
         Table t;
         t.SetTableName(index.table);
         try {
             t.Open();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
             continue;
         }
         if (t.Info().sortOrder != order || t.Info().format != format || index.keys.size() < 2)
@@ -250,12 +250,12 @@ void CheckStoredOrders(SortOrder order, const char *format)
 struct StoredTag
 {
     std::string dump;
-    std::string name;       // the tag's name; empty for an .NDX (the index named after its file)
+    std::string name; // the tag's name; empty for an .NDX (the index named after its file)
     std::string expression;
     std::vector<std::pair<uint32_t, std::string>> entries; // record number (1-based, physical) and key text
 };
 
-std::vector<StoredTag> ReadStoredTags(const fs::path &dumpPath)
+std::vector<StoredTag> ReadStoredTags(const fs::path& dumpPath)
 {
     std::vector<StoredTag> tags;
     std::ifstream in(dumpPath);
@@ -267,7 +267,7 @@ std::vector<StoredTag> ReadStoredTags(const fs::path &dumpPath)
             const auto pieces = Split(line.substr(5), line[1] == 'T' ? '\t' : ' ');
             if (line[1] == 'T')
                 tag.name = pieces[0];
-            for (const auto &piece : pieces) {
+            for (const auto& piece : pieces) {
                 if (piece.rfind("expr=", 0) == 0)
                     tag.expression = piece.substr(5);
             }
@@ -282,7 +282,7 @@ std::vector<StoredTag> ReadStoredTags(const fs::path &dumpPath)
 }
 
 // The physical numbers (1-based) of the records not marked deleted, read from the table's own bytes.
-std::vector<uint32_t> LiveRecords(const std::string &table)
+std::vector<uint32_t> LiveRecords(const std::string& table)
 {
     std::ifstream in(table, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -309,9 +309,10 @@ std::vector<uint32_t> LiveRecords(const std::string &table)
 }
 
 // Whether an expression uses no function beyond those the engine computes.
-bool UsesOnlyComputedFunctions(const std::string &expression)
+bool UsesOnlyComputedFunctions(const std::string& expression)
 {
-    static const char *const kKnown[] = {"UPPER", "TRIM", "RTRIM", "LTRIM", "STR", "DTOS", "SUBSTR", "LEFT", "RIGHT"};
+    static const char* const kKnown[] = {"UPPER", "TRIM",   "RTRIM", "LTRIM", "STR",
+                                         "DTOS",  "SUBSTR", "LEFT",  "RIGHT"};
     std::string word;
     for (size_t i = 0; i <= expression.size(); ++i) {
         const char c = i < expression.size() ? expression[i] : ' ';
@@ -319,7 +320,7 @@ bool UsesOnlyComputedFunctions(const std::string &expression)
             word.push_back(c);
             continue;
         }
-        if (c == '(' && std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char *known) {
+        if (c == '(' && std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* known) {
                 return platform::EqualsIgnoreAsciiCase(word, known);
             }))
             return false;
@@ -335,7 +336,7 @@ TEST(TableCollationCorpus, DbaseTagOrdersAgreeWithTheStoredOrder)
         GTEST_SKIP() << "no corpus";
     int ordered = 0;
     int refused = 0;
-    for (const auto &entry : fs::recursive_directory_iterator(corpus / "expected" / "dbase")) {
+    for (const auto& entry : fs::recursive_directory_iterator(corpus / "expected" / "dbase")) {
         const std::string name = platform::UpperAscii(entry.path().filename().string());
         if (!name.ends_with(".MDX.TXT") && !name.ends_with(".NDX.TXT"))
             continue;
@@ -345,14 +346,14 @@ TEST(TableCollationCorpus, DbaseTagOrdersAgreeWithTheStoredOrder)
         if (table.empty())
             continue;
         const std::vector<uint32_t> live = LiveRecords(table);
-        for (StoredTag &tag : ReadStoredTags(entry.path())) {
+        for (StoredTag& tag : ReadStoredTags(entry.path())) {
             SCOPED_TRACE(tag.dump + " " + tag.name + " " + tag.expression);
             Table t;
             t.SetTableName(table);
             t.Open();
             std::string indexName = tag.name;
             if (indexName.empty()) {
-                for (const auto &def : t.IndexDefs()) {
+                for (const auto& def : t.IndexDefs()) {
                     if (platform::EqualsIgnoreAsciiCase(fs::path(def.file).filename().string(),
                                                         indexFile.filename().string()))
                         indexName = def.name;
@@ -361,7 +362,7 @@ TEST(TableCollationCorpus, DbaseTagOrdersAgreeWithTheStoredOrder)
             ASSERT_FALSE(indexName.empty());
             try {
                 t.SetIndexName(indexName);
-            } catch (const EngineError &e) {
+            } catch (const EngineError& e) {
                 ++refused;
                 if (UsesOnlyComputedFunctions(tag.expression))
                     ADD_FAILURE() << "refused: " << e.what();
@@ -369,7 +370,7 @@ TEST(TableCollationCorpus, DbaseTagOrdersAgreeWithTheStoredOrder)
             }
             // The stored order without deleted records, equal keys in record order.
             std::vector<std::pair<uint32_t, std::string>> stored;
-            for (const auto &e : tag.entries) {
+            for (const auto& e : tag.entries) {
                 if (std::binary_search(live.begin(), live.end(), e.first))
                     stored.push_back(e);
             }
@@ -382,7 +383,7 @@ TEST(TableCollationCorpus, DbaseTagOrdersAgreeWithTheStoredOrder)
                 begin = end;
             }
             std::vector<uint32_t> expected;
-            for (const auto &e : stored)
+            for (const auto& e : stored)
                 expected.push_back(e.first);
             std::vector<uint32_t> walked;
             for (t.First(); !t.Eof(); t.Next()) {

@@ -11,7 +11,7 @@ namespace {
 
 const fs::path kOracleDir = fs::path(TABWELL_FIXTURES_DIR).parent_path() / "data" / "oracle";
 
-std::string Quote(const std::string &text)
+std::string Quote(const std::string& text)
 {
     std::string out = "'";
     for (char c : text) {
@@ -23,9 +23,9 @@ std::string Quote(const std::string &text)
     return out + "'";
 }
 
-std::optional<std::vector<std::string>> RunLines(const std::string &command)
+std::optional<std::vector<std::string>> RunLines(const std::string& command)
 {
-    FILE *pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return std::nullopt;
     std::string output;
@@ -50,8 +50,8 @@ std::optional<std::vector<std::string>> RunLines(const std::string &command)
 
 } // namespace
 
-std::optional<std::vector<std::string>> PxlibDump(const TempDir &dir, const fs::path &table,
-                                                  const fs::path &blobFile)
+std::optional<std::vector<std::string>> PxlibDump(const TempDir& dir, const fs::path& table,
+                                                  const fs::path& blobFile)
 {
     const fs::path program = dir / "px_dump";
     if (!fs::exists(program)) {
@@ -68,11 +68,11 @@ std::optional<std::vector<std::string>> PxlibDump(const TempDir &dir, const fs::
     if (!lines)
         return std::vector<std::string>{"pxlib could not read " + table.string()};
     // pxlib prints its warnings among the records.
-    std::erase_if(*lines, [](const std::string &line) { return line.rfind("PXLib:", 0) == 0; });
+    std::erase_if(*lines, [](const std::string& line) { return line.rfind("PXLib:", 0) == 0; });
     return lines;
 }
 
-std::optional<std::vector<std::string>> DbfDump(const fs::path &table)
+std::optional<std::vector<std::string>> DbfDump(const fs::path& table)
 {
     if (!fs::exists("/usr/bin/python3"))
         return std::nullopt;

@@ -1,6 +1,7 @@
 // The computed order of an index, without a table: every kind of key orders as one stable sort by the index's
 // comparison does, on one thread and on several; the window's searches find the key ranges and records.
 #include "data/RecordOrder.h"
+
 #include "support/MemoryTable.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ namespace {
 
 // Keys that the sort's shortcuts could get wrong: repeated and blank keys, a narrow and a very wide range of
 // integers (beyond what a double holds exactly), floats with -0, NaN and infinities, a float field whose
-// values come as whole and fractional numbers, a float field of whole numbers, texts longer than any prefix that share their beginnings and
-// differ in accents and case only, dates, and keys of several fields. Some fields hold a few distinct keys,
-// others many.
+// values come as whole and fractional numbers, a float field of whole numbers, texts longer than any prefix
+// that share their beginnings and differ in accents and case only, dates, and keys of several fields. Some
+// fields hold a few distinct keys, others many.
 std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder order, bool cloneable)
 {
     auto source = std::make_unique<test::MemoryTableSource>();
@@ -31,29 +32,61 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddField("U", FieldKind::Integer)
         .AddField("F", FieldKind::Float)
         .AddField("G", FieldKind::Float);
-    const char *names[] = {"Müller, Hans-Jürgen", "Mueller, Hans-Jürgen", "MÜLLER, HANS-JÜRGEN", "Muller, Anna",
-                           "Schmidt", "schmidt", "Ähre", "Ahrens", "Straße", "Strasse", "", "Zoë", "Ωmega",
-                           "Verwaltungsgemeinschaft Nord", "Verwaltungsgemeinschaft Nordost", "a", "A"};
-    const double reals[] = {0.0, -0.0, 1.5, -1.5, 1e300, -1e300, std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(), std::nan(""), 4e-320, 0.25, -0.25, 7.0};
-    const int64_t wide[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                            (int64_t{1} << 53) + 1, (int64_t{1} << 53), -(int64_t{1} << 53) - 1, 0, -1, 1,
-                            int64_t{1} << 40, -(int64_t{1} << 40) + 7};
+    const char* names[] = {"Müller, Hans-Jürgen",
+                           "Mueller, Hans-Jürgen",
+                           "MÜLLER, HANS-JÜRGEN",
+                           "Muller, Anna",
+                           "Schmidt",
+                           "schmidt",
+                           "Ähre",
+                           "Ahrens",
+                           "Straße",
+                           "Strasse",
+                           "",
+                           "Zoë",
+                           "Ωmega",
+                           "Verwaltungsgemeinschaft Nord",
+                           "Verwaltungsgemeinschaft Nordost",
+                           "a",
+                           "A"};
+    const double reals[] = {0.0,
+                            -0.0,
+                            1.5,
+                            -1.5,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::nan(""),
+                            4e-320,
+                            0.25,
+                            -0.25,
+                            7.0};
+    const int64_t wide[] = {std::numeric_limits<int64_t>::min(),
+                            std::numeric_limits<int64_t>::max(),
+                            (int64_t{1} << 53) + 1,
+                            (int64_t{1} << 53),
+                            -(int64_t{1} << 53) - 1,
+                            0,
+                            -1,
+                            1,
+                            int64_t{1} << 40,
+                            -(int64_t{1} << 40) + 7};
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t h = i * 2654435761u;
         const int64_t w = h % 3 == 0 ? wide[h % 10] : wide[h % 10] / 2 + static_cast<int64_t>(h % 3);
-        source->AddRecord({h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
-                           h % 11 == 0 ? test::Null() : test::Int(w),
-                           test::Real(reals[h % 13]),
-                           h % 5 == 0 ? test::Int(static_cast<int64_t>(h % 9) - 4)
-                                      : test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
-                           test::Text(std::string(names[h % 17]) + (h % 3 == 0 ? "" : std::to_string(h % 50))),
-                           test::Text(names[(h >> 8) % 17]),
-                           h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1),
-                           h % 17 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h) * 40503 - (int64_t{1} << 40)),
-                           test::Real((static_cast<double>(h) - 2e9) / 7.0),
-                           h % 19 == 0 ? test::Null()
-                                       : test::Real(h % 23 == 0 ? -0.0 : static_cast<double>(h % 5000) - 2500.0)});
+        source->AddRecord(
+            {h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
+             h % 11 == 0 ? test::Null() : test::Int(w), test::Real(reals[h % 13]),
+             h % 5 == 0 ? test::Int(static_cast<int64_t>(h % 9) - 4)
+                        : test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
+             test::Text(std::string(names[h % 17]) + (h % 3 == 0 ? "" : std::to_string(h % 50))),
+             test::Text(names[(h >> 8) % 17]),
+             h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1),
+             h % 17 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h) * 40503 - (int64_t{1} << 40)),
+             test::Real((static_cast<double>(h) - 2e9) / 7.0),
+             h % 19 == 0 ? test::Null()
+                         : test::Real(h % 23 == 0 ? -0.0 : static_cast<double>(h % 5000) - 2500.0)});
     }
     source->AddIndex("N", "N")
         .AddIndex("NDESC", "N", true)
@@ -91,10 +124,10 @@ TEST(RecordOrder, EveryKindOfKeyOrdersAsOneStableSortDoes)
         uint32_t count;
         bool cloneable;
     } sizes[] = {{3000, false}, {70000, false}, {70000, true}};
-    for (const auto &size : sizes) {
+    for (const auto& size : sizes) {
         for (SortOrder order : {SortOrder::Binary, SortOrder::International}) {
             auto source = KeyTable(size.count, order, size.cloneable);
-            for (const IndexDef &def : source->Indexes()) {
+            for (const IndexDef& def : source->Indexes()) {
                 // Only texts depend on the sort order.
                 const bool text = def.fieldNames.find('S') != std::string::npos ||
                                   def.fieldNames.find('T') != std::string::npos;
@@ -114,7 +147,7 @@ TEST(RecordOrder, EveryKindOfKeyOrdersAsOneStableSortDoes)
 TEST(RecordOrder, ComputesOnlyTheRecordsAskedFor)
 {
     auto source = KeyTable(500, SortOrder::Binary, false);
-    const IndexDef &def = source->Indexes()[0];
+    const IndexDef& def = source->Indexes()[0];
     const KeyComparator comparator(source->Info(), def);
     EXPECT_TRUE(RecordOrder::Compute(*source, def, comparator, 0)->empty());
 }
@@ -136,7 +169,7 @@ protected:
         return {part};
     }
     const int64_t keys[6] = {10, 20, 30, 20, 20, 10}; // by record number
-    const RecordOrder::KeyReader read = [this](uint32_t record, std::vector<KeyPart> &out) {
+    const RecordOrder::KeyReader read = [this](uint32_t record, std::vector<KeyPart>& out) {
         out = Key(keys[record]);
     };
     KeyComparator comparator;
@@ -154,12 +187,12 @@ TEST_F(RecordOrderSearch, RestrictKeepsTheKeysFromLowToHighBothIncluded)
         {Key(10), Key(20), 0, 6, 0, 5},
         {Key(15), Key(25), 0, 6, 2, 5},
         {Key(0, KeyPart::Class::Lowest), Key(0, KeyPart::Class::Highest), 0, 6, 0, 6},
-        {Key(21), Key(29), 0, 6, 5, 5},  // nothing between: an empty window where the keys would be
-        {Key(30), Key(10), 0, 6, 5, 5},  // low after high: empty
-        {Key(10), Key(30), 2, 4, 2, 4},  // within a window already restricted
+        {Key(21), Key(29), 0, 6, 5, 5}, // nothing between: an empty window where the keys would be
+        {Key(30), Key(10), 0, 6, 5, 5}, // low after high: empty
+        {Key(10), Key(30), 2, 4, 2, 4}, // within a window already restricted
         {Key(40), Key(50), 0, 6, 6, 6},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.low[0].integer) + ".." + std::to_string(c.high[0].integer));
         const RecordOrder::Window window = order.Restrict(read, comparator, c.low, c.high, c.from, c.to);
         EXPECT_EQ(window.begin, c.begin);

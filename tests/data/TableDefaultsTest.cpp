@@ -15,11 +15,11 @@ TEST(TableDefaults, ZeroPadKeepsTheLastCharacters)
 {
     struct Case
     {
-        const char *text;
+        const char* text;
         int width;
-        const char *expected;
+        const char* expected;
     };
-    for (const Case &c : {Case{"5", 2, "05"}, Case{"1997", 2, "97"}, Case{"12345", 4, "2345"},
+    for (const Case& c : {Case{"5", 2, "05"}, Case{"1997", 2, "97"}, Case{"12345", 4, "2345"},
                           Case{"", 3, "000"}, Case{"7", 0, ""}})
         EXPECT_EQ(ZeroPad(c.text, c.width), c.expected) << c.text << " " << c.width;
 }
@@ -46,7 +46,7 @@ TEST(TableDefaults, FillEmptyFieldsByKind)
     table.FieldByName(table.Fields(5).FieldName()).SetMinValue(-7.5);
     FillEmptyFields(table);
     for (int i = 0; i < table.FieldCount(); ++i) {
-        Field &f = table.Fields(i);
+        Field& f = table.Fields(i);
         switch (f.Kind()) {
         case FieldKind::Float:
             EXPECT_EQ(f.AsFloat(), f.MinValue()) << f.FieldName();
@@ -85,10 +85,10 @@ TEST(TableDefaults, StartingValuesAloneLeaveTheRecordUnmodified)
         table.Next();
         table.Next();
     };
-    Field *number = nullptr;
-    Field *text = nullptr;
+    Field* number = nullptr;
+    Field* text = nullptr;
     for (int i = 0; i < table.FieldCount(); ++i) {
-        Field &f = table.Fields(i);
+        Field& f = table.Fields(i);
         if (!number && f.Kind() == FieldKind::Integer)
             number = &f;
         if (!text && f.Kind() == FieldKind::String)

@@ -19,7 +19,7 @@ using test::FixturePath;
 using test::ReadFileBytes;
 using test::TempDir;
 
-fs::path Copy(const TempDir &dir, const std::string &fixture)
+fs::path Copy(const TempDir& dir, const std::string& fixture)
 {
     const fs::path source = FixturePath(fixture);
     const fs::path target = dir / source.filename().string();
@@ -27,14 +27,14 @@ fs::path Copy(const TempDir &dir, const std::string &fixture)
     return target;
 }
 
-void OpenOn(Table &table, const fs::path &path)
+void OpenOn(Table& table, const fs::path& path)
 {
     table.SetTableName(path.string());
-    table.SetOptions({0, [](const std::string &) { return std::optional<std::string>("geheim"); }});
+    table.SetOptions({0, [](const std::string&) { return std::optional<std::string>("geheim"); }});
     table.Open();
 }
 
-std::vector<int64_t> Numbers(Table &table, const std::string &field)
+std::vector<int64_t> Numbers(Table& table, const std::string& field)
 {
     std::vector<int64_t> out;
     for (table.First(); !table.Eof(); table.Next())
@@ -109,7 +109,7 @@ TEST_F(KeyedTable, KeyViolationAndFailingDiskLeaveTheRecordInItsState)
         {
             try {
                 m_table.Post();
-            } catch (const EngineError &e) {
+            } catch (const EngineError& e) {
                 EXPECT_STREQ(e.what(), "Schlüsselverletzung");
                 throw;
             }
@@ -120,7 +120,7 @@ TEST_F(KeyedTable, KeyViolationAndFailingDiskLeaveTheRecordInItsState)
     EXPECT_EQ(m_table.FieldByName("Name").AsString(), "doppelt");
 
     m_table.FieldByName("Nr").SetAsInteger(31);
-    platform::FileReplacement::SetFaultHook([](std::string_view step, const std::string &target) {
+    platform::FileReplacement::SetFaultHook([](std::string_view step, const std::string& target) {
         if (step == "rename" && target.ends_with(".db"))
             throw IoError("Schreibfehler", target);
     });
@@ -139,11 +139,11 @@ TEST_F(KeyedTable, FieldWritesConvertByTypeAndTakeEmptyValues)
 {
     m_table.First();
     m_table.Edit();
-    Field &nr = m_table.FieldByName("Nr");
+    Field& nr = m_table.FieldByName("Nr");
     try {
         nr.SetAsString("abc");
         ADD_FAILURE() << "no conversion error";
-    } catch (const ConversionError &e) {
+    } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'abc' ist kein gültiger Integerwert");
     }
     EXPECT_EQ(nr.AsInteger(), 10);
@@ -158,9 +158,7 @@ TEST_F(KeyedTable, FieldWritesConvertByTypeAndTakeEmptyValues)
 TEST_F(KeyedTable, HooksRunInOrderAndAbortStopsSilently)
 {
     std::vector<std::string> events;
-    const auto record = [&](const char *name) {
-        return [&events, name](Table &) { events.push_back(name); };
-    };
+    const auto record = [&](const char* name) { return [&events, name](Table&) { events.push_back(name); }; };
     m_table.Events().beforeEdit = record("BeforeEdit");
     m_table.Events().afterEdit = record("AfterEdit");
     m_table.Events().beforePost = record("BeforePost");
@@ -183,19 +181,19 @@ TEST_F(KeyedTable, HooksRunInOrderAndAbortStopsSilently)
                                                 "BeforeDelete", "AfterDelete"}));
 
     const std::string before = ReadFileBytes(m_path);
-    m_table.Events().beforePost = [](Table &) { throw Abort(); };
+    m_table.Events().beforePost = [](Table&) { throw Abort(); };
     m_table.Edit();
     m_table.FieldByName("Name").SetAsString("nie");
     EXPECT_THROW(m_table.Post(), Abort);
     EXPECT_EQ(m_table.State(), DataSetState::Edit);
     EXPECT_EQ(ReadFileBytes(m_path), before);
-    m_table.Events().beforeCancel = [](Table &) { throw Abort(); };
+    m_table.Events().beforeCancel = [](Table&) { throw Abort(); };
     EXPECT_THROW(m_table.Cancel(), Abort);
     EXPECT_EQ(m_table.State(), DataSetState::Edit);
     EXPECT_EQ(m_table.FieldByName("Name").AsString(), "nie");
     m_table.Events().beforeCancel = {};
     m_table.Cancel();
-    m_table.Events().beforeEdit = [](Table &) { throw Abort(); };
+    m_table.Events().beforeEdit = [](Table&) { throw Abort(); };
     EXPECT_THROW(m_table.Edit(), Abort);
     EXPECT_EQ(m_table.State(), DataSetState::Browse);
 }
@@ -217,7 +215,7 @@ TEST_F(KeyedTable, PostOnAFileChangedMeanwhileIsRefused)
     try {
         m_table.Post();
         ADD_FAILURE() << "posted over a changed file";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_NE(std::string(e.what()).find("inzwischen"), std::string::npos) << e.what();
     }
     EXPECT_EQ(m_table.State(), DataSetState::Edit);
@@ -246,10 +244,10 @@ TEST(TableEdit, RefusedTablesReadButDoNotPost)
         {{"dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"}, "", "Indexdatei db4blk.mdx"},
         {{"paradox/secret.db"}, "Geheim", "kennwortgeschützt"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TempDir dir;
         fs::path path;
-        for (const auto &f : c.files) {
+        for (const auto& f : c.files) {
             const fs::path p = Copy(dir, f);
             if (path.empty())
                 path = p;
@@ -262,7 +260,7 @@ TEST(TableEdit, RefusedTablesReadButDoNotPost)
         EXPECT_NE(table.ModifyRefusal().find(c.reason), std::string::npos) << table.ModifyRefusal();
         table.First();
         table.Edit();
-        Field *field = c.field.empty() ? nullptr : &table.FieldByName(c.field);
+        Field* field = c.field.empty() ? nullptr : &table.FieldByName(c.field);
         for (int i = 0; !field && i < table.FieldCount(); ++i) {
             if (table.Fields(i).Kind() == FieldKind::String)
                 field = &table.Fields(i);
@@ -272,7 +270,7 @@ TEST(TableEdit, RefusedTablesReadButDoNotPost)
         try {
             table.Post();
             ADD_FAILURE() << "posted " << path;
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("kann nicht geändert werden"), std::string::npos)
                 << e.what();

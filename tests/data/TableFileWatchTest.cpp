@@ -1,4 +1,5 @@
 #include "data/TableFileWatch.h"
+
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,24 @@ namespace fs = std::filesystem;
 // time and size show that the file's identity alone tells a replaced file from the one that was read.
 struct Change
 {
-    const char *name;
-    std::function<void(const fs::path &file)> apply;
+    const char* name;
+    std::function<void(const fs::path& file)> apply;
     bool seen;
 };
 
 TEST(FileWatch, SeesAnotherProgramsChangeOfTheFile)
 {
     const Change changes[] = {
-        {"nothing", [](const fs::path &) {}, false},
+        {"nothing", [](const fs::path&) {}, false},
         {"rewritten in place, same size and time",
-         [](const fs::path &file) {
+         [](const fs::path& file) {
              const auto time = fs::last_write_time(file);
              test::WriteFileBytes(file, "ABCDEFGH");
              fs::last_write_time(file, time);
          },
          false},
         {"replaced by another file of the same size and time",
-         [](const fs::path &file) {
+         [](const fs::path& file) {
              const auto time = fs::last_write_time(file);
              const fs::path other = file.parent_path() / "other.db";
              test::WriteFileBytes(other, "abcdefgX");
@@ -42,19 +43,21 @@ TEST(FileWatch, SeesAnotherProgramsChangeOfTheFile)
          },
          true},
         {"grown, same time",
-         [](const fs::path &file) {
+         [](const fs::path& file) {
              const auto time = fs::last_write_time(file);
              test::WriteFileBytes(file, "abcdefgh+");
              fs::last_write_time(file, time);
          },
          true},
         {"touched",
-         [](const fs::path &file) { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); },
+         [](const fs::path& file) {
+             fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+         },
          true},
         // The table keeps showing what it read of a file that went away.
-        {"removed", [](const fs::path &file) { fs::remove(file); }, false},
+        {"removed", [](const fs::path& file) { fs::remove(file); }, false},
     };
-    for (const Change &change : changes) {
+    for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         test::TempDir dir;
         const fs::path file = dir / "table.db";

@@ -15,9 +15,12 @@ namespace {
 
 // keyed.db: keyed on Nr (10, 20, ... 2000), Name "Satz <Nr>", international sort order; indexes "Name" and
 // the descending, case-insensitive "byname".
-std::string Keyed() { return test::FixturePath("paradox/keyed.db").string(); }
+std::string Keyed()
+{
+    return test::FixturePath("paradox/keyed.db").string();
+}
 
-std::vector<int64_t> Numbers(Table &t)
+std::vector<int64_t> Numbers(Table& t)
 {
     std::vector<int64_t> numbers;
     for (t.First(); !t.Eof(); t.Next())
@@ -60,19 +63,19 @@ TEST(TableFixture, RangesOnSecondaryIndexesAreSlicesOfTheirOrder)
 {
     struct Case
     {
-        const char *index;
-        const char *from;
-        const char *to;
+        const char* index;
+        const char* from;
+        const char* to;
     };
     const Case cases[] = {
         {"Name", "Satz 2", "Satz 3"}, {"Name", "satz 1", "Satz 15"}, {"byname", "SATZ 3", "satz 2"}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.index) + " " + c.from + " .. " + c.to);
         Table t;
         t.SetTableName(Keyed());
         t.Open();
         t.SetIndexName(c.index);
-        const IndexDef &def = *t.ActiveIndex();
+        const IndexDef& def = *t.ActiveIndex();
         const std::vector<int64_t> all = Numbers(t);
         std::vector<int64_t> expected;
         for (t.First(); !t.Eof(); t.Next()) {
@@ -127,9 +130,12 @@ TEST(TableFixture, DbaseTwoFieldIndexRangeAndGotoCurrent)
 
 // exprtab.dbf: live records "  bob" 12.2 1990-05-01, "Alice" -3.0 blank, "carl" 1000.0 1985-12-31,
 // "Bob" 12.3 1990-05-01, "" blank 2001-01-01 (and one marked deleted); its .mdx tags compute their keys.
-std::string ExprTab() { return test::FixturePath("dbase/exprtab.dbf").string(); }
+std::string ExprTab()
+{
+    return test::FixturePath("dbase/exprtab.dbf").string();
+}
 
-std::vector<std::string> Names(Table &t)
+std::vector<std::string> Names(Table& t)
 {
     std::vector<std::string> names;
     for (t.First(); !t.Eof(); t.Next())
@@ -141,7 +147,7 @@ TEST(TableFixture, DbaseTagsOnKeyExpressionsOrderByTheComputedKey)
 {
     struct Case
     {
-        const char *tag;
+        const char* tag;
         std::vector<std::string> names;
     };
     const Case cases[] = {
@@ -153,7 +159,7 @@ TEST(TableFixture, DbaseTagsOnKeyExpressionsOrderByTheComputedKey)
         {"MID", {"", "  bob", "carl", "Alice", "Bob"}},
         {"NONE", {}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         Table t;
         t.SetTableName(ExprTab());
@@ -168,17 +174,18 @@ TEST(TableFixture, DbaseTagsTheEngineCannotComputeAreRefusedNamingWhy)
 {
     const struct
     {
-        const char *tag;
-        const char *named;
-    } cases[] = {{"BOBS", "die FOR-Bedingung 'NAME = 'Bob''"}, {"SOUND", "der Schlüsselausdruck 'SOUNDEX(NAME)'"}};
-    for (const auto &c : cases) {
+        const char* tag;
+        const char* named;
+    } cases[] = {{"BOBS", "die FOR-Bedingung 'NAME = 'Bob''"},
+                 {"SOUND", "der Schlüsselausdruck 'SOUNDEX(NAME)'"}};
+    for (const auto& c : cases) {
         Table t;
         t.SetTableName(ExprTab());
         t.Open();
         try {
             t.SetIndexName(c.tag);
             ADD_FAILURE() << c.tag << " was accepted";
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
@@ -193,7 +200,7 @@ TEST(TableFixture, KeySearchesAndRangesOnAComputedKey)
     t.Open();
     t.SetIndexName("UNAME");
     ASSERT_EQ(t.IndexFieldCount(), 1);
-    Field &key = t.IndexField(0);
+    Field& key = t.IndexField(0);
     EXPECT_EQ(key.FieldName(), "UPPER(LTRIM(TRIM(NAME)))");
     EXPECT_EQ(t.FindField("upper(ltrim(trim(name)))"), &key);
     t.First();

@@ -43,9 +43,9 @@ std::unique_ptr<MemoryTableSource> Kinds()
 
 struct ConversionCase
 {
-    const char *field;
-    const char *text;
-    const char *message;
+    const char* field;
+    const char* text;
+    const char* message;
 };
 
 TEST(TableKeyEntry, WritingATextTheTypeCannotTakeRaisesThePlatformMessage)
@@ -66,13 +66,13 @@ TEST(TableKeyEntry, WritingATextTheTypeCannotTakeRaisesThePlatformMessage)
     Table t;
     t.OpenSource(Kinds());
     t.SetIndexName("All");
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- " + c.text);
         t.SetKey();
         try {
             t.FieldByName(c.field).SetAsString(c.text);
             ADD_FAILURE() << "accepted";
-        } catch (const ConversionError &e) {
+        } catch (const ConversionError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
         // The refused text left the field unassigned and the table in key entry.
@@ -172,14 +172,14 @@ TEST(TableKeyEntry, WritesOutsideKeyEntryOrToFieldsOutsideTheIndexAreRefused)
     try {
         t.FieldByName("I").SetAsString("5");
         ADD_FAILURE() << "browse state took a write";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
     }
     t.SetKey();
     try {
         t.FieldByName("Note").SetAsString("x");
         ADD_FAILURE() << "a field outside the index took a write";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "Feld 'Note' ist nicht indiziert und kann nicht verändert werden");
     }
 }
@@ -192,7 +192,7 @@ TEST(TableKeyEntry, OperationsOnAClosedTableRaise)
         try {
             (t.*op)();
             ADD_FAILURE() << "a closed table took an operation";
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             EXPECT_STREQ(e.what(), "Operation bei geschlossener Datenmenge nicht ausführbar");
         }
     }

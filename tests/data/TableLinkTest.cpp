@@ -23,14 +23,17 @@ std::unique_ptr<MemoryTableSource> Letters()
 {
     auto s = std::make_unique<MemoryTableSource>();
     s->AddField("Id", FieldKind::Integer).AddField("Name", FieldKind::String, 10);
-    const char *names[] = {"Delta", "Alpha", "Echo", "Charlie", "Bravo"};
+    const char* names[] = {"Delta", "Alpha", "Echo", "Charlie", "Bravo"};
     for (int i = 0; i < 5; ++i)
         s->AddRecord({Int(i + 1), Text(names[i])});
     s->AddIndex("ById", "Id").AddIndex("ByName", "Name");
     return s;
 }
 
-std::string Name(Table &t) { return t.FieldByName("Name").AsString(); }
+std::string Name(Table& t)
+{
+    return t.FieldByName("Name").AsString();
+}
 
 class RecordingLink : public DataLink
 {
@@ -45,7 +48,7 @@ protected:
     {
         events.push_back("scrolled " + std::to_string(distance));
     }
-    void RecordChanged(Field *field) override
+    void RecordChanged(Field* field) override
     {
         events.push_back("record " + (field ? field->FieldName() : ""));
     }
@@ -129,7 +132,7 @@ TEST(TableLinks, DisabledControlsHearNothingUntilTheLastEnableThenOneChange)
     link.SetDataSource(&ds);
     t.OpenSource(Letters());
     int tableEvents = 0;
-    t.Events().onDataEvent = [&](Table &, DataEvent, int64_t) { ++tableEvents; };
+    t.Events().onDataEvent = [&](Table&, DataEvent, int64_t) { ++tableEvents; };
     link.events.clear();
 
     t.DisableControls();
@@ -151,20 +154,20 @@ TEST(TableEvents, HooksRunAroundOpenScrollAndClose)
 {
     Table t;
     Events order;
-    t.Events().beforeOpen = [&](Table &table) {
+    t.Events().beforeOpen = [&](Table& table) {
         order.push_back(table.Active() ? "before open: open" : "before open");
     };
-    t.Events().afterOpen = [&](Table &table) {
+    t.Events().afterOpen = [&](Table& table) {
         order.push_back(table.Active() ? "after open" : "after open: closed");
     };
-    t.Events().beforeScroll = [&](Table &table) { order.push_back("before scroll " + Name(table)); };
-    t.Events().afterScroll = [&](Table &table) { order.push_back("after scroll " + Name(table)); };
-    t.Events().onDataEvent = [&](Table &table, DataEvent event, int64_t) {
+    t.Events().beforeScroll = [&](Table& table) { order.push_back("before scroll " + Name(table)); };
+    t.Events().afterScroll = [&](Table& table) { order.push_back("after scroll " + Name(table)); };
+    t.Events().onDataEvent = [&](Table& table, DataEvent event, int64_t) {
         if (event == DataEvent::DataSetScroll)
             order.push_back(std::string("scroll event") + (table.Eof() ? " at end" : ""));
     };
-    t.Events().beforeClose = [&](Table &) { order.push_back("before close"); };
-    t.Events().afterClose = [&](Table &table) {
+    t.Events().beforeClose = [&](Table&) { order.push_back("before close"); };
+    t.Events().afterClose = [&](Table& table) {
         order.push_back(table.Active() ? "after close: open" : "after close");
     };
     t.OpenSource(Letters());
@@ -183,19 +186,19 @@ TEST(TableEvents, HooksRunAroundOpenScrollAndClose)
 TEST(TableEvents, AbortFromABeforeHookStopsTheOperationAndPassesOn)
 {
     Table opening;
-    opening.Events().beforeOpen = [](Table &) { throw Abort(); };
+    opening.Events().beforeOpen = [](Table&) { throw Abort(); };
     EXPECT_THROW(opening.OpenSource(Letters()), Abort);
     EXPECT_FALSE(opening.Active());
 
     Table scrolling;
     scrolling.OpenSource(Letters());
-    scrolling.Events().beforeScroll = [](Table &) { throw Abort(); };
+    scrolling.Events().beforeScroll = [](Table&) { throw Abort(); };
     EXPECT_THROW(scrolling.Next(), Abort);
     EXPECT_EQ(Name(scrolling), "Delta");
 
     Table closing;
     closing.OpenSource(Letters());
-    closing.Events().beforeClose = [](Table &) { throw Abort(); };
+    closing.Events().beforeClose = [](Table&) { throw Abort(); };
     EXPECT_THROW(closing.Close(), Abort);
     EXPECT_TRUE(closing.Active());
     EXPECT_EQ(Name(closing), "Delta");
@@ -226,7 +229,7 @@ TEST(TableBookmarks, LeadBackToTheirRecordInAnyOrderUnlessItIsOutsideTheRange)
     try {
         t.GotoBookmark(mark);
         ADD_FAILURE() << "a record outside the range was reached";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "Datensatz nicht gefunden");
     }
     EXPECT_EQ(Name(t), "Delta");
@@ -265,7 +268,7 @@ std::unique_ptr<MemoryTableSource> Orders()
     return s;
 }
 
-std::vector<int64_t> OrderNumbers(Table &t)
+std::vector<int64_t> OrderNumbers(Table& t)
 {
     std::vector<int64_t> numbers;
     for (t.First(); !t.Eof(); t.Next())
@@ -366,7 +369,7 @@ TEST_F(MasterDetail, ClosingTheMasterOrDroppingTheLinkShowsEverything)
 
 // A table file of lines "id;name" (a third piece adds a field), read through a test opener so the real
 // file's time and size drive the change check.
-std::unique_ptr<TableSource> LoadLines(const std::string &path, const OpenOptions &)
+std::unique_ptr<TableSource> LoadLines(const std::string& path, const OpenOptions&)
 {
     const std::string bytes = test::ReadFileBytes(path);
     auto s = std::make_unique<MemoryTableSource>();
@@ -390,7 +393,7 @@ std::unique_ptr<TableSource> LoadLines(const std::string &path, const OpenOption
     }
     if (extra)
         s->AddField("Extra", FieldKind::String, 10);
-    for (const auto &p : lines)
+    for (const auto& p : lines)
         s->AddRecord({Int(std::stoi(p.at(0))), Text(p.at(1))});
     s->AddIndex("ById", "Id");
     return s;
@@ -401,15 +404,15 @@ struct FileTable : ::testing::Test
     test::TempDir dir;
     std::string path = (dir / "people.txt").string();
 
-    void Open(Table &t, const std::string &name)
+    void Open(Table& t, const std::string& name)
     {
         t.SetTableName(name);
         t.SetSourceOpener(LoadLines);
         t.SetChangeCheckInterval(std::chrono::milliseconds(0));
         t.Open();
     }
-    void Write(const std::string &text) { test::WriteFileBytes(path, text); }
-    void GoTo(Table &t, int id)
+    void Write(const std::string& text) { test::WriteFileBytes(path, text); }
+    void GoTo(Table& t, int id)
     {
         t.SetKey();
         t.FieldByName("Id").SetAsInteger(id);
@@ -435,7 +438,7 @@ TEST_F(FileTable, GotoCurrentNeedsTheSameFile)
     try {
         c.GotoCurrent(a);
         ADD_FAILURE() << "tables on two files were taken as one";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "Quell- und Zieltabellen sind inkompatibel");
     }
     EXPECT_EQ(Name(c), "Anna");
@@ -445,9 +448,9 @@ TEST_F(FileTable, ResyncReadsAChangedFileAgainAndKeepsTheRecord)
 {
     struct Case
     {
-        const char *name;
-        const char *after;
-        const char *current; // the record the cursor stands on afterwards
+        const char* name;
+        const char* after;
+        const char* current; // the record the cursor stands on afterwards
         int count;
     };
     const Case cases[] = {
@@ -456,7 +459,7 @@ TEST_F(FileTable, ResyncReadsAChangedFileAgainAndKeepsTheRecord)
         {"CurrentRecordDeleted", "1;Anna\n9;Ida\n", "Ida", 2},
         {"AllRecordsDeleted", "", "", 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("1;Anna\n5;Emil\n9;Ida\n");
         Table t;
@@ -486,7 +489,7 @@ TEST_F(FileTable, RefreshSeesAChangeAndRefusesAChangedStructure)
     try {
         t.Refresh();
         ADD_FAILURE() << "a changed structure was swapped in";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_NE(std::string(e.what()).find("wurde geändert"), std::string::npos) << e.what();
     }
     EXPECT_EQ(t.RecordCount(), 3);

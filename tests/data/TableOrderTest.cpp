@@ -19,13 +19,25 @@ std::unique_ptr<test::MemoryTableSource> BigTable(uint32_t count, SortOrder orde
     source->AddField("N", FieldKind::Integer)
         .AddField("R", FieldKind::Float)
         .AddField("S", FieldKind::String, 40);
-    const char *names[] = {"Müller, Hans-Jürgen", "Mueller, Hans-Jürgen", "MÜLLER, HANS-JÜRGEN", "Muller, Anna",
-                           "Schmidt", "schmidt", "Ähre", "Ahrens", "Straße", "Strasse", "", "Zoë", "Ωmega"};
+    const char* names[] = {"Müller, Hans-Jürgen",
+                           "Mueller, Hans-Jürgen",
+                           "MÜLLER, HANS-JÜRGEN",
+                           "Muller, Anna",
+                           "Schmidt",
+                           "schmidt",
+                           "Ähre",
+                           "Ahrens",
+                           "Straße",
+                           "Strasse",
+                           "",
+                           "Zoë",
+                           "Ωmega"};
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t h = i * 2654435761u;
-        source->AddRecord({h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
-                           test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
-                           test::Text(std::string(names[h % 13]) + (h % 3 == 0 ? "" : std::to_string(h % 50)))});
+        source->AddRecord(
+            {h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
+             test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
+             test::Text(std::string(names[h % 13]) + (h % 3 == 0 ? "" : std::to_string(h % 50)))});
     }
     source->AddIndex("BYN", "N")
         .AddIndex("BYRDESC", "R", true)
@@ -37,7 +49,7 @@ std::unique_ptr<test::MemoryTableSource> BigTable(uint32_t count, SortOrder orde
     return source;
 }
 
-std::vector<uint32_t> Walk(Table &table)
+std::vector<uint32_t> Walk(Table& table)
 {
     std::vector<uint32_t> records;
     for (table.First(); !table.Eof(); table.Next())
@@ -52,7 +64,7 @@ TEST(TableOrder, BigTablesOrderAsOneStableSortDoes)
         auto reference = BigTable(80000, order);
         Table table;
         test::OpenMemoryTable(table, std::move(source));
-        for (const IndexDef &def : reference->Indexes()) {
+        for (const IndexDef& def : reference->Indexes()) {
             SCOPED_TRACE(def.name + (order == SortOrder::International ? " international" : " binary"));
             table.SetIndexName(def.name);
             EXPECT_EQ(Walk(table), test::StableOrder(*reference, def));
@@ -69,7 +81,7 @@ TEST(TableOrder, ARecordThatCannotBeReadFailsTheChoiceAndKeepsTheOrder)
     try {
         table.SetIndexName("BYN");
         FAIL() << "the index was chosen";
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Lesefehler in Satz 60000"); // the first that a walk in order meets
     }
     EXPECT_EQ(table.IndexName(), "");

@@ -44,7 +44,7 @@ std::unique_ptr<MemoryTableSource> People()
     return s;
 }
 
-std::vector<std::string> VisibleNames(Table &t)
+std::vector<std::string> VisibleNames(Table& t)
 {
     std::vector<std::string> names;
     for (t.First(); !t.Eof(); t.Next())
@@ -53,7 +53,7 @@ std::vector<std::string> VisibleNames(Table &t)
 }
 
 // Fills the open key buffer: an empty optional leaves that key field unassigned.
-void Fill(Table &t, const std::vector<std::optional<std::string>> &texts)
+void Fill(Table& t, const std::vector<std::optional<std::string>>& texts)
 {
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i])
@@ -65,7 +65,7 @@ using Key = std::vector<std::optional<std::string>>;
 const std::optional<std::string> kOpen;
 
 // Puts a range from `from` to `to` on one key field of the active index.
-void ApplyFieldRange(Table &t, const std::string &field, const std::string &from, const std::string &to)
+void ApplyFieldRange(Table& t, const std::string& field, const std::string& from, const std::string& to)
 {
     t.SetRangeStart();
     t.FieldByName(field).SetAsString(from);
@@ -76,8 +76,8 @@ void ApplyFieldRange(Table &t, const std::string &field, const std::string &from
 
 struct RangeCase
 {
-    const char *name;
-    const char *index;
+    const char* name;
+    const char* index;
     Key start;
     Key end;
     std::vector<std::string> expected;
@@ -89,7 +89,7 @@ class Ranges : public ::testing::TestWithParam<RangeCase>
 
 TEST_P(Ranges, KeepTheRecordsBetweenStartAndEndInIndexOrder)
 {
-    const RangeCase &c = GetParam();
+    const RangeCase& c = GetParam();
     Table t;
     t.OpenSource(People());
     t.SetIndexName(c.index);
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Köln", kOpen},
                   {"Bonn", "O"},
                   {"Otto", "Adler", "meier", "Zander"}}),
-    [](const ::testing::TestParamInfo<RangeCase> &p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<RangeCase>& p) { return std::string(p.param.name); });
 
 TEST(TableRange, CancelKeepsTheCurrentRecordAndTheBuffersKeepTheirValues)
 {
@@ -203,7 +203,7 @@ TEST(TableRange, NeedsAnIndex)
     try {
         t.SetRangeStart();
         FAIL() << "no index is active";
-    } catch (const EngineError &e) {
+    } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "Kein Index aktiv");
     }
     EXPECT_EQ(t.State(), DataSetState::Browse);
@@ -215,7 +215,7 @@ TEST(TableRange, InternationalOrderComparesLettersBeforeAccents)
     for (SortOrder order : {SortOrder::Binary, SortOrder::International}) {
         auto s = std::make_unique<MemoryTableSource>();
         s->AddField("Name", FieldKind::String, 20).SetSortOrder(order, 1252);
-        for (const char *name : {"Myer", "Müller", "Mahler", "Nagel"})
+        for (const char* name : {"Myer", "Müller", "Mahler", "Nagel"})
             s->AddRecord({Text(name)});
         s->AddIndex("ByName", "Name");
         Table t;
@@ -231,9 +231,9 @@ TEST(TableRange, InternationalOrderComparesLettersBeforeAccents)
 
 struct NearestCase
 {
-    const char *name;
-    const char *key;
-    const char *expected;
+    const char* name;
+    const char* key;
+    const char* expected;
 };
 
 class Nearest : public ::testing::TestWithParam<NearestCase>
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Nearest,
                                            NearestCase{"EqualKey", "7", "meier"},
                                            NearestCase{"FirstOfDuplicates", "2", "Adler"},
                                            NearestCase{"PastTheLastKeyStandsOnTheLast", "100", "Otto"}),
-                         [](const ::testing::TestParamInfo<NearestCase> &p) {
+                         [](const ::testing::TestParamInfo<NearestCase>& p) {
                              return std::string(p.param.name);
                          });
 
@@ -279,7 +279,7 @@ TEST(TableKeySearch, GotoKeyFindsExactKeysAndLeavesTheCursorOtherwise)
 {
     struct Case
     {
-        const char *index;
+        const char* index;
         Key key;
         std::optional<std::string> found; // the name, or nothing when the key is missing
     };
@@ -295,7 +295,7 @@ TEST(TableKeySearch, GotoKeyFindsExactKeysAndLeavesTheCursorOtherwise)
         {"ByNameCI", {"MEIER"}, "Meier"},
         {"ByBorn", {"30.01.1960"}, "Zander"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.index) + " " + c.key[0].value_or("(open)"));
         Table t;
         t.OpenSource(People());
@@ -341,7 +341,7 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
     t.OpenSource(std::move(s));
 
     // The reference order: nulls first, numbers, then plain byte order of the ASCII texts.
-    auto compare = [](const Row &a, const std::optional<int> &n, const std::optional<std::string> &text) {
+    auto compare = [](const Row& a, const std::optional<int>& n, const std::optional<std::string>& text) {
         if (a.number != n) {
             if (!a.number)
                 return -1;
@@ -353,14 +353,14 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
             return 0;
         return a.text < *text ? -1 : (a.text > *text ? 1 : 0);
     };
-    for (const char *index : {"Asc", "Desc"}) {
+    for (const char* index : {"Asc", "Desc"}) {
         const bool descending = std::string(index) == "Desc";
         t.SetIndexName(index);
         std::vector<int> sorted(kRecords);
         for (int i = 0; i < kRecords; ++i)
             sorted[static_cast<size_t>(i)] = i;
         std::stable_sort(sorted.begin(), sorted.end(), [&](int x, int y) {
-            const Row &b = rows[static_cast<size_t>(y)];
+            const Row& b = rows[static_cast<size_t>(y)];
             int c = compare(rows[static_cast<size_t>(x)], b.number, b.text);
             return descending ? c > 0 : c < 0;
         });
@@ -388,7 +388,7 @@ TEST(TableRange, RandomRangesEqualABruteForceFilter)
             // Unassigned second fields: the start of the group in a range start, its end in a range end.
             std::vector<int> expected;
             for (int r : sorted) {
-                const Row &row = rows[static_cast<size_t>(r)];
+                const Row& row = rows[static_cast<size_t>(r)];
                 int afterStart = compare(row, n1, s1);
                 int beforeEnd = compare(row, n2, s2);
                 if (descending) {

@@ -20,8 +20,10 @@ using test::Text;
 std::unique_ptr<MemoryTableSource> Letters()
 {
     auto s = std::make_unique<MemoryTableSource>();
-    s->AddField("Id", FieldKind::Integer).AddField("Name", FieldKind::String, 10).AddField("Note", FieldKind::Memo);
-    const char *names[] = {"Delta", "Alpha", "Echo", "Charlie", "Bravo", "Foxtrot"};
+    s->AddField("Id", FieldKind::Integer)
+        .AddField("Name", FieldKind::String, 10)
+        .AddField("Note", FieldKind::Memo);
+    const char* names[] = {"Delta", "Alpha", "Echo", "Charlie", "Bravo", "Foxtrot"};
     for (int i = 0; i < 6; ++i)
         s->AddRecord({Int(i + 1), Text(names[i]), Text("x")});
     s->AddIndex("ByName", "Name");
@@ -40,18 +42,18 @@ protected:
     void DataSetChanged() override { ++heard; }
     void DataSetScrolled(int64_t) override { ++heard; }
     void LayoutChanged() override { ++heard; }
-    void RecordChanged(Field *) override { ++heard; }
+    void RecordChanged(Field*) override { ++heard; }
 };
 
-std::vector<Field *> AllFields(Table &t)
+std::vector<Field*> AllFields(Table& t)
 {
-    std::vector<Field *> fields;
+    std::vector<Field*> fields;
     for (int i = 0; i < t.FieldCount(); ++i)
         fields.push_back(&t.Fields(i));
     return fields;
 }
 
-std::string NameAt(Table &t, int64_t position)
+std::string NameAt(Table& t, int64_t position)
 {
     std::vector<std::string> texts;
     if (!t.ReadDisplayTexts(position, {&t.FieldByName("Name")}, texts))
@@ -132,7 +134,7 @@ TEST(TableRowRead, MoveByStepsInOneScrollAndStopsAtTheEnds)
         {1, "Foxtrot", 0, false, true}, {-9, "Alpha", -5, true, false},  {-1, "Alpha", 0, true, false},
         {0, "Alpha", 0, true, false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         link.distances.clear();
         t.MoveBy(c.distance);
@@ -169,7 +171,7 @@ TEST(TableRowRead, MovingAFieldTellsTheControlsOfALayoutChange)
 namespace tabwell::data {
 namespace {
 
-std::vector<std::string> Walk(Table &t, const std::string &field)
+std::vector<std::string> Walk(Table& t, const std::string& field)
 {
     std::vector<std::string> out;
     for (t.First(); !t.Eof(); t.Next())
@@ -180,7 +182,7 @@ std::vector<std::string> Walk(Table &t, const std::string &field)
 TEST(TableOrderDonor, ACopyOnTheSameFileAndIndexReadsTheDonorsOrder)
 {
     test::TempDir dir;
-    for (const char *name : {"db4blk.dbf", "db4blk.dbt", "db4blk.mdx"})
+    for (const char* name : {"db4blk.dbf", "db4blk.dbt", "db4blk.mdx"})
         std::filesystem::copy_file(test::FixturePath(std::string("dbase/") + name), dir / name);
     const std::string path = (dir / "db4blk.dbf").string();
     Table source;

@@ -1,9 +1,9 @@
 #include "data/TableWriter.h"
 
+#include "data/dbase/DbaseMessages.h"
 #include "data/OracleTools.h"
 #include "data/TableSource.h"
 #include "data/WriteMessages.h"
-#include "data/dbase/DbaseMessages.h"
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
 #include "support/TestPaths.h"
@@ -22,7 +22,7 @@ using test::FixturePath;
 using test::ReadFileBytes;
 using test::TempDir;
 
-fs::path Copy(const TempDir &dir, const std::string &fixture, const std::string &name = {})
+fs::path Copy(const TempDir& dir, const std::string& fixture, const std::string& name = {})
 {
     const fs::path source = FixturePath(fixture);
     const fs::path target = dir / (name.empty() ? source.filename().string() : name);
@@ -30,7 +30,7 @@ fs::path Copy(const TempDir &dir, const std::string &fixture, const std::string 
     return target;
 }
 
-Value Text(const std::string &text)
+Value Text(const std::string& text)
 {
     Value v;
     v.type = ValueType::String;
@@ -54,7 +54,7 @@ Value Real(double r)
     return v;
 }
 
-Value Blob(const std::string &bytes)
+Value Blob(const std::string& bytes)
 {
     Value v;
     v.type = ValueType::Bytes;
@@ -62,23 +62,23 @@ Value Blob(const std::string &bytes)
     return v;
 }
 
-std::vector<Value> ReadRecord(TableSource &source, uint32_t n)
+std::vector<Value> ReadRecord(TableSource& source, uint32_t n)
 {
     std::vector<Value> values(source.Fields().size());
-    const uint8_t *rec = source.Record(n);
+    const uint8_t* rec = source.Record(n);
     for (size_t c = 0; c < values.size(); ++c)
         source.Read(rec, static_cast<int>(c), values[c]);
     return values;
 }
 
-std::string TextOf(TableSource &source, uint32_t n, int column)
+std::string TextOf(TableSource& source, uint32_t n, int column)
 {
     Value v;
     source.Read(source.Record(n), column, v);
     return v.text;
 }
 
-double NumberOf(TableSource &source, uint32_t n, int column)
+double NumberOf(TableSource& source, uint32_t n, int column)
 {
     Value v;
     source.Read(source.Record(n), column, v);
@@ -230,7 +230,7 @@ TEST(TableWriter, DbaseUpdateAppendDeleteWithMemos)
     if (!dump)
         GTEST_SKIP() << "python3-dbf is not installed";
     size_t live = 0;
-    for (const auto &line : *dump)
+    for (const auto& line : *dump)
         live += line.rfind("*", 0) != 0 ? 1 : 0;
     EXPECT_EQ(live, count);
     EXPECT_EQ(dump->front(), "Schäfer|12.5|1996-03-07|True|neues Memo für Satz eins");
@@ -261,7 +261,7 @@ TEST(TableWriter, FoxProMemoAppendReadByPythonDbf)
     EXPECT_NE((*dump)[0].find("fox memo ½"), std::string::npos);
 }
 
-bool SameValue(const Value &a, const Value &b)
+bool SameValue(const Value& a, const Value& b)
 {
     if (a.type != b.type)
         return false;
@@ -298,10 +298,10 @@ TEST(TableWriter, EveryFieldTypeRoundTrips)
         {{"dbase/level7.dbf", "dbase/level7.dbt"}, 0, 1},   {{"dbase/db4blk.dbf", "dbase/db4blk.dbt"}, 0, 1},
         {{"dbase/db3memo.dbf", "dbase/db3memo.dbt"}, 2, 0}, {{"dbase/fox850.dbf", "dbase/fox850.fpt"}, 0, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TempDir dir;
         fs::path table;
-        for (const auto &f : c.files) {
+        for (const auto& f : c.files) {
             const fs::path p = Copy(dir, f);
             if (table.empty())
                 table = p;
@@ -351,24 +351,24 @@ TEST(TableWriter, RefusesTablesWithIndexFilesItDoesNotKeep)
         {{"dbase/vfp1252.dbf", "dbase/vfp1252.fpt"},
          wm::FormatNotWritten("vfp1252.dbf", dbase::messages::kNullFlagsNotWritten)},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TempDir dir;
         fs::path table;
-        for (const auto &f : c.files) {
+        for (const auto& f : c.files) {
             const fs::path p = Copy(dir, f);
             if (table.empty())
                 table = p;
         }
         const std::string before = ReadFileBytes(table);
         OpenOptions options;
-        options.passwords = [](const std::string &) { return std::optional<std::string>("geheim"); };
+        options.passwords = [](const std::string&) { return std::optional<std::string>("geheim"); };
         auto source = OpenTableSource(table.string(), options);
         const std::string refusal = WriteRefusal(table.string(), *source);
         EXPECT_EQ(refusal, c.expected);
         try {
             OpenTableWriter(table.string(), *source);
             ADD_FAILURE() << "opened a writer on " << table;
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             EXPECT_EQ(e.what(), c.expected);
         }
         EXPECT_EQ(ReadFileBytes(table), before);
@@ -379,14 +379,14 @@ TEST(TableWriter, RefusesTablesWithIndexFilesItDoesNotKeep)
 // temporary file behind.
 TEST(TableWriter, FailureAtAnyStepLeavesOldFilesWhole)
 {
-    for (const char *step : {"copy", "write", "sync", "rename"}) {
-        for (const char *failing : {".dbt", ".dbf"}) {
+    for (const char* step : {"copy", "write", "sync", "rename"}) {
+        for (const char* failing : {".dbt", ".dbf"}) {
             TempDir dir;
             const fs::path table = Copy(dir, "dbase/db3memo.dbf");
             const fs::path memo = Copy(dir, "dbase/db3memo.dbt");
             const std::string tableBefore = ReadFileBytes(table);
             const std::string memoBefore = ReadFileBytes(memo);
-            platform::FileReplacement::SetFaultHook([&](std::string_view at, const std::string &target) {
+            platform::FileReplacement::SetFaultHook([&](std::string_view at, const std::string& target) {
                 if (at == step && target.ends_with(failing))
                     throw IoError("Schreibfehler", target);
             });
@@ -408,7 +408,7 @@ TEST(TableWriter, FailureAtAnyStepLeavesOldFilesWhole)
             auto source = OpenTableSource(table.string());
             EXPECT_EQ(TextOf(*source, 0, 4), "first memo: Grüße");
             size_t files = 0;
-            for (const auto &entry : fs::directory_iterator(dir.Path())) {
+            for (const auto& entry : fs::directory_iterator(dir.Path())) {
                 (void)entry;
                 ++files;
             }

@@ -21,7 +21,10 @@ namespace {
 class CuttingSink : public NullProgressSink
 {
 public:
-    CuttingSink(std::string path, off_t size, int atRecord) : m_path(std::move(path)), m_size(size), m_at(atRecord) {}
+    CuttingSink(std::string path, off_t size, int atRecord)
+        : m_path(std::move(path)), m_size(size), m_at(atRecord)
+    {
+    }
     void ProcessMessages() override
     {
         if (++m_reached == m_at && ::truncate(m_path.c_str(), m_size) != 0)

@@ -123,7 +123,7 @@ TEST(ExportRun, NothingToWriteGivesHeaderAloneOrEmptyFile)
 {
     struct Case
     {
-        bool records;       // false: an empty table; true: every record fails the test
+        bool records; // false: an empty table; true: every record fails the test
         ExportLayout layout;
         bool header;
         const char* expected;
@@ -205,7 +205,8 @@ TEST(ExportRun, BadSizeInStringRowStopsAtFirstPassingRecord)
 TEST(ExportRun, SeparatorByComboText)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {",", "A,1"}, {";", "A;1"}, {"<TAB>", "A\t1"}, {"<tab>", "A 1"}, {"|", "A 1"}, {"", "A 1"}, {" ", "A 1"},
+        {",", "A,1"}, {";", "A;1"}, {"<TAB>", "A\t1"}, {"<tab>", "A 1"},
+        {"|", "A 1"}, {"", "A 1"},  {" ", "A 1"},
     };
     for (auto [text, expected] : cases) {
         Export e(NameQty({{"A", 1}}));
@@ -252,8 +253,8 @@ TEST(ExportRun, ColumnsLineReachingTheLimitStopsAndIsNotWritten)
     // its last value, so with its CR LF it is 2047 bytes too; line 3 has one byte more and stops the run.
     auto source = WideTable(0, 0);
     const std::string full(255, 'x');
-    source->AddRecord({Text(full), Text(full), Text(full), Text(full), Text(full), Text(full), Text(full),
-                       Text(full)});
+    source->AddRecord(
+        {Text(full), Text(full), Text(full), Text(full), Text(full), Text(full), Text(full), Text(full)});
     for (size_t last : {253u, 254u, 1u}) {
         std::vector<Value> values(7, Text(full));
         values.push_back(Text(std::string(last, 'y')));
@@ -311,10 +312,8 @@ TEST(ExportRun, CancelKeepsWhatWasWrittenForEarlierRecords)
         const char* expected;
     };
     const Case cases[] = {
-        {ExportLayout::Columns, false, 1, ""},
-        {ExportLayout::Columns, true, 1, "NAME;QTY"},
-        {ExportLayout::Lines, true, 1, ""},
-        {ExportLayout::Columns, true, 3, "NAME;QTY\r\nA;1\r\nB;2"},
+        {ExportLayout::Columns, false, 1, ""},     {ExportLayout::Columns, true, 1, "NAME;QTY"},
+        {ExportLayout::Lines, true, 1, ""},        {ExportLayout::Columns, true, 3, "NAME;QTY\r\nA;1\r\nB;2"},
         {ExportLayout::Lines, false, 2, "A\r\n1"},
     };
     for (const Case& c : cases) {
@@ -336,8 +335,8 @@ TEST(ExportRun, CancelKeepsWhatWasWrittenForEarlierRecords)
 TEST(ExportRun, DestinationThatCannotBeCreatedStopsBeforeTheRun)
 {
     test::TempDir dir;
-    for (const std::string& name : {(dir / "missing/OUT.TXT").string(), std::string("*.TXT"), std::string(""),
-                                    dir.Path().string()}) {
+    for (const std::string& name :
+         {(dir / "missing/OUT.TXT").string(), std::string("*.TXT"), std::string(""), dir.Path().string()}) {
         Export e(NameQty({{"A", 1}}));
         e.Mark("NAME", "5");
         e.options.destination = name;
@@ -535,7 +534,8 @@ TEST(ExportRun, RecordTestErrorShowsBothBoxesAndKeepsEarlierLines)
     e.grid.SetCell(GridColumn::To, 3, "abc");
     ExportResult result = e.Run();
     EXPECT_EQ(result.status, ExportStatus::Failed);
-    const std::vector<std::string> boxes{"Field AMOUNT: 'abc' ist kein gültiger Gleitkommawert", kExportErrors};
+    const std::vector<std::string> boxes{"Field AMOUNT: 'abc' ist kein gültiger Gleitkommawert",
+                                         kExportErrors};
     EXPECT_EQ(e.messages.Errors(), boxes);
     EXPECT_EQ(result.messages, boxes);
     EXPECT_EQ(e.Output(), "");
@@ -599,8 +599,8 @@ TEST(ExportRun, ProgressCountsEveryRecordReadSkippedOnesToo)
 
 TEST(ProgressSink, GaugeRoundsHalvesToEvenAndStaysAtZeroWithoutCount)
 {
-    EXPECT_EQ(ProgressSink::GaugePosition(1, 8), 12);  // 12.5
-    EXPECT_EQ(ProgressSink::GaugePosition(3, 8), 38);  // 37.5
+    EXPECT_EQ(ProgressSink::GaugePosition(1, 8), 12); // 12.5
+    EXPECT_EQ(ProgressSink::GaugePosition(3, 8), 38); // 37.5
     EXPECT_EQ(ProgressSink::GaugePosition(1, 3), 33);
     EXPECT_EQ(ProgressSink::GaugePosition(2, 3), 67);
     EXPECT_EQ(ProgressSink::GaugePosition(5, 0), 0);

@@ -160,9 +160,10 @@ TEST(FixtureExport, RowsOfOneNameTakeTheFieldsOfThatNameInTurn)
         const ExportResult result = run.Run(e.options);
         EXPECT_EQ(result.status, ExportStatus::Finished);
         EXPECT_GT(result.recordsFromWorkers, 0);
-        const char* expected = layout == ExportLayout::Columns
-                                   ? "M\xc3\xbcller;12,5\r\n;\r\nZo\xc3\xab;-0,25\r\nlast;1234567,89"
-                                   : "M\xc3\xbcller\r\n12,5\r\n\r\n\r\nZo\xc3\xab\r\n-0,25\r\nlast\r\n1234567,89";
+        const char* expected =
+            layout == ExportLayout::Columns
+                ? "M\xc3\xbcller;12,5\r\n;\r\nZo\xc3\xab;-0,25\r\nlast;1234567,89"
+                : "M\xc3\xbcller\r\n12,5\r\n\r\n\r\nZo\xc3\xab\r\n-0,25\r\nlast\r\n1234567,89";
         EXPECT_EQ(test::ReadFileBytes(e.options.destination), expected);
     }
 }

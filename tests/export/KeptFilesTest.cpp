@@ -25,15 +25,16 @@ struct Folder
 
     Folder()
     {
-        for (const char* name : {"paradox/types.db", "paradox/types.mb", "paradox/keyed.db", "paradox/keyed.X02",
-                                 "paradox/keyed.XG0", "dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
+        for (const char* name :
+             {"paradox/types.db", "paradox/types.mb", "paradox/keyed.db", "paradox/keyed.X02",
+              "paradox/keyed.XG0", "dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
             fs::copy_file(test::FixturePath(name), dir / fs::path(name).filename().string());
         test::WriteFileBytes(dir / "SET.EXP", "[Settings]\n");
     }
     std::string operator/(const std::string& name) const { return (dir / name).string(); }
 
-    ExportResult Export(const std::string& table, const std::string& destination, test::MessageRecorder& messages,
-                        const std::string& exportSet = {})
+    ExportResult Export(const std::string& table, const std::string& destination,
+                        test::MessageRecorder& messages, const std::string& exportSet = {})
     {
         data::Table t;
         t.SetTableName(*this / table);
@@ -58,7 +59,7 @@ TEST(KeptFiles, DestinationThatIsAFileOfTheTableOrTheSetIsRefusedUntouched)
         const char* destination; // in the folder
         const char* link;        // made as a symbolic link to destination and exported to, or nullptr
         bool hardLink;
-        const char* kept;        // the file named in the message
+        const char* kept; // the file named in the message
         KeptFile kind;
     };
     const Case cases[] = {
@@ -76,7 +77,8 @@ TEST(KeptFiles, DestinationThatIsAFileOfTheTableOrTheSetIsRefusedUntouched)
         {"db4blk.dbf", "SET.EXP", "SETLINK.TXT", false, "SET.EXP", KeptFile::ExportSet},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + " -> " + c.destination + (c.link ? std::string(" via ") + c.link : ""));
+        SCOPED_TRACE(std::string(c.table) + " -> " + c.destination +
+                     (c.link ? std::string(" via ") + c.link : ""));
         Folder folder;
         fs::create_directory(folder.dir / "sub");
         std::string destination = folder / c.destination;
@@ -109,7 +111,7 @@ TEST(KeptFiles, WhatBelongsToATableGoesByItsNameAndFormat)
     };
     const Case cases[] = {
         {"keyed.db", "keyed.txt", false},
-        {"keyed.db", "KEYED.DBF", false},  // the other format's table of that name
+        {"keyed.db", "KEYED.DBF", false},   // the other format's table of that name
         {"db4blk.dbf", "db4blk.mb", false}, // a Paradox blob name beside a dBASE table
         {"db4blk.dbf", "types.dbt", false}, // another table's memo name
         {"keyed.db", "KEYED.MB", true},     // the blob file the engine would read, in any case

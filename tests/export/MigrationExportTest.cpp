@@ -135,9 +135,11 @@ TEST(MigrationExport, HardValuesInEveryFormat)
         {MigrationFormat::Csv, SqlDialect::Sqlite,
          "NAME,BIG,RATE,BORN,OK,GR\xc3\xb6SSE\r\n"
          "\"a,b\"\"c\",8401000000,1.50,1850-01-02,true,gro\xc3\x9f\r\n"
-         "tab\there\x01" + nul + "end,0,0.00,2040-06-30,false,0\r\n"
-         "\"\",,,,,\"\"\r\n"
-         "Zo\xc3\xab,-5,-0.25,1999-12-31,,ja\r\n"},
+         "tab\there\x01" +
+             nul +
+             "end,0,0.00,2040-06-30,false,0\r\n"
+             "\"\",,,,,\"\"\r\n"
+             "Zo\xc3\xab,-5,-0.25,1999-12-31,,ja\r\n"},
         {MigrationFormat::JsonLines, SqlDialect::Sqlite,
          "{\"NAME\":\"a,b\\\"c\",\"BIG\":8401000000,\"RATE\":1.50,\"BORN\":\"1850-01-02\",\"OK\":true,"
          "\"GR\xc3\xb6SSE\":\"gro\xc3\x9f\"}\n"
@@ -151,7 +153,8 @@ TEST(MigrationExport, HardValuesInEveryFormat)
          "  \"BORN\" TEXT,\n  \"OK\" INTEGER,\n  \"GR\xc3\xb6SSE\" TEXT\n);\n"
          "INSERT INTO \"migrate\" (\"NAME\",\"BIG\",\"RATE\",\"BORN\",\"OK\",\"GR\xc3\xb6SSE\") VALUES\n"
          "('a,b\"c',8401000000,1.50,'1850-01-02',1,'gro\xc3\x9f'),\n"
-         "('tab\there\x01" "end',0,0.00,'2040-06-30',0,'0'),\n"
+         "('tab\there\x01"
+         "end',0,0.00,'2040-06-30',0,'0'),\n"
          "('',NULL,NULL,NULL,NULL,''),\n"
          "('Zo\xc3\xab',-5,-0.25,'1999-12-31',NULL,'ja');\nCOMMIT;\n"},
         {MigrationFormat::Sql, SqlDialect::PostgreSql,
@@ -159,7 +162,8 @@ TEST(MigrationExport, HardValuesInEveryFormat)
          "  \"RATE\" numeric(6,2),\n  \"BORN\" date,\n  \"OK\" boolean,\n  \"GR\xc3\xb6SSE\" varchar(5)\n);\n"
          "INSERT INTO \"migrate\" (\"NAME\",\"BIG\",\"RATE\",\"BORN\",\"OK\",\"GR\xc3\xb6SSE\") VALUES\n"
          "('a,b\"c',8401000000,1.50,'1850-01-02',TRUE,'gro\xc3\x9f'),\n"
-         "('tab\there\x01" "end',0,0.00,'2040-06-30',FALSE,'0'),\n"
+         "('tab\there\x01"
+         "end',0,0.00,'2040-06-30',FALSE,'0'),\n"
          "('',NULL,NULL,NULL,NULL,''),\n"
          "('Zo\xc3\xab',-5,-0.25,'1999-12-31',NULL,'ja');\nCOMMIT;\n"},
     };
@@ -217,23 +221,24 @@ TEST(MigrationExport, WholeMemosReadBackByPython)
         MigrationExport e(Fixture("dbase/migrate.dbf"), format);
         e.Select({"NAME", "NOTE"});
         e.Run();
-        const std::string program = format == MigrationFormat::Csv ?
-            "import csv, sys\n"
-            "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
-            "print(len(rows)); print(repr(rows[1][1])); print(len(rows[2][1])); print(rows[2][1][-10:])\n"
-            "print(repr(rows[3][1]), repr(rows[4][1]))\n" :
-            "import json, sys\n"
-            "rows = [json.loads(l) for l in open(sys.argv[1], encoding='utf-8')]\n"
-            "rows.insert(0, None)\n"
-            "print(len(rows)); print(repr(rows[1]['NOTE'])); print(len(rows[2]['NOTE'])); "
-            "print(rows[2]['NOTE'][-10:])\n"
-            "print(repr(rows[3]['NOTE']), repr(rows[4]['NOTE']))\n";
+        const std::string program =
+            format == MigrationFormat::Csv
+                ? "import csv, sys\n"
+                  "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                  "print(len(rows)); print(repr(rows[1][1])); print(len(rows[2][1])); print(rows[2][1][-10:])\n"
+                  "print(repr(rows[3][1]), repr(rows[4][1]))\n"
+                : "import json, sys\n"
+                  "rows = [json.loads(l) for l in open(sys.argv[1], encoding='utf-8')]\n"
+                  "rows.insert(0, None)\n"
+                  "print(len(rows)); print(repr(rows[1]['NOTE'])); print(len(rows[2]['NOTE'])); "
+                  "print(rows[2]['NOTE'][-10:])\n"
+                  "print(repr(rows[3]['NOTE']), repr(rows[4]['NOTE']))\n";
         // CSV cannot tell the memo without a block from the empty one: both are an empty field there, and
         // the empty memo is written quoted. JSON keeps them apart.
         const std::string nulls = format == MigrationFormat::Csv ? "'' ''\n" : "None None\n";
         EXPECT_EQ(Python(e.dir, program, {e.options.destination}),
-                  "5\n'line 1\\r\\n\"quoted\" and \\'single\\'\\r\\n'\n10000\n" + longMemo.substr(longMemo.size() - 11) +
-                      "\n" + nulls)
+                  "5\n'line 1\\r\\n\"quoted\" and \\'single\\'\\r\\n'\n10000\n" +
+                      longMemo.substr(longMemo.size() - 11) + "\n" + nulls)
             << static_cast<int>(format);
     }
 }
@@ -272,8 +277,9 @@ TEST(MigrationExport, UnreadableStoredValuesAreNullAndCounted)
     // RATE ******, BORN 2023-13-45, OK X, RATE ?; the blanks, a blank number's point and the ? logical are no
     // damage. The decimal comma the reader takes keeps its value and is counted apart.
     EXPECT_EQ(e.result.warningCount, 5u);
-    EXPECT_EQ(e.result.warningSummary,
-              "warnings: 4 invalid values written as NULL, 1 stored numbers not in a plain form written as read");
+    EXPECT_EQ(
+        e.result.warningSummary,
+        "warnings: 4 invalid values written as NULL, 1 stored numbers not in a plain form written as read");
 }
 
 // Every kind of the Paradox fixture, loaded into a real SQLite database and compared with the JSON Lines of
@@ -287,26 +293,25 @@ TEST(MigrationExport, SqliteLoadsTheSqlAndHoldsTheSameValuesAsTheJson)
     json.options.migration.blobs = BlobPlacement::Inline;
     json.Select();
     json.Run();
-    const std::string program =
-        "import base64, json, sqlite3, sys\n"
-        "db = sqlite3.connect(':memory:')\n"
-        "db.executescript(open(sys.argv[1], encoding='utf-8').read())\n"
-        "rows = db.execute('SELECT * FROM types').fetchall()\n"
-        "names = [d[0] for d in db.execute('SELECT * FROM types').description]\n"
-        "lines = [json.loads(l) for l in open(sys.argv[2], encoding='utf-8')]\n"
-        "assert len(rows) == len(lines), (len(rows), len(lines))\n"
-        "kinds = {r[1]: r[2] for r in db.execute('PRAGMA table_info(types)')}\n"
-        "for row, obj in zip(rows, lines):\n"
-        "    for name, value in zip(names, row):\n"
-        "        expected = obj[name]\n"
-        "        if kinds[name] == 'BLOB' and expected is not None:\n"
-        "            expected = base64.b64decode(expected)\n"
-        "        if isinstance(expected, bool):\n"
-        "            expected = int(expected)\n"
-        "        if kinds[name] == 'NUMERIC' and expected is not None:\n"
-        "            value, expected = float(value), float(expected)\n"
-        "        assert value == expected, (name, value, expected)\n"
-        "print(len(rows), len(names))\n";
+    const std::string program = "import base64, json, sqlite3, sys\n"
+                                "db = sqlite3.connect(':memory:')\n"
+                                "db.executescript(open(sys.argv[1], encoding='utf-8').read())\n"
+                                "rows = db.execute('SELECT * FROM types').fetchall()\n"
+                                "names = [d[0] for d in db.execute('SELECT * FROM types').description]\n"
+                                "lines = [json.loads(l) for l in open(sys.argv[2], encoding='utf-8')]\n"
+                                "assert len(rows) == len(lines), (len(rows), len(lines))\n"
+                                "kinds = {r[1]: r[2] for r in db.execute('PRAGMA table_info(types)')}\n"
+                                "for row, obj in zip(rows, lines):\n"
+                                "    for name, value in zip(names, row):\n"
+                                "        expected = obj[name]\n"
+                                "        if kinds[name] == 'BLOB' and expected is not None:\n"
+                                "            expected = base64.b64decode(expected)\n"
+                                "        if isinstance(expected, bool):\n"
+                                "            expected = int(expected)\n"
+                                "        if kinds[name] == 'NUMERIC' and expected is not None:\n"
+                                "            value, expected = float(value), float(expected)\n"
+                                "        assert value == expected, (name, value, expected)\n"
+                                "print(len(rows), len(names))\n";
     EXPECT_EQ(Python(sql.dir, program, {sql.options.destination, json.options.destination}), "4 17\n");
 }
 
@@ -331,7 +336,8 @@ TEST(MigrationExport, PrimaryKeyOnlyWhenEveryKeyFieldIsWrittenWhole)
                 e.grid.SetCell(GridColumn::Size, r, c.size);
         }
         const std::string out = e.Run();
-        EXPECT_EQ(out.find("  PRIMARY KEY (\"Nr\")\n);") != std::string::npos, c.declared) << out.substr(0, 200);
+        EXPECT_EQ(out.find("  PRIMARY KEY (\"Nr\")\n);") != std::string::npos, c.declared)
+            << out.substr(0, 200);
         // SQLite takes the statements, and a declared key holds.
         const std::string program = "import sqlite3, sys\n"
                                     "db = sqlite3.connect(':memory:')\n"
@@ -398,7 +404,8 @@ TEST(MigrationExport, FieldsOfOneNameKeepTheirOwnValues)
         ASSERT_GE(out.size(), c.last.size());
         EXPECT_EQ(out.substr(out.size() - c.last.size()), c.last);
         if (c.format == MigrationFormat::JsonLines) {
-            EXPECT_EQ(out.substr(0, out.find('\n') + 1), "{\"Point_ID\":1,\"Name\":\"x\",\"point_id_2\":401}\n");
+            EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+                      "{\"Point_ID\":1,\"Name\":\"x\",\"point_id_2\":401}\n");
         }
     }
 }
@@ -413,22 +420,24 @@ TEST(MigrationExport, BlobsGoToSideFilesCheckedBySha256sum)
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "{\"Nr\":1,\"Daten\":\"out.jsonl.blobs/9-1.bin\",\"Bild\":\"out.jsonl.blobs/12-1.bin\"}");
     EXPECT_EQ(test::ReadFileBytes(e.dir / "out.jsonl.blobs/9-1.bin"), std::string("\x01\x02\x03\x00\xff", 5));
-    const std::string check = "cd " + Quote((e.dir / "out.jsonl.blobs").string()) + " && sha256sum -c --quiet SHA256SUMS";
+    const std::string check =
+        "cd " + Quote((e.dir / "out.jsonl.blobs").string()) + " && sha256sum -c --quiet SHA256SUMS";
     EXPECT_EQ(std::system(check.c_str()), 0);
     // The same values inline, read back with Python's base64, are the files' bytes.
     MigrationExport inlined(Fixture("paradox/types.db"), MigrationFormat::JsonLines);
     inlined.options.migration.blobs = BlobPlacement::Inline;
     inlined.Select({"Nr", "Daten", "Bild"});
     inlined.Run();
-    const std::string program = "import base64, json, sys, os\n"
-                                "side = [json.loads(l) for l in open(sys.argv[1])]\n"
-                                "inline = [json.loads(l) for l in open(sys.argv[2])]\n"
-                                "for s, i in zip(side, inline):\n"
-                                "    for k in ('Daten', 'Bild'):\n"
-                                "        if s[k] is None: assert i[k] is None; continue\n"
-                                "        data = open(os.path.join(os.path.dirname(sys.argv[1]), s[k]), 'rb').read()\n"
-                                "        assert data == base64.b64decode(i[k]), k\n"
-                                "print(len(side))\n";
+    const std::string program =
+        "import base64, json, sys, os\n"
+        "side = [json.loads(l) for l in open(sys.argv[1])]\n"
+        "inline = [json.loads(l) for l in open(sys.argv[2])]\n"
+        "for s, i in zip(side, inline):\n"
+        "    for k in ('Daten', 'Bild'):\n"
+        "        if s[k] is None: assert i[k] is None; continue\n"
+        "        data = open(os.path.join(os.path.dirname(sys.argv[1]), s[k]), 'rb').read()\n"
+        "        assert data == base64.b64decode(i[k]), k\n"
+        "print(len(side))\n";
     EXPECT_EQ(Python(e.dir, program, {e.options.destination, inlined.options.destination}), "4\n");
 
     // A second run finds the folder full and refuses it; the first run's files stay as they were.
@@ -438,7 +447,8 @@ TEST(MigrationExport, BlobsGoToSideFilesCheckedBySha256sum)
     ExportRun run(again.grid, again.table, again.messages, again.sink);
     const ExportResult result = run.Run(again.options);
     EXPECT_EQ(result.status, ExportStatus::Failed);
-    EXPECT_NE(result.errorText.find("already exists and is not empty"), std::string::npos) << result.errorText;
+    EXPECT_NE(result.errorText.find("already exists and is not empty"), std::string::npos)
+        << result.errorText;
     EXPECT_EQ(test::ReadFileBytes(e.options.destination), out);
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
@@ -477,7 +487,8 @@ TEST(MigrationExport, OutputCodePageReplacesWhatItLacksAndCounts)
     MigrationExport bom(Fixture("dbase/vfp1252.dbf"), MigrationFormat::Sql);
     bom.options.migration.encoding = MigrationOptions::kUtf8WithBom;
     bom.Select({"NAME"});
-    EXPECT_EQ(bom.Run().substr(0, 10), "\xef\xbb\xbf" "BEGIN;\n");
+    EXPECT_EQ(bom.Run().substr(0, 10), "\xef\xbb\xbf"
+                                       "BEGIN;\n");
 }
 
 } // namespace
@@ -523,7 +534,8 @@ TEST(MigrationExport, WorkersGiveTheWritersBytes)
         EXPECT_EQ(results[1].recordsWritten, results[0].recordsWritten);
         EXPECT_EQ(results[1].warningSummary, results[0].warningSummary);
         EXPECT_EQ(results[0].recordsFromWorkers, 0);
-        const bool sideFiles = c.blobs == BlobPlacement::SideFiles && std::string(c.fixture) == "dbase/migrate.dbf";
+        const bool sideFiles =
+            c.blobs == BlobPlacement::SideFiles && std::string(c.fixture) == "dbase/migrate.dbf";
         if (sideFiles) {
             EXPECT_EQ(results[1].recordsFromWorkers, 0) << "only the writer writes into the side folder";
         } else {

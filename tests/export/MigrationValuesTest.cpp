@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -39,12 +39,9 @@ TEST(MigrationValues, TimesShowMillisecondsOnlyWhenThereAreAny)
         const char* time;
     };
     const Case cases[] = {
-        {0, "00:00:00"},
-        {13 * 3'600'000 + 45 * 60'000 + 30'250, "13:45:30.250"},
-        {1, "00:00:00.001"},
-        {86'399'999, "23:59:59.999"},
-        {86'400'000, "<none>"},
-        {-1, "<none>"},
+        {0, "00:00:00"},        {13 * 3'600'000 + 45 * 60'000 + 30'250, "13:45:30.250"},
+        {1, "00:00:00.001"},    {86'399'999, "23:59:59.999"},
+        {86'400'000, "<none>"}, {-1, "<none>"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -90,10 +87,11 @@ TEST(MigrationValues, DoublesAreShortestRoundTripWithExponentsOnlyAtTheEnds)
         std::string out;
         ASSERT_TRUE(AppendShortestDouble(c.value, out)) << c.text;
         EXPECT_EQ(out, c.text);
-        EXPECT_EQ(std::strtod(out.c_str(), nullptr), c.value == 0 ? 0.0 : c.value) << "reads back as the same double";
+        EXPECT_EQ(std::strtod(out.c_str(), nullptr), c.value == 0 ? 0.0 : c.value)
+            << "reads back as the same double";
     }
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         std::string out;
         EXPECT_FALSE(AppendShortestDouble(bad, out));
         EXPECT_EQ(out, "");
@@ -237,8 +235,14 @@ TEST(MigrationValues, LogicalLetters)
 TEST(MigrationValues, Base64OfTheStandardsVectors)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [bytes, text] : cases) {
         std::string out;

@@ -1,8 +1,8 @@
 // The export with worker threads testing and formatting records ahead of the writer gives the writer's
 // bytes, progress, Cancel, errors and grid defaults exactly, in every order the table can walk.
 #include "data/DataSource.h"
-#include "data/Table.h"
 #include "data/paradox/ParadoxMessages.h"
+#include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/OutputFile.h"
@@ -32,7 +32,7 @@ using test::ExportOutcome;
 using test::ExportSetup;
 using test::MarkAll;
 
-ExportOutcome RunExport(data::Table &table, const FieldGrid &grid, const ExportOptions &options, int threads,
+ExportOutcome RunExport(data::Table& table, const FieldGrid& grid, const ExportOptions& options, int threads,
                         uint32_t block, int32_t cancelAt = 0)
 {
     ExportSetup setup;
@@ -43,18 +43,18 @@ ExportOutcome RunExport(data::Table &table, const FieldGrid &grid, const ExportO
     return test::RunExport(table, grid, setup);
 }
 
-void ExpectSame(const ExportOutcome &sequential, const ExportOutcome &parallel, const std::string &what)
+void ExpectSame(const ExportOutcome& sequential, const ExportOutcome& parallel, const std::string& what)
 {
     test::ExpectSameOutcome(sequential, parallel, what);
 }
 
 // Bounds on the first row of a type: a To of "M" on a text row, of 100 on a number row, of 31.12.1995 on a
 // date row, each with an empty From that takes the default; rows of other types are left alone.
-void BoundFirstRows(FieldGrid &grid)
+void BoundFirstRows(FieldGrid& grid)
 {
     bool text = false, number = false, date = false;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        const std::string &type = grid.Cell(GridColumn::Type, r);
+        const std::string& type = grid.Cell(GridColumn::Type, r);
         if (type == "A" && !text) {
             grid.SetCell(GridColumn::To, r, "M");
             text = true;
@@ -71,7 +71,7 @@ void BoundFirstRows(FieldGrid &grid)
 // Compares the sequential writer with workers over blocks of 1, 2 and 3 records in both layouts, with
 // and without field names, with the grid's own sizes and with every string cut to 3 characters; then in
 // every index order the table offers, with and without bounds.
-void CompareOnTable(data::Table &table, const std::string &name)
+void CompareOnTable(data::Table& table, const std::string& name)
 {
     for (bool cut : {false, true}) {
         FieldGrid grid;
@@ -106,10 +106,10 @@ void CompareOnTable(data::Table &table, const std::string &name)
     }
     std::vector<std::string> orders{""};
     table.GetIndexNames(orders);
-    for (const std::string &index : orders) {
+    for (const std::string& index : orders) {
         try {
             table.SetIndexName(index);
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
             continue; // an index the engine cannot order by has tests of its own
         }
         for (bool bounds : {false, true}) {
@@ -141,7 +141,7 @@ void CompareOnTable(data::Table &table, const std::string &name)
 
 TEST(ParallelExport, FixtureTablesGiveTheWritersBytes)
 {
-    for (const char *fixture :
+    for (const char* fixture :
          {"paradox/types.db", "paradox/keyed.db", "paradox/cp850.db", "paradox/reordered.db",
           "paradox/empty.db", "dbase/db3memo.dbf", "dbase/db4blk.dbf", "dbase/fox850.dbf", "dbase/level7.dbf",
           "dbase/nocp.dbf", "dbase/vfp1252.dbf", "dbase/NDXTAB.DBF"}) {
@@ -217,18 +217,18 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
     struct Bound
     {
         int row; // 1 NR, 2 NAME, 3 QTY, 4 GRP, 5 DAY
-        const char *from;
-        const char *to;
+        const char* from;
+        const char* to;
     };
     struct Case
     {
-        const char *name;
+        const char* name;
         std::vector<Bound> bounds;
-        int failRecord = -1;  // reading this record raises
-        int32_t cancelAt = 0; // Cancel seen at this record
-        const char *index = ""; // BYNAME (descending), BYNR, BYGRP
-        bool range = false;   // BYNR from 10 to 29
-        bool master = false;  // BYGRP restricted to a master's GRP 1
+        int failRecord = -1;    // reading this record raises
+        int32_t cancelAt = 0;   // Cancel seen at this record
+        const char* index = ""; // BYNAME (descending), BYNR, BYGRP
+        bool range = false;     // BYNR from 10 to 29
+        bool master = false;    // BYGRP restricted to a master's GRP 1
         ExportStatus status = ExportStatus::Finished;
     };
     const Case cases[] = {
@@ -246,7 +246,14 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
         {"bad To met at record 6", {{1, "5", "abc"}}, -1, 0, "", false, false, ExportStatus::Failed},
         {"bad From met at the first record", {{1, "abc", ""}}, -1, 0, "", false, false, ExportStatus::Failed},
         // The second row's defaults and its error come only at the records that pass the first.
-        {"second row met late", {{1, "30", "35"}, {3, "", "abc"}}, -1, 0, "", false, false, ExportStatus::Failed},
+        {"second row met late",
+         {{1, "30", "35"}, {3, "", "abc"}},
+         -1,
+         0,
+         "",
+         false,
+         false,
+         ExportStatus::Failed},
         {"second row defaults late", {{1, "30", "35"}, {4, "", "1"}}},
         {"read error in a tested record", {{1, "5", "30"}}, 13, 0, "", false, false, ExportStatus::Failed},
         {"read error in a skipped one", {{1, "20", "30"}}, 13, 0, "", false, false, ExportStatus::Failed},
@@ -260,7 +267,7 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
     };
     struct Layout
     {
-        const char *name;
+        const char* name;
         ExportLayout layout;
         MigrationFormat format;
     };
@@ -268,8 +275,8 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
                               {" lines", ExportLayout::Lines, MigrationFormat::Csv},
                               {" csv", ExportLayout::Migration, MigrationFormat::Csv},
                               {" sql", ExportLayout::Migration, MigrationFormat::Sql}};
-    for (const Case &c : cases) {
-        for (const Layout &l : layouts) {
+    for (const Case& c : cases) {
+        for (const Layout& l : layouts) {
             const ExportLayout layout = l.layout;
             const std::string what = std::string(c.name) + l.name;
             auto source = NumberedRecords(40);
@@ -292,7 +299,7 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
             FieldGrid grid;
             grid.LoadFromTable(table);
             MarkAll(grid);
-            for (const Bound &b : c.bounds) {
+            for (const Bound& b : c.bounds) {
                 grid.SetCell(GridColumn::From, b.row, b.from);
                 grid.SetCell(GridColumn::To, b.row, b.to);
             }
@@ -301,14 +308,14 @@ TEST(ParallelExport, ErrorsCancelBoundsAndOrdersMatchTheWriter)
             setup.options.migration.format = l.format;
             setup.cancelAt = c.cancelAt;
             if (c.range) {
-                setup.applyRange = [](data::Table &t) {
+                setup.applyRange = [](data::Table& t) {
                     t.SetRangeStart();
                     t.FieldByName("NR").SetAsInteger(10);
                     t.SetRangeEnd();
                     t.FieldByName("NR").SetAsInteger(29);
                     t.ApplyRange();
                 };
-                setup.cancelRange = [](data::Table &t) { t.CancelRange(); };
+                setup.cancelRange = [](data::Table& t) { t.CancelRange(); };
             }
             const ExportOutcome sequential = test::RunExport(table, grid, setup);
             setup.threads = 4;
@@ -341,7 +348,8 @@ std::unique_ptr<CloningSource> LongRecords(int count)
     auto source = std::make_unique<CloningSource>();
     source->AddField("NR", data::FieldKind::Integer).AddField("NAME", data::FieldKind::String, 255);
     for (int i = 0; i < count; ++i)
-        source->AddRecord({test::Int(i), test::Text(std::string(40 + i % 50, static_cast<char>('a' + i % 26)))});
+        source->AddRecord(
+            {test::Int(i), test::Text(std::string(40 + i % 50, static_cast<char>('a' + i % 26)))});
     return source;
 }
 
@@ -350,7 +358,7 @@ TEST(ParallelExport, PiecesWrittenInPlaceEndTheRunAsTheWriterDoes)
     const int count = 60000;
     struct Case
     {
-        const char *name;
+        const char* name;
         int failRecord;
         int32_t cancelAt;
         ExportStatus status;
@@ -358,7 +366,7 @@ TEST(ParallelExport, PiecesWrittenInPlaceEndTheRunAsTheWriterDoes)
     const Case cases[] = {{"whole", -1, 0, ExportStatus::Finished},
                           {"read error late", 50001, 0, ExportStatus::Failed},
                           {"cancel late", -1, 45678, ExportStatus::Canceled}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         for (ExportLayout layout : {ExportLayout::Columns, ExportLayout::Lines}) {
             const std::string what = std::string(c.name) + (layout == ExportLayout::Lines ? " lines" : "");
             auto source = LongRecords(count);
@@ -431,9 +439,10 @@ TEST(ParallelExport, WriteRefusedWhilePiecesAreWrittenInPlaceFailsTheRun)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result.status, ExportStatus::Failed);
-    EXPECT_EQ(messages.Errors(), std::vector<std::string>{std::string(kExportErrors) + "\n" +
-                                                          platform::messages::CannotWriteTo(options.destination) +
-                                                          ": " + std::strerror(EFBIG)});
+    EXPECT_EQ(messages.Errors(),
+              std::vector<std::string>{std::string(kExportErrors) + "\n" +
+                                       platform::messages::CannotWriteTo(options.destination) + ": " +
+                                       std::strerror(EFBIG)});
     EXPECT_GT(result.recordsFromWorkers, 0);
     const std::string written = test::ReadFileBytes(options.destination);
     EXPECT_EQ(written.size(), limit);
@@ -490,7 +499,7 @@ TEST(ParallelExport, GeneratedTablesGiveTheWritersBytes)
     if (std::system(compile.c_str()) == 0 &&
         std::system(("'" + (dir / "gen_px").string() + "' 100000 '" + px + "' >/dev/null 2>&1").c_str()) == 0)
         tables.push_back(px);
-    for (const char *memo : {"", " --memo"}) {
+    for (const char* memo : {"", " --memo"}) {
         const std::string dbf = (dir / (std::string(*memo ? "MEM" : "GEN") + ".DBF")).string();
         const std::string make = "/usr/bin/python3 '" + (gen / "gen_dbf.py").string() + "' 100000 '" + dbf +
                                  "'" + memo + " >/dev/null 2>&1";
@@ -499,7 +508,7 @@ TEST(ParallelExport, GeneratedTablesGiveTheWritersBytes)
     }
     if (tables.empty())
         GTEST_SKIP() << "the generators could not be run (cc, pxlib or python3 missing)";
-    for (const std::string &path : tables) {
+    for (const std::string& path : tables) {
         data::Table table;
         table.SetTableName(path);
         table.Open();

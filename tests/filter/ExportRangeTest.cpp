@@ -1,9 +1,9 @@
 #include "filter/ExportRange.h"
-#include "filter/KeyValues.h"
-#include "filter/RangeEntries.h"
 
 #include "data/Field.h"
 #include "data/Table.h"
+#include "filter/KeyValues.h"
+#include "filter/RangeEntries.h"
 #include "platform/CodePage.h"
 #include "platform/Collation.h"
 #include "platform/Convert.h"
@@ -40,12 +40,12 @@ constexpr int kNull = std::numeric_limits<int>::min();
 // Keys chosen to sit on both sides of every bound used below: negatives, empty texts and empty numbers and
 // dates, accented initials and lower case, and repeated first keys for the two-field indexes.
 const Row kRows[] = {
-    {"Meyer", 5, 2005, 6, 15},   {"abend", -3, 1999, 12, 31}, {"Zebra", 12, 2010, 12, 31},
-    {"Überweg", 7, 2000, 1, 1},  {"Bauer", 0, 2011, 1, 1},    {"", 3, 2005, 6, 15},
-    {"Meyer", -2147483647, 1, 1, 1}, {"Bauer", 9, 2999, 12, 31}, {"Müller", 3, 2005, 6, 15},
-    {"ärger", 65534, 1970, 1, 1}, {"Meyer", 7, 2000, 1, 1},   {"123", 2147483647, 2020, 2, 29},
-    {"Cäsar", 4, 2004, 4, 4},    {"Bauer", -1, 2000, 1, 1},   {"zz", 5, 1999, 12, 31},
-    {"Meyer", kNull, 2005, 6, 15}, {"Quast", 3, 0, 0, 0},   {"Bauer", kNull, 0, 0, 0},
+    {"Meyer", 5, 2005, 6, 15},       {"abend", -3, 1999, 12, 31}, {"Zebra", 12, 2010, 12, 31},
+    {"Überweg", 7, 2000, 1, 1},      {"Bauer", 0, 2011, 1, 1},    {"", 3, 2005, 6, 15},
+    {"Meyer", -2147483647, 1, 1, 1}, {"Bauer", 9, 2999, 12, 31},  {"Müller", 3, 2005, 6, 15},
+    {"ärger", 65534, 1970, 1, 1},    {"Meyer", 7, 2000, 1, 1},    {"123", 2147483647, 2020, 2, 29},
+    {"Cäsar", 4, 2004, 4, 4},        {"Bauer", -1, 2000, 1, 1},   {"zz", 5, 1999, 12, 31},
+    {"Meyer", kNull, 2005, 6, 15},   {"Quast", 3, 0, 0, 0},       {"Bauer", kNull, 0, 0, 0},
 };
 
 enum class Kind
@@ -112,7 +112,8 @@ public:
     // A bound part: nullopt is open (before or after everything in index order).
     using Bound = std::vector<std::optional<std::string>>;
 
-    std::vector<int> Expected(data::Table& table, const IndexShape& shape, const Bound& start, const Bound& end)
+    std::vector<int> Expected(data::Table& table, const IndexShape& shape, const Bound& start,
+                              const Bound& end)
     {
         std::vector<int> ids;
         table.SetIndexName(shape.name);
@@ -141,7 +142,9 @@ private:
             const std::string& text = *bound[p];
             int c = 0;
             switch (shape.kinds[p]) {
-            case Kind::Name: c = CompareText(table.FieldByName("Name").AsString(), text); break;
+            case Kind::Name:
+                c = CompareText(table.FieldByName("Name").AsString(), text);
+                break;
             case Kind::Num: {
                 // An empty key comes before every value.
                 const data::Field& f = table.FieldByName("Num");
@@ -241,7 +244,8 @@ TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
     test::TempDir dir;
     for (const RangeCase& c : kCases) {
         const IndexShape& shape = Shape(c.index);
-        SCOPED_TRACE(std::string(c.index) + " [" + c.von1 + "|" + c.von2 + "] .. [" + c.bis1 + "|" + c.bis2 + "]");
+        SCOPED_TRACE(std::string(c.index) + " [" + c.von1 + "|" + c.von2 + "] .. [" + c.bis1 + "|" + c.bis2 +
+                     "]");
         table.SetIndexName(c.index);
         table.First();
 
@@ -278,8 +282,8 @@ TEST_P(ExportRangeBySortOrder, ExportHoldsExactlyTheRecordsOfTheRange)
         ApplyExportRange(table, stored);
         const std::vector<int> got = RecordsInRange(table);
         table.CancelRange();
-        const auto expected = oracle.Expected(table, shape, BoundOf(c.von1, c.von2, shape),
-                                              BoundOf(c.bis1, c.bis2, shape));
+        const auto expected =
+            oracle.Expected(table, shape, BoundOf(c.von1, c.von2, shape), BoundOf(c.bis1, c.bis2, shape));
         EXPECT_EQ(dialog, expected);
         EXPECT_EQ(got, expected);
     }
@@ -535,7 +539,8 @@ TEST(ExportRange, DialogEntriesOnAComputedKey)
         const char* bis;
         std::vector<std::string> names;
     };
-    const Case cases[] = {{"B", "BOB", {"  bob", "Bob"}}, {"BOC", "", {"carl"}}, {"", "ALICE", {"", "Alice"}}};
+    const Case cases[] = {
+        {"B", "BOB", {"  bob", "Bob"}}, {"BOC", "", {"carl"}}, {"", "ALICE", {"", "Alice"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.von) + " .. " + c.bis);
         RangeEntries entries;

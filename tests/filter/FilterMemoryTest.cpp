@@ -1,6 +1,6 @@
-#include "filter/FilterFile.h"
 #include "filter/FilterMemory.h"
 
+#include "filter/FilterFile.h"
 #include "platform/Error.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
@@ -99,7 +99,8 @@ TEST_F(FilterMemory, UnknownKeyGivesEmptyTextAndLeavesFileAlone)
 
 TEST_F(FilterMemory, LongTextsAreCutTo255BytesAtACharacterBoundary)
 {
-    // 254 ASCII bytes then "ä" (2 bytes) would end at byte 256: the cut keeps 254 bytes, not half a character.
+    // 254 ASCII bytes then "ä" (2 bytes) would end at byte 256: the cut keeps 254 bytes, not half a
+    // character.
     const std::string value = std::string(254, 'v') + "ä" + "tail";
     const std::string key = std::string(300, 'k');
     Save(key, value);
@@ -124,7 +125,8 @@ TEST_F(FilterMemory, OlderWindows1252RecordsAreReadAndFoundAsSuch)
 {
     fs::create_directories(FilePath().parent_path());
     // "Müller" and "Straße" in Windows-1252.
-    WriteFileBytes(FilePath(), Record("T;C;M\xFCller", "Stra\xDF" "e;;;"));
+    WriteFileBytes(FilePath(), Record("T;C;M\xFCller", "Stra\xDF"
+                                                       "e;;;"));
     EXPECT_EQ(Load("T;C;Müller"), "Straße;;;");
     Save("T;C;Müller", "neu");
     EXPECT_EQ(FileBytes(), Record("T;C;Müller", "neu"));
@@ -154,7 +156,8 @@ TEST_F(FilterMemory, DirectoryThatCannotBeCreatedIsReportedOnceAndNothingIsStore
     EXPECT_EQ(Load("k"), "");
     const auto errors = m_messages.Errors();
     ASSERT_EQ(errors.size(), 2u); // one per call, for the first level that fails
-    EXPECT_EQ(errors[0], "Fehler beim Erstellen des Benutzerveichnisses: " + (m_dir.Path() / "USER").string());
+    EXPECT_EQ(errors[0],
+              "Fehler beim Erstellen des Benutzerveichnisses: " + (m_dir.Path() / "USER").string());
     EXPECT_EQ(ReadFileBytes(m_dir.Path() / "USER"), "x");
 }
 

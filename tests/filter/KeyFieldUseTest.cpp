@@ -18,7 +18,7 @@ namespace {
 
 // Order lines: KUNDNR, DATUM, NOTIZ; the index "kundnr" (named in lower case) and KUNDDAT over KUNDNR;DATUM,
 // which is the active one.
-void OpenLines(data::Table &table)
+void OpenLines(data::Table& table)
 {
     auto lines = std::make_unique<test::MemoryTableSource>();
     lines->AddField("KUNDNR", FieldKind::Integer)
@@ -43,30 +43,30 @@ TEST(IsUsableKeyField, LeavesOutHiddenFieldsAndIndexNamedMasterFields)
 
     const struct
     {
-        const char *what;
-        bool linked;             // the table has a master source
-        const char *masterFields;
-        const char *field;
+        const char* what;
+        bool linked; // the table has a master source
+        const char* masterFields;
+        const char* field;
         bool hidden;
         bool usable;
     } cases[] = {
         {"a plain key field", false, "", "KUNDNR", false, true},
         {"a hidden field", false, "", "NOTIZ", true, false},
-        {"a detail's field that names an index and is one of the master fields", true, "KUNDNR", "KUNDNR", false,
-         false},
+        {"a detail's field that names an index and is one of the master fields", true, "KUNDNR", "KUNDNR",
+         false, false},
         {"a detail's own key field", true, "KUNDNR", "DATUM", false, true},
         {"the same compared without regard to case, also without a master source", false, "Kundnr", "KUNDNR",
          false, false},
         {"a master field that names no index", false, "DATUM", "DATUM", false, true},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         data::Table table;
         OpenLines(table);
         table.SetMasterFields(c.masterFields);
         if (c.linked)
             table.SetMasterSource(&masterSource);
-        data::Field &field = table.FieldByName(c.field);
+        data::Field& field = table.FieldByName(c.field);
         field.SetVisible(!c.hidden);
         EXPECT_EQ(filter::IsUsableKeyField(table, field), c.usable);
     }

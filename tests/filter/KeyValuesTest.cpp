@@ -27,9 +27,9 @@ struct Column
 };
 
 const Column kColumns[] = {
-    {"S", FieldKind::String},   {"I", FieldKind::Integer}, {"SI", FieldKind::SmallInt},
-    {"W", FieldKind::Word},     {"F", FieldKind::Float},   {"C", FieldKind::Currency},
-    {"B", FieldKind::Boolean},  {"D", FieldKind::Date},    {"T", FieldKind::Time},
+    {"S", FieldKind::String},    {"I", FieldKind::Integer}, {"SI", FieldKind::SmallInt},
+    {"W", FieldKind::Word},      {"F", FieldKind::Float},   {"C", FieldKind::Currency},
+    {"B", FieldKind::Boolean},   {"D", FieldKind::Date},    {"T", FieldKind::Time},
     {"DT", FieldKind::DateTime}, {"M", FieldKind::Memo},
 };
 
@@ -114,15 +114,21 @@ void ExpectValue(const Value& actual, const Value& expected, const std::string& 
     ASSERT_EQ(actual.type, expected.type);
     switch (expected.type) {
     case ValueType::Integer:
-    case ValueType::Boolean: EXPECT_EQ(actual.integer, expected.integer); break;
-    case ValueType::Float: EXPECT_DOUBLE_EQ(actual.real, expected.real); break;
+    case ValueType::Boolean:
+        EXPECT_EQ(actual.integer, expected.integer);
+        break;
+    case ValueType::Float:
+        EXPECT_DOUBLE_EQ(actual.real, expected.real);
+        break;
     case ValueType::Date:
     case ValueType::Time:
     case ValueType::DateTime:
         EXPECT_EQ(actual.dateTime.day, expected.dateTime.day);
         EXPECT_EQ(actual.dateTime.ms, expected.dateTime.ms);
         break;
-    default: EXPECT_EQ(actual.text, expected.text); break;
+    default:
+        EXPECT_EQ(actual.text, expected.text);
+        break;
     }
 }
 

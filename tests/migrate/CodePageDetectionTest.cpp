@@ -16,8 +16,8 @@ namespace {
 struct DetectCase
 {
     const char* file;
-    int codePage;          // what the header-less table must be read in
-    int alsoRight;         // a code page that reads the same letters (0: none)
+    int codePage;  // what the header-less table must be read in
+    int alsoRight; // a code page that reads the same letters (0: none)
     CodePageSource source;
     const char* firstName; // the first record's NAME as the writer stored it
 };
@@ -97,7 +97,8 @@ TEST(CodePageDetection, SampleHoldsTheStoredBytesOfNamesTextsAndMemos)
     while (start < sample.size()) {
         const size_t end = sample.find('\n', start);
         const std::string piece = sample.substr(start, end - start);
-        EXPECT_TRUE(table.find(piece) != std::string::npos || memos.find(piece) != std::string::npos) << piece;
+        EXPECT_TRUE(table.find(piece) != std::string::npos || memos.find(piece) != std::string::npos)
+            << piece;
         start = end + 1;
     }
 }
@@ -112,12 +113,18 @@ TEST(CodePageDetection, PlausibilityRejectsControlsOtherScriptsAndAccentSoup)
     const Row rows[] = {
         {"Müller, Bäckerei in Köln", true},
         {"Съешь же ещё этих мягких булок", true},
-        {"Caf\xE2\x80\x9A" "s und Th\xE2\x80\x9A" "e", false},       // 850's é read in 1252: a low quote in words
-        {"\xC3\x85\xC3\x89\xC3\xA6\xC3\x86 \xC3\xB4\xC3\xB6", false}, // Cyrillic read in 850: words of accents
-        {"abc\x01" "def", false},                                    // a control character
-        {"text \xEF\xBF\xBD here", false},                           // a byte the code page does not define
-        {"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box", false},         // box drawing
-        {"Zürich Москва Αθήνα", false},                              // three scripts at once
+        {"Caf\xE2\x80\x9A"
+         "s und Th\xE2\x80\x9A"
+         "e",
+         false}, // 850's é read in 1252: a low quote in words
+        {"\xC3\x85\xC3\x89\xC3\xA6\xC3\x86 \xC3\xB4\xC3\xB6",
+         false}, // Cyrillic read in 850: words of accents
+        {"abc\x01"
+         "def",
+         false},                                             // a control character
+        {"text \xEF\xBF\xBD here", false},                   // a byte the code page does not define
+        {"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box", false}, // box drawing
+        {"Zürich Москва Αθήνα", false},                      // three scripts at once
     };
     for (const Row& row : rows) {
         size_t evidence = 0;

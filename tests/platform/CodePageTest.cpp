@@ -34,7 +34,10 @@ TEST(CodePage, DecodesKnownBytes)
         {850, "\xD5", "ı"},
         {850, "\x8E\x99", "ÄÖ"},
         {1252, "\x80", "€"},
-        {1252, "Gr\xFC\xDF" "e", "Grüße"},
+        {1252,
+         "Gr\xFC\xDF"
+         "e",
+         "Grüße"},
         {1252, "\x81", "\xEF\xBF\xBD"},
         {866, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
         {1251, "\xCF\xF0\xE8", "При"},
@@ -49,7 +52,11 @@ TEST(CodePage, DecodesKnownBytes)
         {932, "\x82\xA0\xB1", "あｱ"},
         {949, "\xB0\xA1", "가"},
         {936, "\xC4", "\xEF\xBF\xBD"},
-        {936, "\xC4" "1", "\xEF\xBF\xBD" "1"},
+        {936,
+         "\xC4"
+         "1",
+         "\xEF\xBF\xBD"
+         "1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decode(c.page, c.bytes), c.utf8) << c.page << " " << c.utf8;
@@ -80,7 +87,7 @@ TEST(CodePage, MixedTextsDecodeAsTheirBytesDoOneByOne)
                     seed = seed * 1103515245u + 12345u;
                     // Mostly ASCII letters, now and then a byte of the upper half.
                     const auto b = static_cast<char>((seed >> 16) % 5 == 0 ? 0x80 + (seed >> 8) % 128
-                                                                            : 'a' + (seed >> 8) % 26);
+                                                                           : 'a' + (seed >> 8) % 26);
                     bytes += b;
                     expected += page.ToUtf8(std::string(1, b));
                 }
@@ -115,7 +122,9 @@ TEST(CodePage, Utf8IsCopiedAndEveryBrokenByteReplaced)
         std::string utf8;
     };
     const Case cases[] = {
-        {"two, three and four bytes", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+        {"two, three and four bytes",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
          "Grüße € 😀"},
         {"NUL and controls stay", std::string("a\0\x01", 3), std::string("a\0\x01", 3)},
         {"stray continuation byte", "a\x80z", "a" + bad + "z"},
@@ -144,9 +153,15 @@ TEST(CodePage, Utf8TextsStayWithinTheirRoom)
     const CodePage& page = *CodePage::Find(CodePage::kUtf8);
     const std::string bad = "\xEF\xBF\xBD";
     // None of these ends in a lead byte, so no two neighbours make a sequence of their own.
-    const std::vector<std::pair<std::string, std::string>> pieces = {
-        {"a", "a"}, {"Z", "Z"}, {"\xC3\xA9", "é"}, {"\xE2\x82\xAC", "€"}, {"\xF0\x9F\x98\x80", "😀"},
-        {"\x80", bad}, {"\xFF", bad}, {"\xC0\xAF", bad + bad}, {"\xED\xA0\x80", bad + bad + bad}};
+    const std::vector<std::pair<std::string, std::string>> pieces = {{"a", "a"},
+                                                                     {"Z", "Z"},
+                                                                     {"\xC3\xA9", "é"},
+                                                                     {"\xE2\x82\xAC", "€"},
+                                                                     {"\xF0\x9F\x98\x80", "😀"},
+                                                                     {"\x80", bad},
+                                                                     {"\xFF", bad},
+                                                                     {"\xC0\xAF", bad + bad},
+                                                                     {"\xED\xA0\x80", bad + bad + bad}};
     uint32_t seed = 4711;
     for (size_t length = 0; length <= 40; ++length) {
         for (int round = 0; round < 20; ++round) {
@@ -189,7 +204,9 @@ TEST(CodePage, FromUtf8RoundTrip)
         {850, "Åı", "\x8F\xD5"},
         {1252, "€uro", "\x80uro"},
         {866, "Привет", "\x8F\xE0\xA8\xA2\xA5\xE2"},
-        {936, "你好a", "\xC4\xE3\xBA\xC3" "a"},
+        {936, "你好a",
+         "\xC4\xE3\xBA\xC3"
+         "a"},
         {932, "あｱ", "\x82\xA0\xB1"},
         {437, "Ω€", "\xEA?"},
         {1252, "\xFF", "?"},
@@ -202,8 +219,8 @@ TEST(CodePage, FromUtf8RoundTrip)
         EXPECT_EQ(page->FromUtf8(c.utf8), c.bytes) << c.page << " " << c.utf8;
     }
     // Every defined byte of every single-byte page comes back as itself.
-    for (int number : {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874, 1250, 1251,
-                       1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 1051}) {
+    for (int number : {437, 737, 775,  850,  852,  855,  857,  860,  861,  862,  863,  864,   865, 866,
+                       869, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 1051}) {
         const CodePage* page = CodePage::Find(number);
         ASSERT_NE(page, nullptr) << number;
         for (int b = 1; b < 256; ++b) {

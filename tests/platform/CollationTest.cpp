@@ -26,26 +26,26 @@ TEST(Collation, InternationalOrder)
         const char* b;
     };
     const Case cases[] = {
-        {" ", "0"},             // blanks and punctuation before digits
+        {" ", "0"}, // blanks and punctuation before digits
         {"-", "9"},
-        {"9", "A"},             // digits before letters
-        {"a", "B"},             // letters by base letter, not by code
+        {"9", "A"}, // digits before letters
+        {"a", "B"}, // letters by base letter, not by code
         {"A", "b"},
-        {"a", "A"},             // then lower before upper
-        {"a", "ä"},             // the plain letter before its accented forms
-        {"A", "ä"},             // accents decide before case
-        {"Äpfel", "Apfelz"},    // base letters decide before accents
+        {"a", "A"},          // then lower before upper
+        {"a", "ä"},          // the plain letter before its accented forms
+        {"A", "ä"},          // accents decide before case
+        {"Äpfel", "Apfelz"}, // base letters decide before accents
         {"Mueller", "Müller"},
         {"Müller", "Mullerei"},
-        {"ss", "ß"},            // ß counts as ss, then as its own accent
+        {"ss", "ß"}, // ß counts as ss, then as its own accent
         {"ß", "st"},
-        {"Ähre", "Zebra"},      // Ä is an A, not a letter after z
+        {"Ähre", "Zebra"}, // Ä is an A, not a letter after z
         {"Ähre", "Ahrens"},
         {"é", "f"},
-        {"ab", "abc"},          // shorter first
+        {"ab", "abc"}, // shorter first
         {"", " "},
-        {"z", "Ω"},             // other scripts after Latin letters
-        {"а", "Б"},             // Cyrillic by letter, case folded
+        {"z", "Ω"}, // other scripts after Latin letters
+        {"а", "Б"}, // Cyrillic by letter, case folded
     };
     for (const Case& c : cases) {
         EXPECT_LT(CompareInternational(c.a, c.b, false), 0) << c.a << " < " << c.b;
@@ -57,7 +57,8 @@ TEST(Collation, InternationalOrder)
 TEST(Collation, CaseInsensitiveTiesOnlyOnCase)
 {
     EXPECT_EQ(CompareInternational("MÜLLER", "müller", true), 0);
-    EXPECT_EQ(CompareInternational("Straße", "STRASSE", true), CompareInternational("straße", "strasse", true));
+    EXPECT_EQ(CompareInternational("Straße", "STRASSE", true),
+              CompareInternational("straße", "strasse", true));
     EXPECT_LT(CompareInternational("MULLER", "müller", true), 0);
     EXPECT_LT(CompareInternational("Apfel", "apfelbaum", true), 0);
     EXPECT_NE(CompareInternational("a", "A", false), 0);
@@ -69,11 +70,49 @@ TEST(Collation, CaseInsensitiveTiesOnlyOnCase)
 TEST(Collation, InternationalPrefixAgreesWithTheOrder)
 {
     const std::vector<std::string> texts = {
-        "", " ", "-", "0", "9", "A", "a", "ä", "Ä", "ab", "abc", "Äpfel", "Apfelz", "Mueller", "Müller",
-        "Mullerei", "ss", "ß", "st", "×", "÷", "z", "Ω", "а", "Б", "zΩ", "zΩa", "zz",
-        "Müller, Hans-Jürgen", "Müller, Hans-Jürgen Z", "Müller, Hans-Jürgeo", "Müller, Hans-Jürgen \xff",
-        "Schmidt, Anna", "Schmidt, Anna-Lena", "1234567890123456", "12345678901234567", "0,5", "0.5",
-        "\xC3", "a\xC3", "Æther", "Aether", "Œuvre",
+        "",
+        " ",
+        "-",
+        "0",
+        "9",
+        "A",
+        "a",
+        "ä",
+        "Ä",
+        "ab",
+        "abc",
+        "Äpfel",
+        "Apfelz",
+        "Mueller",
+        "Müller",
+        "Mullerei",
+        "ss",
+        "ß",
+        "st",
+        "×",
+        "÷",
+        "z",
+        "Ω",
+        "а",
+        "Б",
+        "zΩ",
+        "zΩa",
+        "zz",
+        "Müller, Hans-Jürgen",
+        "Müller, Hans-Jürgen Z",
+        "Müller, Hans-Jürgeo",
+        "Müller, Hans-Jürgen \xff",
+        "Schmidt, Anna",
+        "Schmidt, Anna-Lena",
+        "1234567890123456",
+        "12345678901234567",
+        "0,5",
+        "0.5",
+        "\xC3",
+        "a\xC3",
+        "Æther",
+        "Aether",
+        "Œuvre",
     };
     int decided = 0;
     for (const std::string& a : texts) {

@@ -163,20 +163,10 @@ TEST(Convert, FloatReadings)
         double value;
     };
     const Case cases[] = {
-        {"0", true, 0},
-        {" 1,5 ", true, 1.5},
-        {"-0,25", true, -0.25},
-        {",5", true, 0.5},
-        {"3,", true, 3},
-        {"1,5E20", true, 1.5e20},
-        {"1e-3", true, 0.001},
-        {"+2E+2", true, 200},
-        {"1.5", false, 0},
-        {"", false, 0},
-        {",", false, 0},
-        {"1E", false, 0},
-        {"1,5x", false, 0},
-        {"1E999", false, 0},
+        {"0", true, 0},     {" 1,5 ", true, 1.5},     {"-0,25", true, -0.25}, {",5", true, 0.5},
+        {"3,", true, 3},    {"1,5E20", true, 1.5e20}, {"1e-3", true, 0.001},  {"+2E+2", true, 200},
+        {"1.5", false, 0},  {"", false, 0},           {",", false, 0},        {"1E", false, 0},
+        {"1,5x", false, 0}, {"1E999", false, 0},
     };
     for (const Case& c : cases) {
         double value = 0;
@@ -252,10 +242,10 @@ TEST(Convert, DateReadings)
         {"abc", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const std::string message = MessageOf([&] {
-            EXPECT_EQ(TextToDate(c.text, De()), DayNumber(c.year, c.month, c.day)) << c.text;
-        });
-        const std::string expected = c.year == 0 ? "'" + std::string(c.text) + "' ist kein gültiges Datum" : "";
+        const std::string message = MessageOf(
+            [&] { EXPECT_EQ(TextToDate(c.text, De()), DayNumber(c.year, c.month, c.day)) << c.text; });
+        const std::string expected =
+            c.year == 0 ? "'" + std::string(c.text) + "' ist kein gültiges Datum" : "";
         EXPECT_EQ(message, expected) << c.text;
     }
 }

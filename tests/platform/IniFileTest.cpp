@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,13 +58,14 @@ TEST(IniFile, WritesChangeOnlyWhatTheyName)
          "\r\n[TableFields]\r\nFields=-3\r\n"},
         {"section erased whole", kBase, [](IniFile& ini) { ini.EraseSection("settings"); },
          "; settings\r\n[Other]\r\nKey = spaced value \r\n"},
-        {"erasing a missing section leaves the file alone", kBase, [](IniFile& ini) { ini.EraseSection("Nope"); },
-         kBase},
+        {"erasing a missing section leaves the file alone", kBase,
+         [](IniFile& ini) { ini.EraseSection("Nope"); }, kBase},
         {"key deleted", kBase, [](IniFile& ini) { ini.DeleteKey("Settings", "Columns"); },
          "; settings\r\n[Settings]\r\nSourcepath=/data\r\n\r\n[Other]\r\nKey = spaced value \r\n"},
-        {"LF file stays LF", "[A]\nx=1\n", [](IniFile& ini) { ini.WriteString("A", "y", "2"); }, "[A]\nx=1\ny=2\n"},
-        {"value with edge blanks is quoted", nullptr, [](IniFile& ini) { ini.WriteString("S", "Separator", " "); },
-         "[S]\r\nSeparator=\" \"\r\n"},
+        {"LF file stays LF", "[A]\nx=1\n", [](IniFile& ini) { ini.WriteString("A", "y", "2"); },
+         "[A]\nx=1\ny=2\n"},
+        {"value with edge blanks is quoted", nullptr,
+         [](IniFile& ini) { ini.WriteString("S", "Separator", " "); }, "[S]\r\nSeparator=\" \"\r\n"},
         {"long text stored whole", nullptr,
          [](IniFile& ini) { ini.WriteString("S", "K", std::string(300, 'x')); },
          "[S]\r\nK=" + std::string(300, 'x') + "\r\n"},
@@ -122,11 +122,13 @@ TEST(IniFile, Readings)
                          "; Commented=1\n"
                          "Dup=first\n"
                          "Dup=second\n"
-                         "Long=" + std::string(300, 'y') + "\n"
-                         "[settings]\n"
-                         "Later=1\n"
-                         "[Umlaut Ä]\n"
-                         "Ü=1\n");
+                         "Long=" +
+                             std::string(300, 'y') +
+                             "\n"
+                             "[settings]\n"
+                             "Later=1\n"
+                             "[Umlaut Ä]\n"
+                             "Ü=1\n");
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "held" : "read afresh");
         IniFile ini(path.string());
@@ -155,8 +157,8 @@ TEST(IniFile, Readings)
         EXPECT_TRUE(ini.ValueExists("Settings", "PADDED"));
         EXPECT_FALSE(ini.ValueExists("Settings", "Commented"));
         const std::vector<std::string> keys = ini.ReadSection("Settings");
-        const std::vector<std::string> expected = {"Columns", "Hex",  "Lines", "Neg", "Big", "Empty",
-                                                   "Quoted",  "Padded", "Dup", "Dup", "Long"};
+        const std::vector<std::string> expected = {"Columns", "Hex",    "Lines", "Neg", "Big", "Empty",
+                                                   "Quoted",  "Padded", "Dup",   "Dup", "Long"};
         EXPECT_EQ(keys, expected);
         EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Settings", "settings", "Umlaut Ä"}));
     }
@@ -309,7 +311,8 @@ TEST(IniFile, ValueHoldingANulIsRefusedByKeyAndFile)
 {
     TempDir dir;
     const std::string path = (dir / "SET.EXP").string();
-    WriteFileBytes(path, std::string("[Settings]\r\nFileName=/data/T.DB\0\r\nFields=3\0\r\nColumns=1\r\n", 56));
+    WriteFileBytes(path,
+                   std::string("[Settings]\r\nFileName=/data/T.DB\0\r\nFields=3\0\r\nColumns=1\r\n", 56));
     const IniFile ini(path);
     EXPECT_EQ(ini.ReadBool("Settings", "Columns", false), true);
     for (const char* key : {"FileName", "Fields"}) {

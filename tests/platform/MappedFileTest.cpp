@@ -49,9 +49,9 @@ TEST(MappedFile, PagePastTheEndOfAFileCutShortReadsZerosAndIsReported)
     EXPECT_NO_THROW(copy.file.CheckWhole());
     const uint64_t faultsBefore = MappingGuard::FaultCount();
     copy.CutTo(kPage);
-    EXPECT_EQ(copy.At(10), 0xAB);            // still in the file
-    EXPECT_EQ(copy.At(2 * kPage + 10), 0);   // a page past its end: zeros, no signal
-    EXPECT_EQ(copy.At(kPage + 1), 0);        // an earlier page past the end too
+    EXPECT_EQ(copy.At(10), 0xAB);          // still in the file
+    EXPECT_EQ(copy.At(2 * kPage + 10), 0); // a page past its end: zeros, no signal
+    EXPECT_EQ(copy.At(kPage + 1), 0);      // an earlier page past the end too
     EXPECT_GT(MappingGuard::FaultCount(), faultsBefore);
     ExpectCutShortError(copy.file);
 }

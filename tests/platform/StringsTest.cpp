@@ -70,12 +70,18 @@ TEST(Strings, NextCodePointOfWellFormedAndBrokenUtf8)
     };
     const Case cases[] = {
         {"one to four bytes", "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", {'a', 0xE4, 0x20AC, 0x1F600}},
-        {"lone trail byte", "\x80" "b", {0xFFFD, 'b'}},
+        {"lone trail byte",
+         "\x80"
+         "b",
+         {0xFFFD, 'b'}},
         {"overlong two-byte form", "\xC0\xAF", {0xFFFD, 0xFFFD}},
         {"surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
         {"above U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
         {"cut at the end", "x\xE2\x82", {'x', 0xFFFD, 0xFFFD}},
-        {"trail byte missing before ASCII", "\xC3" "z", {0xFFFD, 'z'}},
+        {"trail byte missing before ASCII",
+         "\xC3"
+         "z",
+         {0xFFFD, 'z'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -55,7 +55,8 @@ ExportOutcome RunExport(data::Table& table, const exporting::FieldGrid& grid, co
     const exporting::ExportResult result = run.Run(options);
     // A migration run that fails leaves no file at all.
     std::error_code ec;
-    out.bytes = std::filesystem::exists(options.destination, ec) ? ReadFileBytes(options.destination) : "(no file)";
+    out.bytes =
+        std::filesystem::exists(options.destination, ec) ? ReadFileBytes(options.destination) : "(no file)";
     out.status = result.status;
     out.messages = result.messages;
     out.errorText = result.errorText;
@@ -67,7 +68,8 @@ ExportOutcome RunExport(data::Table& table, const exporting::FieldGrid& grid, co
     return out;
 }
 
-void ExpectSameOutcome(const ExportOutcome& sequential, const ExportOutcome& parallel, const std::string& what)
+void ExpectSameOutcome(const ExportOutcome& sequential, const ExportOutcome& parallel,
+                       const std::string& what)
 {
     EXPECT_EQ(parallel.bytes, sequential.bytes) << what;
     EXPECT_EQ(parallel.status, sequential.status) << what;

@@ -46,7 +46,8 @@ struct ExportSetup
 ExportOutcome RunExport(data::Table& table, const exporting::FieldGrid& grid, const ExportSetup& setup);
 
 // Expects the two runs to have shown the same in every respect (the workers' count aside).
-void ExpectSameOutcome(const ExportOutcome& sequential, const ExportOutcome& parallel, const std::string& what);
+void ExpectSameOutcome(const ExportOutcome& sequential, const ExportOutcome& parallel,
+                       const std::string& what);
 
 // Marks every named row for export.
 void MarkAll(exporting::FieldGrid& grid);

@@ -15,7 +15,7 @@ MemoryTableSource::MemoryTableSource()
     m_info.codePage = 1252;
 }
 
-MemoryTableSource &MemoryTableSource::AddField(const std::string &name, data::FieldKind kind, uint16_t size)
+MemoryTableSource& MemoryTableSource::AddField(const std::string& name, data::FieldKind kind, uint16_t size)
 {
     data::FieldDef def;
     def.name = name;
@@ -26,7 +26,7 @@ MemoryTableSource &MemoryTableSource::AddField(const std::string &name, data::Fi
     return *this;
 }
 
-MemoryTableSource &MemoryTableSource::AddRecord(std::vector<data::Value> values)
+MemoryTableSource& MemoryTableSource::AddRecord(std::vector<data::Value> values)
 {
     values.resize(m_fields.size());
     m_records.push_back({std::move(values), {}});
@@ -34,19 +34,19 @@ MemoryTableSource &MemoryTableSource::AddRecord(std::vector<data::Value> values)
     return *this;
 }
 
-MemoryTableSource &MemoryTableSource::FailRecord(uint32_t n, std::string message)
+MemoryTableSource& MemoryTableSource::FailRecord(uint32_t n, std::string message)
 {
     m_records.at(n).failure = std::move(message);
     return *this;
 }
 
-MemoryTableSource &MemoryTableSource::AddIndex(data::IndexDef def)
+MemoryTableSource& MemoryTableSource::AddIndex(data::IndexDef def)
 {
     m_indexes.push_back(std::move(def));
     return *this;
 }
 
-MemoryTableSource &MemoryTableSource::AddIndex(const std::string &name, const std::string &fieldNames,
+MemoryTableSource& MemoryTableSource::AddIndex(const std::string& name, const std::string& fieldNames,
                                                bool descending, bool caseInsensitive)
 {
     data::IndexDef def;
@@ -74,27 +74,27 @@ MemoryTableSource &MemoryTableSource::AddIndex(const std::string &name, const st
     return AddIndex(std::move(def));
 }
 
-MemoryTableSource &MemoryTableSource::SetSortOrder(data::SortOrder order, int codePage)
+MemoryTableSource& MemoryTableSource::SetSortOrder(data::SortOrder order, int codePage)
 {
     m_info.sortOrder = order;
     m_info.codePage = codePage;
     return *this;
 }
 
-const uint8_t *MemoryTableSource::Record(uint32_t n)
+const uint8_t* MemoryTableSource::Record(uint32_t n)
 {
-    return reinterpret_cast<const uint8_t *>(&m_records.at(n));
+    return reinterpret_cast<const uint8_t*>(&m_records.at(n));
 }
 
-void MemoryTableSource::Read(const uint8_t *record, int field, data::Value &out)
+void MemoryTableSource::Read(const uint8_t* record, int field, data::Value& out)
 {
-    const auto &r = *reinterpret_cast<const StoredRecord *>(record);
+    const auto& r = *reinterpret_cast<const StoredRecord*>(record);
     if (!r.failure.empty())
         throw EngineError(r.failure);
     out = r.values.at(static_cast<size_t>(field));
 }
 
-data::Value Text(const std::string &text)
+data::Value Text(const std::string& text)
 {
     data::Value v;
     v.type = data::ValueType::String;
@@ -134,7 +134,10 @@ data::Value Time(int hour, int minute, int second)
     return v;
 }
 
-data::Value Null() { return {}; }
+data::Value Null()
+{
+    return {};
+}
 
 data::Value Bool(bool value)
 {
@@ -153,12 +156,12 @@ data::Value Stamp(int year, int month, int day, int hour, int minute, int second
     return v;
 }
 
-void OpenMemoryTable(data::Table &table, std::unique_ptr<MemoryTableSource> source)
+void OpenMemoryTable(data::Table& table, std::unique_ptr<MemoryTableSource> source)
 {
     table.OpenSource(std::move(source));
 }
 
-std::vector<uint32_t> StableOrder(data::TableSource &source, const data::IndexDef &def)
+std::vector<uint32_t> StableOrder(data::TableSource& source, const data::IndexDef& def)
 {
     const data::KeyComparator comparator(source.Info(), def);
     const uint32_t count = source.RecordCount();

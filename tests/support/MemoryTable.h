@@ -17,16 +17,16 @@ class MemoryTableSource : public data::TableSource
 public:
     MemoryTableSource();
 
-    MemoryTableSource &AddField(const std::string &name, data::FieldKind kind, uint16_t size = 0);
-    MemoryTableSource &AddRecord(std::vector<data::Value> values);
+    MemoryTableSource& AddField(const std::string& name, data::FieldKind kind, uint16_t size = 0);
+    MemoryTableSource& AddRecord(std::vector<data::Value> values);
     // Reading any field of record n raises an EngineError with this text.
-    MemoryTableSource &FailRecord(uint32_t n, std::string message);
-    MemoryTableSource &AddIndex(data::IndexDef def);
+    MemoryTableSource& FailRecord(uint32_t n, std::string message);
+    MemoryTableSource& AddIndex(data::IndexDef def);
     // An index over the named fields (which must have been added), ";"-separated as the table gives them.
-    MemoryTableSource &AddIndex(const std::string &name, const std::string &fieldNames,
+    MemoryTableSource& AddIndex(const std::string& name, const std::string& fieldNames,
                                 bool descending = false, bool caseInsensitive = false);
     // Clone makes copies, so that the engine reads the table on several threads.
-    MemoryTableSource &SetCloneable(bool cloneable = true)
+    MemoryTableSource& SetCloneable(bool cloneable = true)
     {
         m_cloneable = cloneable;
         return *this;
@@ -36,14 +36,14 @@ public:
         return m_cloneable ? std::make_unique<MemoryTableSource>(*this) : nullptr;
     }
     // How string keys compare; the code page is the one texts are converted to for the binary order.
-    MemoryTableSource &SetSortOrder(data::SortOrder order, int codePage = 1252);
+    MemoryTableSource& SetSortOrder(data::SortOrder order, int codePage = 1252);
 
-    const data::TableInfo &Info() const override { return m_info; }
-    const std::vector<data::FieldDef> &Fields() const override { return m_fields; }
-    const std::vector<data::IndexDef> &Indexes() const override { return m_indexes; }
+    const data::TableInfo& Info() const override { return m_info; }
+    const std::vector<data::FieldDef>& Fields() const override { return m_fields; }
+    const std::vector<data::IndexDef>& Indexes() const override { return m_indexes; }
     uint32_t RecordCount() const override { return static_cast<uint32_t>(m_records.size()); }
-    const uint8_t *Record(uint32_t n) override;
-    void Read(const uint8_t *record, int field, data::Value &out) override;
+    const uint8_t* Record(uint32_t n) override;
+    void Read(const uint8_t* record, int field, data::Value& out) override;
 
 private:
     struct StoredRecord
@@ -59,7 +59,7 @@ private:
 };
 
 // Values for AddRecord.
-data::Value Text(const std::string &text);
+data::Value Text(const std::string& text);
 data::Value Int(int64_t value);
 data::Value Real(double value);
 data::Value Date(int year, int month, int day);
@@ -69,9 +69,9 @@ data::Value Bool(bool value);
 data::Value Stamp(int year, int month, int day, int hour, int minute, int second = 0);
 
 // The records of `source` in the order of `def` as one stable sort by the index's comparison gives it.
-std::vector<uint32_t> StableOrder(data::TableSource &source, const data::IndexDef &def);
+std::vector<uint32_t> StableOrder(data::TableSource& source, const data::IndexDef& def);
 
 // Opens the table over the given records.
-void OpenMemoryTable(data::Table &table, std::unique_ptr<MemoryTableSource> source);
+void OpenMemoryTable(data::Table& table, std::unique_ptr<MemoryTableSource> source);
 
 } // namespace tabwell::test

@@ -27,7 +27,8 @@ std::vector<std::filesystem::path> CorpusTables(const std::filesystem::path& roo
     for (const char* family : {"paradox", "dbase"}) {
         for (const auto& e : std::filesystem::recursive_directory_iterator(root / family)) {
             std::string ext = e.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return std::toupper(c); });
             if (e.is_regular_file() && (ext == ".DB" || ext == ".DBF"))
                 tables.push_back(e.path());
         }

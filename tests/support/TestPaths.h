@@ -14,7 +14,8 @@ inline std::filesystem::path FixturePath(const std::string& relative)
 
 // The shared corpus of real tables beside the checkout; empty when it is absent, so callers can skip.
 std::filesystem::path CorpusDir();
-// Every Paradox (.DB) and dBASE (.DBF) table below the corpus's paradox/ and dbase/ folders, any case, sorted.
+// Every Paradox (.DB) and dBASE (.DBF) table below the corpus's paradox/ and dbase/ folders, any case,
+// sorted.
 std::vector<std::filesystem::path> CorpusTables(const std::filesystem::path& root);
 
 // A fresh empty directory below the system's temporary directory, removed when the object goes.

@@ -7,7 +7,8 @@
 
 namespace tabwell::app {
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent), m_directory(QDir::currentPath()), m_mask("*.*")
+FileListBox::FileListBox(QWidget* parent)
+    : QListWidget(parent), m_directory(QDir::currentPath()), m_mask("*.*")
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -87,9 +88,9 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 void FileListBox::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    const bool choose = (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return ||
-                         key == Qt::Key_Enter) &&
-                        !(event->modifiers() & Qt::ControlModifier);
+    const bool choose =
+        (key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ControlModifier);
     // Space and Enter with nothing selected choose the entry under the cursor, or the first one, as a click
     // does; so a table alone in its folder can be chosen by keyboard too.
     if (choose && ItemIndex() < 0 && count() > 0) {

@@ -26,19 +26,19 @@ namespace {
 
 constexpr size_t kNoCut = std::string::npos;
 
-QString Q(const std::string &text)
+QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
-std::string S(const QString &text)
+std::string S(const QString& text)
 {
     return text.toStdString();
 }
 
 // Checking a radio button clears its partner; clearing one leaves the partner alone, which the exclusive
 // group would refuse, so the group rule is lifted for that moment.
-void SetRadio(QRadioButton *button, bool checked)
+void SetRadio(QRadioButton* button, bool checked)
 {
     if (checked) {
         button->setChecked(true);
@@ -51,17 +51,17 @@ void SetRadio(QRadioButton *button, bool checked)
 
 } // namespace
 
-MainFormPersistence::MainFormPersistence(TMainForm &form, TFFileSelect &fileSelect)
+MainFormPersistence::MainFormPersistence(TMainForm& form, TFFileSelect& fileSelect)
     : m_form(form), m_fileSelect(fileSelect)
 {
 }
 
-void MainFormPersistence::ReadSettings(const std::filesystem::path &configDirectory)
+void MainFormPersistence::ReadSettings(const std::filesystem::path& configDirectory)
 {
     ApplySettings(SettingsFile(configDirectory).Read());
 }
 
-void MainFormPersistence::WriteSettings(const std::filesystem::path &configDirectory)
+void MainFormPersistence::WriteSettings(const std::filesystem::path& configDirectory)
 {
     SettingsFile(configDirectory).Write(Choices());
 }
@@ -92,7 +92,7 @@ void MainFormPersistence::Open1Click()
     ApplyExportSet(file, file.Read(), m_fileSelect.SetName());
 }
 
-void MainFormPersistence::Save1Click(platform::MessageService &messages)
+void MainFormPersistence::Save1Click(platform::MessageService& messages)
 {
     m_fileSelect.PrepareSave(m_form.ExportSetName());
     if (!m_fileSelect.Execute())
@@ -101,7 +101,7 @@ void MainFormPersistence::Save1Click(platform::MessageService &messages)
     m_form.SetExportSetPath(path);
     try {
         ExportSetFile(path).Write(Choices());
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         messages.Error(CanNotSaveMessage(path));
     }
     // Whatever the outcome, the set takes the chosen name.
@@ -136,7 +136,7 @@ ExportChoices MainFormPersistence::Choices() const
     return choices;
 }
 
-void MainFormPersistence::ApplySettings(const ExportChoices &choices)
+void MainFormPersistence::ApplySettings(const ExportChoices& choices)
 {
     ApplySource(choices);
     if (!choices.saveDirectory.empty())
@@ -144,8 +144,8 @@ void MainFormPersistence::ApplySettings(const ExportChoices &choices)
     ApplyLayout(choices);
 }
 
-void MainFormPersistence::ApplyExportSet(const ExportSetFile &file, const ExportChoices &choices,
-                                         const std::string &setName)
+void MainFormPersistence::ApplyExportSet(const ExportSetFile& file, const ExportChoices& choices,
+                                         const std::string& setName)
 {
     m_form.ResetExportSet();
     m_form.EditDescription->setText(Q(choices.description));
@@ -159,7 +159,7 @@ void MainFormPersistence::ApplyExportSet(const ExportSetFile &file, const Export
     m_form.SetExportSetName(setName);
 
     m_form.ClearFieldList();
-    exporting::FieldGrid &grid = m_form.FieldList->Grid();
+    exporting::FieldGrid& grid = m_form.FieldList->Grid();
     for (int r = 1; r <= choices.fieldCount; ++r) {
         if (r >= grid.RowCount())
             grid.SetRowCount(grid.RowCount() + 1);
@@ -181,7 +181,7 @@ void MainFormPersistence::ApplyExportSet(const ExportSetFile &file, const Export
     m_form.SetRangeActive(choices.range.active);
 }
 
-void MainFormPersistence::ApplySource(const ExportChoices &choices)
+void MainFormPersistence::ApplySource(const ExportChoices& choices)
 {
     // An empty directory leaves its list where it is; an empty file name selects nothing.
     if (!choices.sourceDirectory.empty())
@@ -190,7 +190,7 @@ void MainFormPersistence::ApplySource(const ExportChoices &choices)
         SelectSourceFile(choices.sourceFile);
 }
 
-void MainFormPersistence::ApplyLayout(const ExportChoices &choices)
+void MainFormPersistence::ApplyLayout(const ExportChoices& choices)
 {
     SetRadio(m_form.RadioColumns, choices.columns);
     SetRadio(m_form.RadioLines, choices.lines);
@@ -210,7 +210,7 @@ void MainFormPersistence::ApplyLayout(const ExportChoices &choices)
     m_form.CheckFieldnames->setChecked(choices.fieldNames);
 }
 
-void MainFormPersistence::SelectSourceFile(const std::string &path)
+void MainFormPersistence::SelectSourceFile(const std::string& path)
 {
     // The list's directory follows the directory part of the path; a bare name is looked for where it is.
     const QString text = Q(path);

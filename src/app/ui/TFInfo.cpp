@@ -44,7 +44,8 @@ TFInfo::TFInfo(QWidget* parent) : QDialog(parent)
     Button1 = new QPushButton("&OK", this);
     Button1->setObjectName("Button1");
     Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, [this] { platform::GuardedSlot([this] { Button1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { platform::GuardedSlot([this] { Button1Click(); }); });
 
     auto* strip = new QHBoxLayout;
     strip->addStretch();

@@ -8,13 +8,13 @@
 #include "app/ui/TFInfo.h"
 #include "components/ui/TDBSearchBar.h"
 #include "data/ui/TablePasswordPrompt.h"
-#include "migrate/CodePageDetection.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"
 #include "filter/ExportRange.h"
 #include "filter/ui/FilterEnvironment.h"
 #include "filter/ui/UserFilter.h"
+#include "migrate/CodePageDetection.h"
 #include "platform/Error.h"
 #include "platform/MessageService.h"
 #include "platform/Strings.h"
@@ -40,12 +40,11 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
-
-#include <algorithm>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -279,7 +278,8 @@ QWidget* TMainForm::CreateExportPage()
     MigrationEncodingCombo->setToolTip("utf-8, utf-8-bom or a code page number");
     MigrationBlobsCombo = Named(new QComboBox(GroupFormat), "MigrationBlobsCombo");
     MigrationBlobsCombo->addItems({"files", "inline"});
-    MigrationBlobsCombo->setToolTip("binary values as files in a folder beside the output, or base64 in the cell");
+    MigrationBlobsCombo->setToolTip(
+        "binary values as files in a folder beside the output, or base64 in the cell");
     SqlDialectCombo = Named(new QComboBox(GroupFormat), "SqlDialectCombo");
     SqlDialectCombo->addItems({"sqlite", "postgresql"});
     format->addWidget(RadioMigration, 4, 0, 1, 2);
@@ -374,24 +374,32 @@ void TMainForm::ConnectHandlers()
     connect(FileList, &FileListBox::Changed, this, guarded(&TMainForm::FileListChange));
     connect(ExportDirList, &DirectoryListBox::Changed, this, guarded(&TMainForm::ExportDirListChange));
     connect(ExportFileList, &FileListBox::Changed, this, guarded(&TMainForm::ExportFileListChange));
-    connect(MigrationFormatCombo, &QComboBox::currentIndexChanged, this, guarded(&TMainForm::MigrationFormatChange));
+    connect(MigrationFormatCombo, &QComboBox::currentIndexChanged, this,
+            guarded(&TMainForm::MigrationFormatChange));
     // Only the user's changes: picking an entry or typing.
     connect(IndexCombo, &QComboBox::textActivated, this, guarded(&TMainForm::IndexComboChange));
     connect(IndexCombo->lineEdit(), &QLineEdit::textEdited, this, guarded(&TMainForm::IndexComboChange));
     // What the user clicks: the buttons and the menu items.
     const std::pair<QObject*, void (TMainForm::*)()> clicks[] = {
-        {RadioColumns, &TMainForm::RadioColumnsClick},     {RadioLines, &TMainForm::RadioLinesClick},
-        {RadioMigration, &TMainForm::RadioMigrationClick}, {BtnRangeSel, &TMainForm::BtnRangeSelClick},
-        {BtnRangeCancel, &TMainForm::BtnRangeCancelClick}, {BtnStartExport, &TMainForm::BtnStartExportClick},
-        {New1, &TMainForm::New1Click},                     {Open1, &TMainForm::Open1Click},
-        {Save1, &TMainForm::Save1Click},                   {Browse1, &TMainForm::Browse1Click},
-        {Beenden1, &TMainForm::Beenden1Click},             {Info1, &TMainForm::Info1Click},
+        {RadioColumns, &TMainForm::RadioColumnsClick},
+        {RadioLines, &TMainForm::RadioLinesClick},
+        {RadioMigration, &TMainForm::RadioMigrationClick},
+        {BtnRangeSel, &TMainForm::BtnRangeSelClick},
+        {BtnRangeCancel, &TMainForm::BtnRangeCancelClick},
+        {BtnStartExport, &TMainForm::BtnStartExportClick},
+        {New1, &TMainForm::New1Click},
+        {Open1, &TMainForm::Open1Click},
+        {Save1, &TMainForm::Save1Click},
+        {Browse1, &TMainForm::Browse1Click},
+        {Beenden1, &TMainForm::Beenden1Click},
+        {Info1, &TMainForm::Info1Click},
     };
     for (const auto& [sender, handler] : clicks) {
         if (auto* item = qobject_cast<QAction*>(sender))
             connect(item, &QAction::triggered, this, guarded(handler));
         else
-            connect(qobject_cast<QAbstractButton*>(sender), &QAbstractButton::clicked, this, guarded(handler));
+            connect(qobject_cast<QAbstractButton*>(sender), &QAbstractButton::clicked, this,
+                    guarded(handler));
     }
 }
 
@@ -426,7 +434,8 @@ void TMainForm::Browse1Click()
     if (!TExport.Active())
         return;
     QDir().mkpath(m_userDirs.dataDir);
-    auto* browse = new TBrowseForm(TExport, components::ui::TDBSearchBar::ListIniFileName().toStdString(), this);
+    auto* browse =
+        new TBrowseForm(TExport, components::ui::TDBSearchBar::ListIniFileName().toStdString(), this);
     browse->show();
 }
 
@@ -517,8 +526,8 @@ void TMainForm::FileListChange()
     const QString name = FileList->SelectedName();
     if (FileList->count() == 0 || name.isEmpty())
         return;
-    const std::string path = platform::AddPathSeparator(DirList->Directory().toStdString(), kNoCut) +
-                             name.toStdString();
+    const std::string path =
+        platform::AddPathSeparator(DirList->Directory().toStdString(), kNoCut) + name.toStdString();
     LoadSourceTable(path);
 }
 
@@ -646,9 +655,12 @@ void TMainForm::SetMigrationChoice(const std::optional<exporting::MigrationOptio
     RadioMigration->setChecked(true);
     MigrationFormatCombo->setCurrentIndex(static_cast<int>(choice->format));
     MigrationSeparatorCombo->setCurrentText(QString::fromStdString(choice->separator));
-    MigrationEncodingCombo->setCurrentText(QString::fromStdString(exporting::MigrationEncodingName(choice->encoding)));
-    MigrationBlobsCombo->setCurrentText(QString::fromStdString(std::string(exporting::BlobPlacementName(choice->blobs))));
-    SqlDialectCombo->setCurrentText(QString::fromStdString(std::string(exporting::SqlDialectName(choice->dialect))));
+    MigrationEncodingCombo->setCurrentText(
+        QString::fromStdString(exporting::MigrationEncodingName(choice->encoding)));
+    MigrationBlobsCombo->setCurrentText(
+        QString::fromStdString(std::string(exporting::BlobPlacementName(choice->blobs))));
+    SqlDialectCombo->setCurrentText(
+        QString::fromStdString(std::string(exporting::SqlDialectName(choice->dialect))));
     UpdateFormatControls();
 }
 
@@ -683,7 +695,8 @@ void TMainForm::ExportFileListChange()
     if (ExportFileList->count() == 0 || name.isEmpty())
         return;
     EditDestination->setText(
-        QString::fromStdString(platform::AddPathSeparator(ExportDirList->Directory().toStdString(), kNoCut)) + name);
+        QString::fromStdString(platform::AddPathSeparator(ExportDirList->Directory().toStdString(), kNoCut)) +
+        name);
 }
 
 void TMainForm::SetRangeActive(bool value)

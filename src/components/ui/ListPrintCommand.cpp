@@ -28,18 +28,18 @@ public:
 class CommandHost : public ListPrintHost
 {
 public:
-    CommandHost(QPrinter &printer, ListPrintSettings settings)
+    CommandHost(QPrinter& printer, ListPrintSettings settings)
         : m_painter(printer), m_settings(std::move(settings))
     {
     }
-    bool Choose(ListPrintSettings &settings) override
+    bool Choose(ListPrintSettings& settings) override
     {
         settings = m_settings;
         return true;
     }
-    PrintSurface &Surface() override { return m_painter; }
-    ListPrintProgress &Progress() override { return m_progress; }
-    ListPrintPainter &Painter() { return m_painter; }
+    PrintSurface& Surface() override { return m_painter; }
+    ListPrintProgress& Progress() override { return m_progress; }
+    ListPrintPainter& Painter() { return m_painter; }
 
 private:
     ListPrintPainter m_painter;
@@ -47,11 +47,14 @@ private:
     QuietProgress m_progress;
 };
 
-void Fail(const std::string &message) { std::fprintf(stderr, "tabwell: %s\n", message.c_str()); }
+void Fail(const std::string& message)
+{
+    std::fprintf(stderr, "tabwell: %s\n", message.c_str());
+}
 
 } // namespace
 
-int RunListPrintCommand(const ListPrintCommand &command)
+int RunListPrintCommand(const ListPrintCommand& command)
 {
     const std::string tablePath = command.table.toStdString();
     const std::string pdfPath = command.pdf.toStdString();
@@ -66,7 +69,7 @@ int RunListPrintCommand(const ListPrintCommand &command)
             table.Open();
             if (!command.index.isEmpty())
                 table.SetIndexName(command.index.toStdString());
-        } catch (const Abort &) {
+        } catch (const Abort&) {
             Fail(tablePath + ": cannot be opened");
             return 1;
         }
@@ -94,13 +97,13 @@ int RunListPrintCommand(const ListPrintCommand &command)
         }
         host.Painter().Commit();
         return 0;
-    } catch (const IoError &e) {
+    } catch (const IoError& e) {
         const std::string message = e.what();
         Fail(message.find(e.Path()) != std::string::npos ? message : e.Path() + ": " + message);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         const std::string message = e.what();
         Fail(message.find(tablePath) != std::string::npos ? message : tablePath + ": " + message);
-    } catch (const Abort &) {
+    } catch (const Abort&) {
         Fail(tablePath + ": cannot be opened");
     }
     return 1;

@@ -17,6 +17,6 @@ struct ListPrintCommand
 
 // Runs it; 0 on success, else 1 with one line on stderr that names the file at fault. The PDF is put in
 // place only when the whole list was written.
-int RunListPrintCommand(const ListPrintCommand &command);
+int RunListPrintCommand(const ListPrintCommand& command);
 
 } // namespace tabwell::components::ui

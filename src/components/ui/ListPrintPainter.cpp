@@ -11,7 +11,7 @@
 
 namespace tabwell::components::ui {
 
-ListPrintPainter::ListPrintPainter(QPrinter &printer) : m_printer(printer) {}
+ListPrintPainter::ListPrintPainter(QPrinter& printer) : m_printer(printer) {}
 
 ListPrintPainter::~ListPrintPainter()
 {
@@ -26,7 +26,7 @@ int ListPrintPainter::PixelHeight(double pointSize, int resolution)
     return static_cast<int>(std::lround(pointSize * resolution / 72.0));
 }
 
-void ListPrintPainter::BeginDoc(const std::string &title)
+void ListPrintPainter::BeginDoc(const std::string& title)
 {
     m_printer.setDocName(QString::fromStdString(title));
     m_ended = false;
@@ -106,9 +106,12 @@ int ListPrintPainter::PageHeight() const
     return static_cast<int>(m_printer.pageRect(QPrinter::DevicePixel).height());
 }
 
-int ListPrintPainter::VerticalResolution() const { return m_printer.logicalDpiY(); }
+int ListPrintPainter::VerticalResolution() const
+{
+    return m_printer.logicalDpiY();
+}
 
-void ListPrintPainter::SetFont(const PrintFont &font)
+void ListPrintPainter::SetFont(const PrintFont& font)
 {
     const bool bold = m_font.bold();
     m_font = QFont(QString::fromStdString(font.family));
@@ -132,18 +135,21 @@ void ListPrintPainter::ApplyFont()
         m_painter.setFont(m_font);
 }
 
-int ListPrintPainter::TextWidth(const std::string &text)
+int ListPrintPainter::TextWidth(const std::string& text)
 {
     if (!m_metrics)
         ApplyFont();
     return m_metrics->horizontalAdvance(QString::fromStdString(text));
 }
 
-void ListPrintPainter::TextOut(int x, int y, const std::string &text)
+void ListPrintPainter::TextOut(int x, int y, const std::string& text)
 {
     m_painter.drawText(x, y + m_ascent, QString::fromStdString(text));
 }
 
-void ListPrintPainter::DrawLine(int x1, int y1, int x2, int y2) { m_painter.drawLine(x1, y1, x2, y2); }
+void ListPrintPainter::DrawLine(int x1, int y1, int x2, int y2)
+{
+    m_painter.drawLine(x1, y1, x2, y2);
+}
 
 } // namespace tabwell::components::ui

@@ -25,10 +25,10 @@ namespace tabwell::components::ui {
 class ListPrintPainter : public PrintSurface
 {
 public:
-    explicit ListPrintPainter(QPrinter &printer);
+    explicit ListPrintPainter(QPrinter& printer);
     ~ListPrintPainter() override;
 
-    void BeginDoc(const std::string &title) override;
+    void BeginDoc(const std::string& title) override;
     void NewPage() override;
     void EndDoc() override;
     void AbortDoc() override;
@@ -37,11 +37,11 @@ public:
     int PageWidth() const override;
     int PageHeight() const override;
     int VerticalResolution() const override;
-    void SetFont(const PrintFont &font) override;
+    void SetFont(const PrintFont& font) override;
     int FontHeight() const override { return m_height; }
     void SetBold(bool bold) override;
-    int TextWidth(const std::string &text) override;
-    void TextOut(int x, int y, const std::string &text) override;
+    int TextWidth(const std::string& text) override;
+    void TextOut(int x, int y, const std::string& text) override;
     void DrawLine(int x1, int y1, int x2, int y2) override;
 
     // After EndDoc of a finished print: the PDF file takes its place. Nothing for a system printer.
@@ -58,7 +58,7 @@ public:
 private:
     void ApplyFont();
 
-    QPrinter &m_printer;
+    QPrinter& m_printer;
     QPainter m_painter;
     QFont m_font;
     // The metrics of m_font on the printer, made once per font change rather than per text.

@@ -22,23 +22,23 @@ namespace tabwell::components::ui {
 namespace {
 
 // The caption of the form a grid sits on; empty for a grid that is a window of its own.
-QString FormCaption(QWidget *grid)
+QString FormCaption(QWidget* grid)
 {
     if (grid == nullptr)
         return {};
-    QWidget *form = grid->window();
+    QWidget* form = grid->window();
     return form != grid ? form->windowTitle() : QString();
 }
 
 class DialogHost : public ListPrintHost
 {
 public:
-    DialogHost(QWidget *grid, QPrinter &printer, PrintSurface *surface)
+    DialogHost(QWidget* grid, QPrinter& printer, PrintSurface* surface)
         : m_grid(grid), m_printer(printer), m_painter(printer), m_surface(surface ? surface : &m_painter)
     {
     }
 
-    bool Choose(ListPrintSettings &settings) override
+    bool Choose(ListPrintSettings& settings) override
     {
         TQVPrintDialog dialog(m_printer, platform::QtMessageService::Instance(), m_grid);
         dialog.SetAsksForFile(m_surface == &m_painter);
@@ -61,20 +61,20 @@ public:
         settings.documentTitle = dialog.windowTitle().toStdString();
         return true;
     }
-    PrintSurface &Surface() override { return *m_surface; }
-    ListPrintProgress &Progress() override
+    PrintSurface& Surface() override { return *m_surface; }
+    ListPrintProgress& Progress() override
     {
         if (!m_progress)
             m_progress = std::make_unique<TPrintStatDlg>(m_grid);
         return *m_progress;
     }
-    ListPrintPainter &Painter() { return m_painter; }
+    ListPrintPainter& Painter() { return m_painter; }
 
 private:
-    QWidget *m_grid;
-    QPrinter &m_printer;
+    QWidget* m_grid;
+    QPrinter& m_printer;
     ListPrintPainter m_painter;
-    PrintSurface *m_surface;
+    PrintSurface* m_surface;
     std::unique_ptr<TPrintStatDlg> m_progress;
 };
 
@@ -82,17 +82,17 @@ private:
 class SettledHost : public ListPrintHost
 {
 public:
-    SettledHost(QWidget *grid, PrintSurface &surface, ListPrintSettings settings)
+    SettledHost(QWidget* grid, PrintSurface& surface, ListPrintSettings settings)
         : m_grid(grid), m_surface(surface), m_settings(std::move(settings))
     {
     }
-    bool Choose(ListPrintSettings &settings) override
+    bool Choose(ListPrintSettings& settings) override
     {
         settings = m_settings;
         return true;
     }
-    PrintSurface &Surface() override { return m_surface; }
-    ListPrintProgress &Progress() override
+    PrintSurface& Surface() override { return m_surface; }
+    ListPrintProgress& Progress() override
     {
         if (!m_progress)
             m_progress = std::make_unique<TPrintStatDlg>(m_grid);
@@ -100,8 +100,8 @@ public:
     }
 
 private:
-    QWidget *m_grid;
-    PrintSurface &m_surface;
+    QWidget* m_grid;
+    PrintSurface& m_surface;
     ListPrintSettings m_settings;
     std::unique_ptr<TPrintStatDlg> m_progress;
 };
@@ -111,7 +111,7 @@ class RememberingHost : public DialogHost
 {
 public:
     using DialogHost::DialogHost;
-    bool Choose(ListPrintSettings &settings) override
+    bool Choose(ListPrintSettings& settings) override
     {
         if (!DialogHost::Choose(settings))
             return false;
@@ -123,14 +123,14 @@ public:
 
 } // namespace
 
-QPrinter &ListPrinter()
+QPrinter& ListPrinter()
 {
     // Lives as long as the program: the choices made in the dialogs carry over to the next print.
-    static QPrinter *printer = new QPrinter(QPrinter::HighResolution);
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
 }
 
-PrintFont PrintFontOf(const QFont &font)
+PrintFont PrintFontOf(const QFont& font)
 {
     PrintFont print;
     print.family = font.family().toStdString();
@@ -141,8 +141,8 @@ PrintFont PrintFontOf(const QFont &font)
     return print;
 }
 
-ListPrintOutcome PrintGridList(QWidget *grid, data::Table *table, const ListColumns &columns,
-                               const QFont &font, const ListPrintMargins &margins)
+ListPrintOutcome PrintGridList(QWidget* grid, data::Table* table, const ListColumns& columns,
+                               const QFont& font, const ListPrintMargins& margins)
 {
     if (table == nullptr || !table->Active() || ListPrintRunning())
         return table == nullptr || !table->Active() ? ListPrintOutcome::NoTable : ListPrintOutcome::Busy;
@@ -153,12 +153,12 @@ ListPrintOutcome PrintGridList(QWidget *grid, data::Table *table, const ListColu
     return outcome;
 }
 
-ListPrintOutcome PreviewGridList(QWidget *grid, data::Table *table, const ListColumns &columns,
-                                 const QFont &font, const ListPrintMargins &margins)
+ListPrintOutcome PreviewGridList(QWidget* grid, data::Table* table, const ListColumns& columns,
+                                 const QFont& font, const ListPrintMargins& margins)
 {
     if (table == nullptr || !table->Active() || ListPrintRunning())
         return table == nullptr || !table->Active() ? ListPrintOutcome::NoTable : ListPrintOutcome::Busy;
-    QPrinter &printer = ListPrinter();
+    QPrinter& printer = ListPrinter();
     ListPrintPainter measure(printer);
     auto document = std::make_unique<RecordedDocument>(measure);
     RememberingHost host(grid, printer, document.get());
@@ -173,7 +173,7 @@ ListPrintOutcome PreviewGridList(QWidget *grid, data::Table *table, const ListCo
     preview.setObjectName("PrintPreview");
     preview.setWindowTitle(QString::fromStdString(host.chosen.documentTitle));
     QPointer<QWidget> guardGrid(grid);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
         platform::GuardedSlot([&] {
             ListPrintPainter painter(*target);
             // The page set-up of the preview changed the page: lay the list out once more for it.

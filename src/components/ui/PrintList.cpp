@@ -9,14 +9,14 @@
 namespace tabwell::components::ui {
 
 namespace {
-PrintListHandler &Handler()
+PrintListHandler& Handler()
 {
     static PrintListHandler handler;
     return handler;
 }
 } // namespace
 
-void PrintList(QVDBGRID &grid, int topMargin, int bottomMargin, int leftMargin)
+void PrintList(QVDBGRID& grid, int topMargin, int bottomMargin, int leftMargin)
 {
     if (Handler()) {
         Handler()(grid, topMargin, bottomMargin, leftMargin);
@@ -28,7 +28,7 @@ void PrintList(QVDBGRID &grid, int topMargin, int bottomMargin, int leftMargin)
                   ListPrintMargins{topMargin, bottomMargin, leftMargin});
 }
 
-void PreviewList(QVDBGRID &grid, int topMargin, int bottomMargin, int leftMargin)
+void PreviewList(QVDBGRID& grid, int topMargin, int bottomMargin, int leftMargin)
 {
     FieldColumns columns(grid.GridModel()->ColumnFields());
     PreviewGridList(&grid, grid.GridModel()->DataSet(), columns, grid.font(),

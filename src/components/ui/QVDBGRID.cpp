@@ -25,13 +25,13 @@ class WaitCursor
 public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace
 
-QVDBGRID::QVDBGRID(QWidget *parent) : TDBGrid(parent)
+QVDBGRID::QVDBGRID(QWidget* parent) : TDBGrid(parent)
 {
     setObjectName("QVDBGRID");
     SetOptions(kOptions);
@@ -49,7 +49,7 @@ void QVDBGRID::LoadLayout(bool force)
         m_layoutLoaded = true;
         return;
     }
-    data::Table *table = GridModel()->DataSet();
+    data::Table* table = GridModel()->DataSet();
     if (!table || !GridModel()->LinkActive())
         return;
     platform::IniFile ini(m_iniFile);
@@ -69,14 +69,15 @@ void QVDBGRID::MakeWindow()
 
 void QVDBGRID::WatchOwner()
 {
-    QWidget *owner = window();
+    QWidget* owner = window();
     if (owner == this || owner == m_owner)
         return;
     if (m_owner)
         disconnect(m_owner, &QObject::destroyed, this, nullptr);
     m_owner = owner;
     // Qt sends this before it deletes the form's children, so the grid and its table are still there.
-    connect(owner, &QObject::destroyed, this, [this] { OwnerDestroying(); }, Qt::DirectConnection);
+    connect(
+        owner, &QObject::destroyed, this, [this] { OwnerDestroying(); }, Qt::DirectConnection);
 }
 
 void QVDBGRID::OwnerDestroying()
@@ -88,7 +89,7 @@ void QVDBGRID::SaveLayout()
 {
     if (m_iniFile.empty() || m_iniFileSection.empty() || !m_shownSinceLoad || GridModel()->columnCount() == 0)
         return;
-    data::Table *table = GridModel()->DataSet();
+    data::Table* table = GridModel()->DataSet();
     if (!table || !table->Active())
         return;
     // Writing creates the file, also where its folder (the per-user data directory) is not there yet.
@@ -117,7 +118,7 @@ void QVDBGRID::ColumnsSetUp()
     }
 }
 
-void QVDBGRID::showEvent(QShowEvent *event)
+void QVDBGRID::showEvent(QShowEvent* event)
 {
     if (!m_windowMade)
         platform::GuardedSlot([this] { MakeWindow(); });
@@ -128,11 +129,11 @@ void QVDBGRID::showEvent(QShowEvent *event)
 
 bool QVDBGRID::TableRefreshing() const
 {
-    const auto *table = dynamic_cast<const data::ui::QVTTable *>(GridModel()->DataSet());
+    const auto* table = dynamic_cast<const data::ui::QVTTable*>(GridModel()->DataSet());
     return table && table->Refreshing();
 }
 
-bool QVDBGRID::viewportEvent(QEvent *event)
+bool QVDBGRID::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Paint) {
         // Nothing is painted while a column border is dragged or the table refreshes on its timer.
@@ -145,7 +146,7 @@ bool QVDBGRID::viewportEvent(QEvent *event)
     return TDBGrid::viewportEvent(event);
 }
 
-void QVDBGRID::mousePressEvent(QMouseEvent *event)
+void QVDBGRID::mousePressEvent(QMouseEvent* event)
 {
     const Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton &&
@@ -157,10 +158,11 @@ void QVDBGRID::mousePressEvent(QMouseEvent *event)
     TDBGrid::mousePressEvent(event);
 }
 
-void QVDBGRID::keyPressEvent(QKeyEvent *event)
+void QVDBGRID::keyPressEvent(QKeyEvent* event)
 {
     TDBGrid::keyPressEvent(event);
-    const Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const Qt::KeyboardModifiers held =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->key() == Qt::Key_F6 && !(event->modifiers() & held) && GridModel()->LinkActive()) {
         platform::GuardedSlot([this] { PrintList(*this, 2, 2, 8); });
         event->accept();

@@ -22,17 +22,18 @@ class QVDBGRID : public data::ui::TDBGrid
     Q_OBJECT
 public:
     static constexpr data::ui::GridOptions kOptions{
-        data::ui::GridOption::Titles,  data::ui::GridOption::ColumnResize,        data::ui::GridOption::ColLines,
-        data::ui::GridOption::Tabs,    data::ui::GridOption::RowSelect, data::ui::GridOption::AlwaysShowSelection,
+        data::ui::GridOption::Titles,       data::ui::GridOption::ColumnResize,
+        data::ui::GridOption::ColLines,     data::ui::GridOption::Tabs,
+        data::ui::GridOption::RowSelect,    data::ui::GridOption::AlwaysShowSelection,
         data::ui::GridOption::ConfirmDelete};
 
-    explicit QVDBGRID(QWidget *parent = nullptr);
+    explicit QVDBGRID(QWidget* parent = nullptr);
     ~QVDBGRID() override;
 
-    const std::string &IniFile() const { return m_iniFile; }
-    void SetIniFile(const std::string &path) { m_iniFile = path; }
-    const std::string &IniFileSection() const { return m_iniFileSection; }
-    void SetIniFileSection(const std::string &section) { m_iniFileSection = section; }
+    const std::string& IniFile() const { return m_iniFile; }
+    void SetIniFile(const std::string& path) { m_iniFile = path; }
+    const std::string& IniFileSection() const { return m_iniFileSection; }
+    void SetIniFileSection(const std::string& section) { m_iniFileSection = section; }
     bool ForceInitData() const { return m_forceInitData; }
     void SetForceInitData(bool on) { m_forceInitData = on; }
 
@@ -45,10 +46,10 @@ public:
 protected:
     void LinkActiveChanged(bool active) override;
     void ColumnsSetUp() override;
-    void showEvent(QShowEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void MakeWindow();

@@ -10,8 +10,8 @@ namespace tabwell::components::ui {
 namespace {
 
 // A magnifying glass: a round lens of rim width `rim` and a round-capped handle of width `grip`.
-void DrawMagnifier(QPainter &p, const QColor &ink, const QRectF &lens, qreal rim, const QBrush &glass,
-                   const QLineF &handle, qreal grip)
+void DrawMagnifier(QPainter& p, const QColor& ink, const QRectF& lens, qreal rim, const QBrush& glass,
+                   const QLineF& handle, qreal grip)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(ink, rim));
@@ -21,7 +21,7 @@ void DrawMagnifier(QPainter &p, const QColor &ink, const QRectF &lens, qreal rim
     p.drawLine(handle);
 }
 
-void DrawGlyph(QPainter &p, TSearchBtn button, const QColor &ink, const QColor &fill)
+void DrawGlyph(QPainter& p, TSearchBtn button, const QColor& ink, const QColor& fill)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(ink);
@@ -58,7 +58,7 @@ void DrawGlyph(QPainter &p, TSearchBtn button, const QColor &ink, const QColor &
 
 QPixmap SearchButtonGlyph(TSearchBtn button, bool enabled)
 {
-    return platform::PaintedPicture(16, [&](QPainter &p) {
+    return platform::PaintedPicture(16, [&](QPainter& p) {
         if (enabled) {
             const QColor fill =
                 button == TSearchBtn::nbSearch ? QColor(192, 224, 255) : QColor(255, 255, 255);
@@ -83,7 +83,7 @@ QIcon SearchButtonIcon(TSearchBtn button)
 
 QPixmap SearchMaskPicture()
 {
-    return platform::PaintedPicture(32, [](QPainter &p) {
+    return platform::PaintedPicture(32, [](QPainter& p) {
         p.setPen(QColor(0, 0, 0));
         p.setBrush(QColor(255, 255, 224));
         p.drawRect(1, 3, 22, 17);

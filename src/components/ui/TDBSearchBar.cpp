@@ -22,7 +22,7 @@ namespace tabwell::components::ui {
 
 namespace {
 
-QString &IniDirectory()
+QString& IniDirectory()
 {
     static QString directory;
     return directory;
@@ -30,7 +30,7 @@ QString &IniDirectory()
 
 } // namespace
 
-TDBSearchBar::TDBSearchBar(QWidget *owner) : QFrame(owner)
+TDBSearchBar::TDBSearchBar(QWidget* owner) : QFrame(owner)
 {
     setObjectName(QStringLiteral("DBSearchBar"));
     setFrameStyle(QFrame::NoFrame);
@@ -62,7 +62,7 @@ void TDBSearchBar::CreateButtons()
     m_minButtonSize = QPoint(kMinButtonWidth, kMinButtonHeight);
     int x = 0;
     for (TSearchBtn kind : kSearchButtons) {
-        auto *button = new TSrchButton(this, kind);
+        auto* button = new TSrchButton(this, kind);
         button->setVisible(m_visibleButtons.Contains(kind));
         button->setEnabled(true);
         button->setGeometry(x, 0, kMinButtonWidth, kMinButtonHeight);
@@ -80,7 +80,7 @@ void TDBSearchBar::CreateButtons()
 void TDBSearchBar::ApplyHints()
 {
     std::vector<std::string> lines;
-    for (const QString &line : m_hints)
+    for (const QString& line : m_hints)
         lines.push_back(line.toStdString());
     const auto hints = components::ApplyHints(lines);
     for (TSearchBtn kind : kSearchButtons)
@@ -90,7 +90,7 @@ void TDBSearchBar::ApplyHints()
 // ---------------------------------------------------------------------------------------------------------
 // Properties
 
-void TDBSearchBar::SetDataSource(data::DataSource *source)
+void TDBSearchBar::SetDataSource(data::DataSource* source)
 {
     m_dataLink->SetDataSource(source);
     UpdateOnLinkChange();
@@ -105,19 +105,19 @@ void TDBSearchBar::SetVisibleButtons(TButtonSet buttons)
     update();
 }
 
-void TDBSearchBar::SetHints(const QStringList &hints)
+void TDBSearchBar::SetHints(const QStringList& hints)
 {
     m_hints = hints;
     ApplyHints();
 }
 
-void TDBSearchBar::SetMenuPreview(QMenu *menu)
+void TDBSearchBar::SetMenuPreview(QMenu* menu)
 {
     m_menuPreview = menu;
     UpdateOnLinkChange();
 }
 
-void TDBSearchBar::SetMenuPrint(QMenu *menu)
+void TDBSearchBar::SetMenuPrint(QMenu* menu)
 {
     m_menuPrint = menu;
     UpdateOnLinkChange();
@@ -131,7 +131,10 @@ void TDBSearchBar::SetRequireModify(bool on)
     UpdateOnLinkChange();
 }
 
-void TDBSearchBar::SetTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); }
+void TDBSearchBar::SetTabStop(bool on)
+{
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
 
 void TDBSearchBar::SetSearchBarEnabled(bool enabled)
 {
@@ -141,7 +144,10 @@ void TDBSearchBar::SetSearchBarEnabled(bool enabled)
         UpdateOnLinkChange();
 }
 
-void TDBSearchBar::SetListIniDirectory(const QString &directory) { IniDirectory() = directory; }
+void TDBSearchBar::SetListIniDirectory(const QString& directory)
+{
+    IniDirectory() = directory;
+}
 
 QString TDBSearchBar::ListIniFileName()
 {
@@ -157,10 +163,10 @@ QString TDBSearchBar::ListIniFileName()
 
 namespace {
 
-bool Holds(const QLayout *layout, const QWidget *widget)
+bool Holds(const QLayout* layout, const QWidget* widget)
 {
     for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
+        QLayoutItem* item = layout->itemAt(i);
         if (item->widget() == widget || (item->layout() && Holds(item->layout(), widget)))
             return true;
     }
@@ -171,7 +177,7 @@ bool Holds(const QLayout *layout, const QWidget *widget)
 
 bool TDBSearchBar::Aligned() const
 {
-    const QWidget *parent = parentWidget();
+    const QWidget* parent = parentWidget();
     return parent && parent->layout() && Holds(parent->layout(), this);
 }
 
@@ -192,7 +198,7 @@ void TDBSearchBar::Arrange(bool resizeSelf)
     const BarLayout layout = ArrangeButtons(request);
     m_buttonWidth = static_cast<int16_t>(layout.buttonWidth);
     for (TSearchBtn kind : kSearchButtons) {
-        const BarRect &r = layout.buttons[static_cast<size_t>(ButtonNumber(kind))];
+        const BarRect& r = layout.buttons[static_cast<size_t>(ButtonNumber(kind))];
         Button(kind)->setGeometry(r.left, r.top, r.width, r.height);
     }
     m_chooser->setGeometry(layout.chooser.left, layout.chooser.top, layout.chooser.width,
@@ -214,7 +220,10 @@ void TDBSearchBar::Arrange(bool resizeSelf)
         Arrange(false);
 }
 
-QSize TDBSearchBar::sizeHint() const { return m_arranged; }
+QSize TDBSearchBar::sizeHint() const
+{
+    return m_arranged;
+}
 
 QSize TDBSearchBar::minimumSizeHint() const
 {
@@ -222,13 +231,16 @@ QSize TDBSearchBar::minimumSizeHint() const
     return QSize((kMinButtonWidth - 1) * n + 1 + m_chooserWidth, m_arranged.height());
 }
 
-void TDBSearchBar::resizeEvent(QResizeEvent *event)
+void TDBSearchBar::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     Arrange(true);
 }
 
-void TDBSearchBar::ChooserLaidOut(int) { Arrange(true); }
+void TDBSearchBar::ChooserLaidOut(int)
+{
+    Arrange(true);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // States
@@ -236,7 +248,7 @@ void TDBSearchBar::ChooserLaidOut(int) { Arrange(true); }
 BarSituation TDBSearchBar::Situation() const
 {
     BarSituation s;
-    const data::Table *table = m_dataLink->DataSet();
+    const data::Table* table = m_dataLink->DataSet();
     s.barEnabled = isEnabled();
     s.linkActive = m_dataLink->Active();
     s.linkEditing = m_dataLink->Editing();
@@ -249,7 +261,7 @@ BarSituation TDBSearchBar::Situation() const
     return s;
 }
 
-void TDBSearchBar::Apply(const BarStates &states)
+void TDBSearchBar::Apply(const BarStates& states)
 {
     for (TSearchBtn kind : kSearchButtons)
         Button(kind)->setEnabled(states.Button(kind));
@@ -290,12 +302,12 @@ void TDBSearchBar::UpdateOnLinkChange()
 
 void TDBSearchBar::DataSetChanged()
 {
-    const data::Table *table = m_chooser ? m_chooser->Table() : nullptr;
+    const data::Table* table = m_chooser ? m_chooser->Table() : nullptr;
     if (table && m_chooser->LastIndexName() != table->IndexName())
         UpdateOnDataChange();
 }
 
-void TDBSearchBar::changeEvent(QEvent *event)
+void TDBSearchBar::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
@@ -305,7 +317,7 @@ void TDBSearchBar::changeEvent(QEvent *event)
 // ---------------------------------------------------------------------------------------------------------
 // Keyboard and mouse
 
-void TDBSearchBar::keyPressEvent(QKeyEvent *event)
+void TDBSearchBar::keyPressEvent(QKeyEvent* event)
 {
     const TSearchBtn old = m_currentButton;
     switch (event->key()) {
@@ -332,13 +344,13 @@ void TDBSearchBar::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void TDBSearchBar::focusInEvent(QFocusEvent *event)
+void TDBSearchBar::focusInEvent(QFocusEvent* event)
 {
     QFrame::focusInEvent(event);
     Button(m_currentButton)->update();
 }
 
-void TDBSearchBar::focusOutEvent(QFocusEvent *event)
+void TDBSearchBar::focusOutEvent(QFocusEvent* event)
 {
     QFrame::focusOutEvent(event);
     Button(m_currentButton)->update();
@@ -367,8 +379,8 @@ QPoint TDBSearchBar::PopupPoint(int offset) const
 
 void TDBSearchBar::RunButton(TSearchBtn button)
 {
-    data::DataSource *source = DataSource();
-    data::Table *table = source ? source->DataSet() : nullptr;
+    data::DataSource* source = DataSource();
+    data::Table* table = source ? source->DataSet() : nullptr;
     if (source && source->State() != data::DataSetState::Inactive && table) {
         switch (button) {
         case TSearchBtn::nbSearch:
@@ -389,7 +401,7 @@ void TDBSearchBar::RunButton(TSearchBtn button)
         OnClick(*this, button);
 }
 
-void TDBSearchBar::RunSearch(data::Table &table)
+void TDBSearchBar::RunSearch(data::Table& table)
 {
     // A constructor that finds no usable key field ends here with a silent abort, before OnClick.
     auto dialog = std::make_unique<TFSearchDlg>(&table, window());
@@ -416,16 +428,16 @@ void TDBSearchBar::RunSearch(data::Table &table)
     dialog->ShowModal();
 }
 
-void TDBSearchBar::RunList(data::Table &table)
+void TDBSearchBar::RunList(data::Table& table)
 {
     RunListForm(this, table, DataSource(), m_saveListToIni, ListIniFileName().toStdString());
 }
 
-void TDBSearchBar::RunMenu(QMenu *menu, int offset)
+void TDBSearchBar::RunMenu(QMenu* menu, int offset)
 {
     if (!menu)
         return;
-    const QList<QAction *> items = menu->actions();
+    const QList<QAction*> items = menu->actions();
     if (items.size() == 1)
         items.front()->trigger();
     else

@@ -26,22 +26,23 @@ namespace {
 
 using Modal = platform::ModalSeam<TFSearchDlg>;
 
-template <typename W> W *Named(W *widget, const char *name)
+template <typename W>
+W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-QString InputMask(const data::Table &table, const std::string &editMask)
+QString InputMask(const data::Table& table, const std::string& editMask)
 {
-    const platform::FormatSettings &format = table.Format();
+    const platform::FormatSettings& format = table.Format();
     return QString::fromStdString(
         InputMaskFromEditMask(editMask, format.dateSeparator, format.timeSeparator));
 }
 
 } // namespace
 
-TFSearchDlg::TFSearchDlg(data::Table *owner, QWidget *parent) : QDialog(parent)
+TFSearchDlg::TFSearchDlg(data::Table* owner, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FSearchDlg"));
     setWindowTitle(QStringLiteral("Suchen"));
@@ -77,7 +78,7 @@ TFSearchDlg::TFSearchDlg(data::Table *owner, QWidget *parent) : QDialog(parent)
     MaskEdit2 = Named(new QLineEdit(Bevel1), "MaskEdit2");
     MaskEdit2->setMinimumWidth(181);
     MaskEdit2->setMaxLength(32767);
-    for (QWidget *second : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(MaskEdit2)}) {
+    for (QWidget* second : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(MaskEdit2)}) {
         QSizePolicy policy = second->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         second->setSizePolicy(policy);
@@ -103,13 +104,13 @@ TFSearchDlg::TFSearchDlg(data::Table *owner, QWidget *parent) : QDialog(parent)
     CancelBtn->setMinimumWidth(77);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *indexRow = new QHBoxLayout;
+    auto* indexRow = new QHBoxLayout;
     indexRow->setContentsMargins(12, 0, 0, 0);
     indexRow->addWidget(LabelIndex);
     indexRow->addSpacing(19);
     indexRow->addWidget(IndexCombo);
     indexRow->addStretch(1);
-    auto *fields = new QGridLayout(Bevel1);
+    auto* fields = new QGridLayout(Bevel1);
     fields->setContentsMargins(12, 20, 12, 4);
     fields->setHorizontalSpacing(7);
     fields->setVerticalSpacing(14);
@@ -119,12 +120,12 @@ TFSearchDlg::TFSearchDlg(data::Table *owner, QWidget *parent) : QDialog(parent)
     fields->addWidget(MaskEdit2, 1, 1);
     fields->addWidget(Image1, 2, 0);
     fields->setColumnStretch(2, 1);
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
     buttons->addSpacing(11);
     buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 8, 10, 12);
     layout->addLayout(indexRow);
     layout->addWidget(Bevel1);
@@ -186,14 +187,17 @@ void TFSearchDlg::OKBtnClick()
                   MaskEdit2->text().toStdString());
 }
 
-void TFSearchDlg::SetModalRunner(ModalRunner runner) { Modal::Set(std::move(runner)); }
+void TFSearchDlg::SetModalRunner(ModalRunner runner)
+{
+    Modal::Set(std::move(runner));
+}
 
 int TFSearchDlg::ShowModal()
 {
     return Modal::RunCentred(*this);
 }
 
-void TFSearchDlg::showEvent(QShowEvent *event)
+void TFSearchDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     platform::FitIntoScreen(*this);

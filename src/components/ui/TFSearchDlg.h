@@ -28,12 +28,12 @@ class TFSearchDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TFSearchDlg(data::Table *owner, QWidget *parent = nullptr);
+    explicit TFSearchDlg(data::Table* owner, QWidget* parent = nullptr);
 
-    data::Table *SearchTable = nullptr;
+    data::Table* SearchTable = nullptr;
     int16_t KeyField1 = 0;
     int16_t KeyField2 = 0;
-    TIndexCombo *BarChooser = nullptr;
+    TIndexCombo* BarChooser = nullptr;
 
     // Returns whether the active index has a usable key field.
     bool FillKeyFields();
@@ -41,25 +41,25 @@ public:
     void OKBtnClick();
 
     // How the search bar shows the dialog; exec() unless a test acts for the user. Returns the result.
-    using ModalRunner = std::function<int(TFSearchDlg &)>;
+    using ModalRunner = std::function<int(TFSearchDlg&)>;
     static void SetModalRunner(ModalRunner runner);
     int ShowModal();
 
-    QLabel *LabelIndex = nullptr;
-    QComboBox *IndexCombo = nullptr;
-    QFrame *Bevel1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *MaskEdit1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *MaskEdit2 = nullptr;
-    QLabel *Image1 = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
+    QLabel* LabelIndex = nullptr;
+    QComboBox* IndexCombo = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* MaskEdit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* MaskEdit2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 
-    static constexpr const char *kNoUsableField = "Index verfügt nicht über freigegebene Felder.";
+    static constexpr const char* kNoUsableField = "Index verfügt nicht über freigegebene Felder.";
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace tabwell::components::ui

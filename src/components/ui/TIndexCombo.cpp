@@ -29,29 +29,32 @@ bool Editing(data::DataSetState state)
 }
 
 // Every table here is a QVTTable; another table keeps its controls and may be moved while it browses.
-bool KeepControls(const data::Table &table)
+bool KeepControls(const data::Table& table)
 {
-    const auto *own = dynamic_cast<const data::ui::QVTTable *>(&table);
+    const auto* own = dynamic_cast<const data::ui::QVTTable*>(&table);
     return own ? own->KeepControls() : true;
 }
 
-bool CanRefresh(const data::Table &table)
+bool CanRefresh(const data::Table& table)
 {
-    const auto *own = dynamic_cast<const data::ui::QVTTable *>(&table);
+    const auto* own = dynamic_cast<const data::ui::QVTTable*>(&table);
     return own ? own->CanRefresh() : table.Active() && table.State() == data::DataSetState::Browse;
 }
 
 // Open, and not on its way out: a closing table tells its links before it lets go of its file.
-bool IsOpen(const data::Table &table)
+bool IsOpen(const data::Table& table)
 {
     return table.Active() && table.State() != data::DataSetState::Inactive;
 }
 
-int FunctionKeyNumber(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F35 ? key - Qt::Key_F1 + 1 : 0; }
+int FunctionKeyNumber(int key)
+{
+    return key >= Qt::Key_F1 && key <= Qt::Key_F35 ? key - Qt::Key_F1 + 1 : 0;
+}
 
 } // namespace
 
-TIndexCombo::TIndexCombo(TDBSearchBar *bar) : QComboBox(bar), m_bar(bar)
+TIndexCombo::TIndexCombo(TDBSearchBar* bar) : QComboBox(bar), m_bar(bar)
 {
     setObjectName(QStringLiteral("IndexCombo"));
     setEditable(false);
@@ -60,9 +63,12 @@ TIndexCombo::TIndexCombo(TDBSearchBar *bar) : QComboBox(bar), m_bar(bar)
             [this](int) { platform::GuardedSlot([this] { SelectionChange(); }); });
 }
 
-TIndexCombo::~TIndexCombo() { m_bar = nullptr; }
+TIndexCombo::~TIndexCombo()
+{
+    m_bar = nullptr;
+}
 
-data::Table *TIndexCombo::Table() const
+data::Table* TIndexCombo::Table() const
 {
     if (!m_bar || !m_bar->DataSource())
         return nullptr;
@@ -71,7 +77,7 @@ data::Table *TIndexCombo::Table() const
 
 void TIndexCombo::RefreshIndexList()
 {
-    data::Table *table = Table();
+    data::Table* table = Table();
     if (!table || !IsOpen(*table) || !KeepControls(*table)) {
         if (count() > 0) {
             const QSignalBlocker blocker(this);
@@ -97,7 +103,7 @@ void TIndexCombo::RefreshIndexList()
         {
             const QSignalBlocker blocker(this);
             clear();
-            for (const std::string &entry : built.entries)
+            for (const std::string& entry : built.entries)
                 addItem(QString::fromStdString(entry));
             setCurrentIndex(built.selected);
         }
@@ -117,7 +123,7 @@ void TIndexCombo::RefreshIndexList()
 void TIndexCombo::UpdateChooserState(bool enabled)
 {
     setEnabled(enabled);
-    data::Table *table = Table();
+    data::Table* table = Table();
     ChooserSituation situation;
     situation.hasTable = table != nullptr;
     situation.tableOpen = table && IsOpen(*table);
@@ -139,13 +145,13 @@ void TIndexCombo::SelectionChange()
 {
     if (OnChange)
         OnChange(*this);
-    data::Table *table = Table();
+    data::Table* table = Table();
     if (!table)
         return;
     // While the table runs on its primary order there is nothing to switch to.
     if (!table->IndexName().empty())
         table->SetIndexName(currentText().toStdString());
-    if (data::DataSource *master = table->MasterSource())
+    if (data::DataSource* master = table->MasterSource())
         table->SetMasterSource(master);
 }
 
@@ -153,13 +159,13 @@ void TIndexCombo::showPopup()
 {
     setFocus(Qt::PopupFocusReason);
     // The drop-down list is as wide as its longest entry, so no index name is cut.
-    QAbstractItemView *list = view();
+    QAbstractItemView* list = view();
     list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
                           list->verticalScrollBar()->sizeHint().width());
     QComboBox::showPopup();
 }
 
-void TIndexCombo::keyPressEvent(QKeyEvent *event)
+void TIndexCombo::keyPressEvent(QKeyEvent* event)
 {
     QComboBox::keyPressEvent(event);
     // A function key stays with the chooser (and the form it may be handed to); it does not travel up to
@@ -182,20 +188,20 @@ void TIndexCombo::keyPressEvent(QKeyEvent *event)
     HandOverKey(event);
 }
 
-void TIndexCombo::HandOverKey(QKeyEvent *event)
+void TIndexCombo::HandOverKey(QKeyEvent* event)
 {
-    auto *own = dynamic_cast<data::ui::QVTTable *>(Table());
-    auto *form = own ? qobject_cast<QWidget *>(own->parent()) : nullptr;
+    auto* own = dynamic_cast<data::ui::QVTTable*>(Table());
+    auto* form = own ? qobject_cast<QWidget*>(own->parent()) : nullptr;
     if (!form)
         return;
     form = form->window();
     form->activateWindow();
     form->setFocus(Qt::OtherFocusReason);
-    for (QTabWidget *notebook : form->findChildren<QTabWidget *>()) {
+    for (QTabWidget* notebook : form->findChildren<QTabWidget*>()) {
         if (notebook->count() > 0)
             notebook->setCurrentIndex(0);
     }
-    for (data::ui::TDBEdit *edit : form->findChildren<data::ui::TDBEdit *>()) {
+    for (data::ui::TDBEdit* edit : form->findChildren<data::ui::TDBEdit*>()) {
         // An edit that cannot take the focus is passed over without a word.
         if (!edit->isEnabled() || !edit->isVisibleTo(form) || edit->focusPolicy() == Qt::NoFocus)
             continue;
@@ -209,13 +215,13 @@ void TIndexCombo::HandOverKey(QKeyEvent *event)
     QCoreApplication::sendEvent(form, &copy);
 }
 
-void TIndexCombo::resizeEvent(QResizeEvent *event)
+void TIndexCombo::resizeEvent(QResizeEvent* event)
 {
     QComboBox::resizeEvent(event);
     LaidOut();
 }
 
-void TIndexCombo::changeEvent(QEvent *event)
+void TIndexCombo::changeEvent(QEvent* event)
 {
     QComboBox::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)

@@ -22,13 +22,13 @@ class TIndexCombo : public QComboBox
     Q_OBJECT
 
 public:
-    explicit TIndexCombo(TDBSearchBar *bar);
+    explicit TIndexCombo(TDBSearchBar* bar);
     ~TIndexCombo() override;
 
     // The table of the bar's data source, or nullptr.
-    data::Table *Table() const;
+    data::Table* Table() const;
     int16_t LastClientHeight() const { return m_lastClientHeight; }
-    const std::string &LastIndexName() const { return m_lastIndexName; }
+    const std::string& LastIndexName() const { return m_lastIndexName; }
 
     void RefreshIndexList();
     void UpdateChooserState(bool enabled);
@@ -37,20 +37,20 @@ public:
     void SelectionChange();
 
     // The combo box's own change notification, run first in every selection change.
-    std::function<void(TIndexCombo &)> OnChange;
+    std::function<void(TIndexCombo&)> OnChange;
 
     void showPopup() override;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void HandOverKey(QKeyEvent *event);
+    void HandOverKey(QKeyEvent* event);
     void LaidOut();
 
-    TDBSearchBar *m_bar;
+    TDBSearchBar* m_bar;
     int16_t m_lastClientHeight = 0;
     std::string m_lastIndexName;
 };

@@ -26,9 +26,9 @@ namespace {
 
 using Modal = platform::ModalSeam<TListForm>;
 
-QFrame *Panel(QWidget *parent, const char *name, QFrame::Shadow bevel, bool framed)
+QFrame* Panel(QWidget* parent, const char* name, QFrame::Shadow bevel, bool framed)
 {
-    auto *panel = new QFrame(parent);
+    auto* panel = new QFrame(parent);
     panel->setObjectName(name);
     panel->setFrameShape(framed ? QFrame::Panel : QFrame::NoFrame);
     panel->setFrameShadow(bevel);
@@ -36,16 +36,16 @@ QFrame *Panel(QWidget *parent, const char *name, QFrame::Shadow bevel, bool fram
 }
 
 // The looks of each list field from the source's first field of the same field number.
-void CopyListFieldLooks(data::Table &list, data::Table &source)
+void CopyListFieldLooks(data::Table& list, data::Table& source)
 {
     for (int i = 0; i < list.FieldCount(); ++i) {
-        data::Field &field = list.Fields(i);
+        data::Field& field = list.Fields(i);
         for (int j = 0; j < source.FieldCount(); ++j) {
-            const data::Field &partner = source.Fields(j);
+            const data::Field& partner = source.Fields(j);
             if (partner.FieldNo() != field.FieldNo())
                 continue;
             field.SetDisplayLabel(partner.DisplayLabel() == partner.FieldName() ? std::string()
-                                                                                 : partner.DisplayLabel());
+                                                                                : partner.DisplayLabel());
             field.SetVisible(partner.Visible());
             field.SetAlignment(partner.FieldAlignment());
             if (data::IsFloatKind(field.Kind()) || field.Kind() == data::FieldKind::SmallInt)
@@ -57,7 +57,7 @@ void CopyListFieldLooks(data::Table &list, data::Table &source)
 
 } // namespace
 
-TListForm::TListForm(QWidget *owner) : QDialog(owner)
+TListForm::TListForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName("ListForm");
     // Sizable, with the system menu (and its close) and the maximise box only.
@@ -97,18 +97,18 @@ TListForm::TListForm(QWidget *owner) : QDialog(owner)
     CancelBtn->setObjectName("CancelBtn");
     CancelBtn->setAutoDefault(false);
 
-    auto *form = new QVBoxLayout(this);
+    auto* form = new QVBoxLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(0);
     form->addWidget(Panel1);
     form->addWidget(Panel2, 1);
-    auto *top = new QHBoxLayout(Panel1);
+    auto* top = new QHBoxLayout(Panel1);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
     top->addWidget(Panel3);
     top->addWidget(Panel4);
     top->addStretch();
-    auto *buttons = new QHBoxLayout(Panel3);
+    auto* buttons = new QHBoxLayout(Panel3);
     buttons->setContentsMargins(0, 1, 2, 1);
     buttons->setSpacing(1);
     buttons->addWidget(OKBtn);
@@ -121,11 +121,11 @@ TListForm::TListForm(QWidget *owner) : QDialog(owner)
     DBSearchBar2->SetVisibleButtons(TButtonSet{TSearchBtn::nbSearch});
     DBSearchBar2->SetSaveListToIni(true);
     DBSearchBar2->SetDataSource(SList);
-    auto *bar = new QVBoxLayout(Panel4);
+    auto* bar = new QVBoxLayout(Panel4);
     bar->setContentsMargins(1, 2, 1, 0);
     bar->addStretch();
     bar->addWidget(DBSearchBar2);
-    auto *grid = new QVBoxLayout(Panel2);
+    auto* grid = new QVBoxLayout(Panel2);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->addWidget(QVDBListGRID);
     setFocusProxy(QVDBListGRID);
@@ -138,7 +138,10 @@ TListForm::TListForm(QWidget *owner) : QDialog(owner)
 
 TListForm::~TListForm() = default;
 
-void TListForm::SetModalRunner(ModalRunner runner) { Modal::Set(std::move(runner)); }
+void TListForm::SetModalRunner(ModalRunner runner)
+{
+    Modal::Set(std::move(runner));
+}
 
 int TListForm::ShowModal()
 {
@@ -146,24 +149,33 @@ int TListForm::ShowModal()
     return Modal::Run(*this, [this] { return exec(); });
 }
 
-void TListForm::OKBtnClick() { ChooseRecord(); }
+void TListForm::OKBtnClick()
+{
+    ChooseRecord();
+}
 
-void TListForm::QVDBListGRIDDblClick() { ChooseRecord(); }
+void TListForm::QVDBListGRIDDblClick()
+{
+    ChooseRecord();
+}
 
-void TListForm::CancelBtnClick() { reject(); }
+void TListForm::CancelBtnClick()
+{
+    reject();
+}
 
 void TListForm::ChooseRecord()
 {
     struct CloseAfter
     {
-        TListForm &form;
+        TListForm& form;
         ~CloseAfter() { form.reject(); }
     } closeAfter{*this};
     if (m_sourceTable && m_sourceTable->Active() && QVTList->Active())
         m_sourceTable->GotoCurrent(*QVTList);
 }
 
-void TListForm::keyPressEvent(QKeyEvent *event)
+void TListForm::keyPressEvent(QKeyEvent* event)
 {
     // No button is the cancel button, so Esc closes nothing.
     if (event->key() == Qt::Key_Escape) {
@@ -173,14 +185,14 @@ void TListForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void RunListForm(QWidget *owner, data::Table &source, const data::DataSource *dataSource, bool saveListToIni,
-                 const std::string &iniFile)
+void RunListForm(QWidget* owner, data::Table& source, const data::DataSource* dataSource, bool saveListToIni,
+                 const std::string& iniFile)
 {
     if (!source.Active())
         return;
     try {
         auto form = std::make_unique<TListForm>(owner);
-        data::ui::QVTTable &list = *form->QVTList;
+        data::ui::QVTTable& list = *form->QVTList;
         list.SetDatabaseName(source.DatabaseName());
         list.SetTableName(source.TableName());
         list.SetIndexName(source.IndexName());
@@ -200,13 +212,15 @@ void RunListForm(QWidget *owner, data::Table &source, const data::DataSource *da
         form->setWindowTitle(QString::fromStdString("Liste - " + tableName));
         form->SetSourceTable(&source);
         list.GotoCurrent(source);
-        const QWidget *sourceForm = nullptr;
-        const auto *sourceObject = dynamic_cast<const QObject *>(dataSource);
-        for (const QObject *o = sourceObject ? sourceObject->parent() : nullptr; o && !sourceForm; o = o->parent())
-            if (const auto *w = qobject_cast<const QWidget *>(o))
+        const QWidget* sourceForm = nullptr;
+        const auto* sourceObject = dynamic_cast<const QObject*>(dataSource);
+        for (const QObject* o = sourceObject ? sourceObject->parent() : nullptr; o && !sourceForm;
+             o = o->parent())
+            if (const auto* w = qobject_cast<const QWidget*>(o))
                 sourceForm = w->window();
         if (sourceForm)
-            form->setGeometry(sourceForm->x() + 10, sourceForm->y() + 10, sourceForm->width(), sourceForm->height());
+            form->setGeometry(sourceForm->x() + 10, sourceForm->y() + 10, sourceForm->width(),
+                              sourceForm->height());
         if (saveListToIni) {
             form->QVDBListGRID->SetIniFile(iniFile);
             form->QVDBListGRID->SetIniFileSection(LayoutSectionName("SlcList-", tableName));

@@ -31,14 +31,14 @@ class TListForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TListForm(QWidget *owner = nullptr);
+    explicit TListForm(QWidget* owner = nullptr);
     ~TListForm() override;
 
-    data::Table *SourceTable() const { return m_sourceTable; }
-    void SetSourceTable(data::Table *table) { m_sourceTable = table; }
+    data::Table* SourceTable() const { return m_sourceTable; }
+    void SetSourceTable(data::Table* table) { m_sourceTable = table; }
 
     // The modal run; tests put a runner in that drives the shown form and answers its result.
-    using ModalRunner = std::function<int(TListForm &)>;
+    using ModalRunner = std::function<int(TListForm&)>;
     static void SetModalRunner(ModalRunner runner);
     int ShowModal();
 
@@ -49,23 +49,23 @@ public:
     // when the move fails; the failure then goes on.
     void ChooseRecord();
 
-    QFrame *Panel1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QVDBGRID *QVDBListGRID = nullptr;
-    data::ui::QVTTable *QVTList = nullptr;
-    data::ui::TDataSource *SList = nullptr;
-    QFrame *Panel3 = nullptr;
-    QFrame *Panel4 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QVDBGRID* QVDBListGRID = nullptr;
+    data::ui::QVTTable* QVTList = nullptr;
+    data::ui::TDataSource* SList = nullptr;
+    QFrame* Panel3 = nullptr;
+    QFrame* Panel4 = nullptr;
     // The list's own search bar: only its search button and the index chooser, on SList.
-    TDBSearchBar *DBSearchBar2 = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
+    TDBSearchBar* DBSearchBar2 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    data::Table *m_sourceTable = nullptr;
+    data::Table* m_sourceTable = nullptr;
 };
 
 // What the search bar's list button does: opens the list form over a second copy of `source` (on the same
@@ -73,7 +73,7 @@ private:
 // order), standing on the source's record, placed 10 pixels right of and below the form that holds
 // `dataSource` with that form's size, its grid's layout in `iniFile` under "SlcList-" + table name when
 // `saveListToIni` holds; shows it modally and frees it. Any failure is dropped without a message.
-void RunListForm(QWidget *owner, data::Table &source, const data::DataSource *dataSource, bool saveListToIni,
-                 const std::string &iniFile);
+void RunListForm(QWidget* owner, data::Table& source, const data::DataSource* dataSource, bool saveListToIni,
+                 const std::string& iniFile);
 
 } // namespace tabwell::components::ui

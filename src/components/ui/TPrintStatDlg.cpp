@@ -13,7 +13,7 @@
 
 namespace tabwell::components::ui {
 
-TPrintStatDlg::TPrintStatDlg(QWidget *owner)
+TPrintStatDlg::TPrintStatDlg(QWidget* owner)
     : QDialog(owner,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
 {
@@ -63,14 +63,20 @@ void TPrintStatDlg::FormShow()
     repaint();
 }
 
-void TPrintStatDlg::BitBtn1Click() { m_cancelled = true; }
+void TPrintStatDlg::BitBtn1Click()
+{
+    m_cancelled = true;
+}
 
-void TPrintStatDlg::reject() { BitBtn1Click(); }
+void TPrintStatDlg::reject()
+{
+    BitBtn1Click();
+}
 
-void TPrintStatDlg::showEvent(QShowEvent *event)
+void TPrintStatDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen *screen = this->screen())
+    if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     platform::FitIntoScreen(*this);
     FormShow();
@@ -107,6 +113,9 @@ void TPrintStatDlg::StepProgress(int32_t count, int gauge)
     Label2->repaint();
 }
 
-void TPrintStatDlg::Hide() { hide(); }
+void TPrintStatDlg::Hide()
+{
+    hide();
+}
 
 } // namespace tabwell::components::ui

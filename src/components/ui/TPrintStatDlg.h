@@ -22,7 +22,7 @@ class TPrintStatDlg : public QDialog, public ListPrintProgress
 public:
     static constexpr int kRepaintIntervalMs = 15;
 
-    explicit TPrintStatDlg(QWidget *owner = nullptr);
+    explicit TPrintStatDlg(QWidget* owner = nullptr);
 
     bool Cancelled() const override { return m_cancelled; }
 
@@ -31,18 +31,18 @@ public:
     void StepProgress(int32_t count, int gauge) override;
     void Hide() override;
 
-    QPushButton *BitBtn1 = nullptr;
-    QProgressBar *Gauge1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QFrame *Bevel1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QFrame* Bevel1 = nullptr;
 
 public slots:
     void FormShow();
     void BitBtn1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
     // Esc presses Cancel, as the Cancel button's key.
     void reject() override;
 

@@ -26,34 +26,34 @@ namespace tabwell::components::ui {
 
 namespace {
 
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h)
 {
-    auto *label = new QLabel(text, parent);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(x, y, w, h);
     return label;
 }
 
-QRadioButton *MakeRadio(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h)
 {
-    auto *radio = new QRadioButton(text, parent);
+    auto* radio = new QRadioButton(text, parent);
     radio->setObjectName(name);
     radio->setGeometry(x, y, w, h);
     return radio;
 }
 
-QLineEdit *MakeEdit(QWidget *parent, const char *name, int x, int y, int w, int h, int maxLength)
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w, int h, int maxLength)
 {
-    auto *edit = new QLineEdit(parent);
+    auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(x, y, w, h);
     edit->setMaxLength(maxLength);
     return edit;
 }
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, int x, int y)
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int y)
 {
-    auto *button = new QPushButton(text, parent);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(x, y, 70, 24);
     return button;
@@ -62,28 +62,28 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, 
 // A group box at the dialog's left with two radio buttons, one under the other, that exclude each other.
 struct RadioPair
 {
-    QGroupBox *box;
-    QRadioButton *first;
-    QRadioButton *second;
+    QGroupBox* box;
+    QRadioButton* first;
+    QRadioButton* second;
 };
 
-RadioPair MakeRadioPair(QWidget *owner, const char *name, const QString &title, int y, const char *firstName,
-                        const QString &firstText, const char *secondName, const QString &secondText)
+RadioPair MakeRadioPair(QWidget* owner, const char* name, const QString& title, int y, const char* firstName,
+                        const QString& firstText, const char* secondName, const QString& secondText)
 {
-    auto *box = new QGroupBox(title, owner);
+    auto* box = new QGroupBox(title, owner);
     box->setObjectName(name);
     box->setGeometry(12, y, 129, 63);
     const RadioPair pair{box, MakeRadio(box, firstName, firstText, 8, 18, 117, 17),
                          MakeRadio(box, secondName, secondText, 8, 38, 117, 17)};
-    auto *group = new QButtonGroup(owner);
+    auto* group = new QButtonGroup(owner);
     group->addButton(pair.first);
     group->addButton(pair.second);
     return pair;
 }
 
-QFrame *MakeBevel(QWidget *parent, const char *name, int x, int y, int w, int h)
+QFrame* MakeBevel(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
-    auto *bevel = new QFrame(parent);
+    auto* bevel = new QFrame(parent);
     bevel->setObjectName(name);
     bevel->setGeometry(x, y, w, h);
     bevel->setFrameShape(QFrame::Box);
@@ -100,10 +100,10 @@ QString DocumentsFolder()
 }
 
 // A file name made of a page title: characters a file name cannot hold become "_".
-QString PdfNameFor(const QString &title)
+QString PdfNameFor(const QString& title)
 {
     QString name = title.trimmed();
-    for (QChar &c : name)
+    for (QChar& c : name)
         if (c == '/' || c == '\\' || c == ':' || c < QChar(32))
             c = '_';
     if (name.isEmpty() || name.startsWith('.'))
@@ -113,7 +113,7 @@ QString PdfNameFor(const QString &title)
 
 } // namespace
 
-TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &messages, QWidget *owner)
+TQVPrintDialog::TQVPrintDialog(QPrinter& printer, platform::MessageService& messages, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_printer(printer), m_messages(messages)
@@ -138,9 +138,9 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     RadioDruckAbStart = start.first;
     RadioDruckAbCurrent = start.second;
 
-    const RadioPair orientation = MakeRadioPair(this, "RadioOrientation", "Format", 108,
-                                                "RadioOrientationPortrait", "Hoch", "RadioOrientationLandscape",
-                                                "Quer");
+    const RadioPair orientation =
+        MakeRadioPair(this, "RadioOrientation", "Format", 108, "RadioOrientationPortrait", "Hoch",
+                      "RadioOrientationLandscape", "Quer");
     RadioOrientation = orientation.box;
     RadioOrientationPortrait = orientation.first;
     RadioOrientationLandscape = orientation.second;
@@ -160,7 +160,7 @@ TQVPrintDialog::TQVPrintDialog(QPrinter &printer, platform::MessageService &mess
     // The two range buttons belong to the form, lie over the group box and exclude each other.
     RadioAlles->raise();
     RadioSeiten->raise();
-    auto *range = new QButtonGroup(this);
+    auto* range = new QButtonGroup(this);
     range->addButton(RadioAlles);
     range->addButton(RadioSeiten);
 
@@ -229,7 +229,10 @@ void TQVPrintDialog::FormCreate()
     ShowPrinter();
 }
 
-bool TQVPrintDialog::PrintsToFile() const { return !m_printer.outputFileName().isEmpty(); }
+bool TQVPrintDialog::PrintsToFile() const
+{
+    return !m_printer.outputFileName().isEmpty();
+}
 
 void TQVPrintDialog::ShowPrinter()
 {
@@ -242,7 +245,7 @@ void TQVPrintDialog::ShowPrinter()
     }
 }
 
-void TQVPrintDialog::SetPageHeader(const QString &text)
+void TQVPrintDialog::SetPageHeader(const QString& text)
 {
     PageHeader = text;
     EditPageHeader->setText(text);
@@ -265,7 +268,7 @@ void TQVPrintDialog::SetLandscape(bool landscape)
     (landscape ? RadioOrientationLandscape : RadioOrientationPortrait)->setChecked(true);
 }
 
-void TQVPrintDialog::SetPageEdit(QLineEdit *edit, int value, bool enable)
+void TQVPrintDialog::SetPageEdit(QLineEdit* edit, int value, bool enable)
 {
     QPalette palette = edit->palette();
     if (enable) {
@@ -296,9 +299,15 @@ void TQVPrintDialog::SetLastPage(int value)
     SetPageEdit(EditBis, value, true);
 }
 
-void TQVPrintDialog::RadioDruckAbClick() { SetFromTableStart(RadioDruckAbStart->isChecked()); }
+void TQVPrintDialog::RadioDruckAbClick()
+{
+    SetFromTableStart(RadioDruckAbStart->isChecked());
+}
 
-void TQVPrintDialog::RadioOrientationClick() { SetLandscape(RadioOrientationLandscape->isChecked()); }
+void TQVPrintDialog::RadioOrientationClick()
+{
+    SetLandscape(RadioOrientationLandscape->isChecked());
+}
 
 void TQVPrintDialog::RadioAllesClick()
 {
@@ -355,7 +364,7 @@ void TQVPrintDialog::BtnOKClick()
             EditBis->setText("0");
         repaint();
         // A page number that is no number keeps the dialog open with the focus on its edit.
-        const auto pageIn = [this](QLineEdit *edit) {
+        const auto pageIn = [this](QLineEdit* edit) {
             try {
                 return static_cast<int>(platform::TextToInteger(edit->text().toStdString()));
             } catch (...) {
@@ -387,10 +396,10 @@ void TQVPrintDialog::BtnOKClick()
         m_okResult = false;
 }
 
-void TQVPrintDialog::showEvent(QShowEvent *event)
+void TQVPrintDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen *screen = this->screen())
+    if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     platform::FitIntoScreen(*this);
 }

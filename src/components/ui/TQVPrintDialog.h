@@ -24,29 +24,29 @@ class TQVPrintDialog : public QDialog
     Q_OBJECT
 
 public:
-    TQVPrintDialog(QPrinter &printer, platform::MessageService &messages, QWidget *owner = nullptr);
+    TQVPrintDialog(QPrinter& printer, platform::MessageService& messages, QWidget* owner = nullptr);
 
-    QLabel *Label1 = nullptr;
-    QLabel *LDrucker = nullptr;
-    QGroupBox *RadioDruckAb = nullptr;
-    QRadioButton *RadioDruckAbStart = nullptr;   // "Tabellenanfang"
-    QRadioButton *RadioDruckAbCurrent = nullptr; // "aktueller Position"
-    QGroupBox *RadioOrientation = nullptr;
-    QRadioButton *RadioOrientationPortrait = nullptr;  // "Hoch"
-    QRadioButton *RadioOrientationLandscape = nullptr; // "Quer"
-    QRadioButton *RadioAlles = nullptr;
-    QGroupBox *GroupBoxBereich = nullptr;
-    QRadioButton *RadioSeiten = nullptr;
-    QLineEdit *EditVon = nullptr;
-    QLabel *LBis = nullptr;
-    QLineEdit *EditBis = nullptr;
-    QFrame *Bevel1 = nullptr;
-    QFrame *Bevel2 = nullptr;
-    QPushButton *BtnDrucker = nullptr;
-    QPushButton *BtnCancel = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *EditPageHeader = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* LDrucker = nullptr;
+    QGroupBox* RadioDruckAb = nullptr;
+    QRadioButton* RadioDruckAbStart = nullptr;   // "Tabellenanfang"
+    QRadioButton* RadioDruckAbCurrent = nullptr; // "aktueller Position"
+    QGroupBox* RadioOrientation = nullptr;
+    QRadioButton* RadioOrientationPortrait = nullptr;  // "Hoch"
+    QRadioButton* RadioOrientationLandscape = nullptr; // "Quer"
+    QRadioButton* RadioAlles = nullptr;
+    QGroupBox* GroupBoxBereich = nullptr;
+    QRadioButton* RadioSeiten = nullptr;
+    QLineEdit* EditVon = nullptr;
+    QLabel* LBis = nullptr;
+    QLineEdit* EditBis = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QPushButton* BtnDrucker = nullptr;
+    QPushButton* BtnCancel = nullptr;
+    QPushButton* BtnOK = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* EditPageHeader = nullptr;
 
     int MinPage = 1;
     int MaxPage = 30000;
@@ -56,10 +56,10 @@ public:
     int LastPage = 1;
     QString PageHeader;
 
-    void SetPageHeader(const QString &text);
+    void SetPageHeader(const QString& text);
     void SetFromTableStart(bool fromStart);
     void SetLandscape(bool landscape);
-    void SetPageEdit(QLineEdit *edit, int value, bool enable);
+    void SetPageEdit(QLineEdit* edit, int value, bool enable);
     void SetFirstPage(int value);
     void SetLastPage(int value);
 
@@ -78,15 +78,15 @@ public slots:
     void BtnOKClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowPrinter();
     // Asks for the PDF file to write; false when the user did not choose one.
     bool ChoosePdfFile();
 
-    QPrinter &m_printer;
-    platform::MessageService &m_messages;
+    QPrinter& m_printer;
+    platform::MessageService& m_messages;
     bool m_okResult = false;
     bool m_proposedFile = false;
     bool m_asksForFile = true;

@@ -10,10 +10,10 @@
 namespace tabwell::components::ui {
 
 namespace {
-constexpr const char *kNames[kSearchButtonCount] = {"BtnSearch", "BtnList", "BtnPreview", "BtnPrint"};
+constexpr const char* kNames[kSearchButtonCount] = {"BtnSearch", "BtnList", "BtnPreview", "BtnPrint"};
 }
 
-TSrchButton::TSrchButton(TDBSearchBar *bar, TSearchBtn kind) : QToolButton(bar), m_bar(bar), m_kind(kind)
+TSrchButton::TSrchButton(TDBSearchBar* bar, TSearchBtn kind) : QToolButton(bar), m_bar(bar), m_kind(kind)
 {
     setObjectName(QString::fromLatin1(kNames[ButtonNumber(kind)]));
     setIcon(SearchButtonIcon(kind));
@@ -24,7 +24,7 @@ TSrchButton::TSrchButton(TDBSearchBar *bar, TSearchBtn kind) : QToolButton(bar),
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TSrchButton::paintEvent(QPaintEvent *event)
+void TSrchButton::paintEvent(QPaintEvent* event)
 {
     QToolButton::paintEvent(event);
     if (!m_bar || !m_bar->hasFocus() || m_bar->CurrentButton() != m_kind)
@@ -39,7 +39,7 @@ void TSrchButton::paintEvent(QPaintEvent *event)
     painter.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
-void TSrchButton::mousePressEvent(QMouseEvent *event)
+void TSrchButton::mousePressEvent(QMouseEvent* event)
 {
     if (m_bar)
         m_bar->ButtonPressed(m_kind);

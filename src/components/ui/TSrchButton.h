@@ -15,16 +15,16 @@ class TSrchButton : public QToolButton
     Q_OBJECT
 
 public:
-    TSrchButton(TDBSearchBar *bar, TSearchBtn kind);
+    TSrchButton(TDBSearchBar* bar, TSearchBtn kind);
 
     TSearchBtn Kind() const { return m_kind; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    TDBSearchBar *m_bar;
+    TDBSearchBar* m_bar;
     TSearchBtn m_kind;
 };
 

@@ -10,7 +10,7 @@ class TDBSearchBar;
 class TSrchDataLink : public data::DataLink
 {
 public:
-    explicit TSrchDataLink(TDBSearchBar *bar) : m_bar(bar) {}
+    explicit TSrchDataLink(TDBSearchBar* bar) : m_bar(bar) {}
     ~TSrchDataLink() override { m_bar = nullptr; }
     void ForgetBar() { m_bar = nullptr; }
 
@@ -20,7 +20,7 @@ protected:
     void EditingChanged() override;
 
 private:
-    TDBSearchBar *m_bar;
+    TDBSearchBar* m_bar;
 };
 
 } // namespace tabwell::components::ui

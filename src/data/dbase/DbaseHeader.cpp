@@ -13,11 +13,11 @@ constexpr size_t kDescriptorSize = 32;
 constexpr size_t kLevel7DescriptorSize = 48;
 constexpr size_t kDbase2RecordStart = 521;
 
-void ReadDbase2Header(const ByteView &file, DbaseHeader &h)
+void ReadDbase2Header(const ByteView& file, DbaseHeader& h)
 {
     // dBASE II: u16 record count at 1, date at 3, u16 record length at 6, 16-byte descriptors from 8 (name
     // 11, type, length, u16 address, decimals) ended by 0x0D, records from 521.
-    const uint8_t *d = file.At(0, kDbase2RecordStart, messages::kHeaderPart);
+    const uint8_t* d = file.At(0, kDbase2RecordStart, messages::kHeaderPart);
     h.dbase2 = true;
     h.version = "II";
     h.recordCount = LoadU16(d + 1);
@@ -28,7 +28,7 @@ void ReadDbase2Header(const ByteView &file, DbaseHeader &h)
         size_t n = 0;
         while (n < 11 && d[pos + n] != 0)
             ++n;
-        desc.name.assign(reinterpret_cast<const char *>(d + pos), n);
+        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
         desc.type = static_cast<char>(d[pos + 11]);
         desc.length = d[pos + 12];
         desc.decimals = d[pos + 15];
@@ -37,9 +37,9 @@ void ReadDbase2Header(const ByteView &file, DbaseHeader &h)
     }
 }
 
-void ReadDescriptors(const ByteView &file, size_t start, size_t step, DbaseHeader &h)
+void ReadDescriptors(const ByteView& file, size_t start, size_t step, DbaseHeader& h)
 {
-    const uint8_t *d = file.At(0, h.headerLength, messages::kHeaderPart);
+    const uint8_t* d = file.At(0, h.headerLength, messages::kHeaderPart);
     size_t pos = start;
     // The list ends with 0x0D (one writer uses 0x0A), or where the header ends when a writer left the
     // terminator out. The first record is always found through the header length, never from here.
@@ -53,7 +53,7 @@ void ReadDescriptors(const ByteView &file, size_t start, size_t step, DbaseHeade
         size_t n = 0;
         while (n < nameLength && d[pos + n] != 0)
             ++n;
-        desc.name.assign(reinterpret_cast<const char *>(d + pos), n);
+        desc.name.assign(reinterpret_cast<const char*>(d + pos), n);
         if (step == kLevel7DescriptorSize) {
             desc.type = static_cast<char>(d[pos + 0x20]);
             desc.length = d[pos + 0x21];
@@ -75,13 +75,13 @@ void ReadDescriptors(const ByteView &file, size_t start, size_t step, DbaseHeade
 
 } // namespace
 
-DbaseHeader ParseDbaseHeader(const ByteView &file)
+DbaseHeader ParseDbaseHeader(const ByteView& file)
 {
     DbaseHeader h;
     const size_t size = file.Size();
     if (size < kHeaderSize)
         throw FormatError(file.Name(), 0, messages::FileTooShort(size));
-    const uint8_t *d = file.At(0, kHeaderSize, messages::kHeaderPart);
+    const uint8_t* d = file.At(0, kHeaderSize, messages::kHeaderPart);
     uint8_t version = d[0];
     h.versionCode = version;
     h.recordCount = LoadU32(d + 4);
@@ -126,11 +126,11 @@ DbaseHeader ParseDbaseHeader(const ByteView &file)
     if (h.level7) {
         if (h.headerLength < kLevel7DescriptorStart)
             throw FormatError(file.Name(), 8, messages::DescriptorsPastHeader());
-        const uint8_t *driver = file.At(32, 32, messages::kHeaderPart);
+        const uint8_t* driver = file.At(32, 32, messages::kHeaderPart);
         size_t n = 0;
         while (n < 32 && driver[n] != 0)
             ++n;
-        h.driverName.assign(reinterpret_cast<const char *>(driver), n);
+        h.driverName.assign(reinterpret_cast<const char*>(driver), n);
         ReadDescriptors(file, kLevel7DescriptorStart, kLevel7DescriptorSize, h);
     } else {
         ReadDescriptors(file, kHeaderSize, kDescriptorSize, h);

@@ -36,6 +36,6 @@ struct DbaseHeader
 };
 
 // Parses and checks the header; raises FormatError naming the file for anything that does not fit.
-DbaseHeader ParseDbaseHeader(const ByteView &file);
+DbaseHeader ParseDbaseHeader(const ByteView& file);
 
 } // namespace tabwell::data::dbase

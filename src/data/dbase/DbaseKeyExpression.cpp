@@ -40,11 +40,11 @@ struct Node
 {
     Op op = Op::Field;
     Type type = Type::Character;
-    int field = -1; // Op::Field: the table's field
-    int slot = -1;  // Op::Field: its place in KeyExpression::fields
+    int field = -1;   // Op::Field: the table's field
+    int slot = -1;    // Op::Field: its place in KeyExpression::fields
     size_t width = 0; // characters of a character value at most
-    int arg1 = 0;   // STR length, SUBSTR start, LEFT/RIGHT count
-    int arg2 = 0;   // STR decimals, SUBSTR length (-1: to the end)
+    int arg1 = 0;     // STR length, SUBSTR start, LEFT/RIGHT count
+    int arg2 = 0;     // STR decimals, SUBSTR length (-1: to the end)
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -191,14 +191,20 @@ public:
     FieldKind ResultKind() const override
     {
         switch (m_root->type) {
-        case Type::Character: return FieldKind::String;
-        case Type::Numeric: return FieldKind::Float;
-        case Type::Date: return FieldKind::Date;
+        case Type::Character:
+            return FieldKind::String;
+        case Type::Numeric:
+            return FieldKind::Float;
+        case Type::Date:
+            return FieldKind::Date;
         }
         return FieldKind::String;
     }
 
-    uint16_t ResultSize() const override { return static_cast<uint16_t>(std::min<size_t>(m_root->width, 255)); }
+    uint16_t ResultSize() const override
+    {
+        return static_cast<uint16_t>(std::min<size_t>(m_root->width, 255));
+    }
 
 private:
     void Evaluate(const Node& node, const Value* values, Item& out) const
@@ -509,7 +515,8 @@ private:
                 !OptionalNumber(node->arg2, given))
                 return nullptr;
             const size_t from = std::min(width, static_cast<size_t>(node->arg1 - 1));
-            node->width = node->arg2 < 0 ? width - from : std::min(width - from, static_cast<size_t>(node->arg2));
+            node->width =
+                node->arg2 < 0 ? width - from : std::min(width - from, static_cast<size_t>(node->arg2));
         } else if (NameIs(name, "LEFT") || NameIs(name, "RIGHT")) {
             node->op = NameIs(name, "LEFT") ? Op::Left : Op::Right;
             if (type != Type::Character || !Expect(',') || !Number(node->arg1))
@@ -543,7 +550,8 @@ const Node* PlainPiece(const Node& node, bool& upper)
 bool CollectPlainPieces(const Node& node, std::vector<int>& fields, bool& caseInsensitive)
 {
     if (node.op == Op::Plus) {
-        return node.type == Type::Character && CollectPlainPieces(*node.children[0], fields, caseInsensitive) &&
+        return node.type == Type::Character &&
+               CollectPlainPieces(*node.children[0], fields, caseInsensitive) &&
                CollectPlainPieces(*node.children[1], fields, caseInsensitive);
     }
     bool upper = false;

@@ -23,7 +23,10 @@ inline std::string NotADbaseTable(unsigned version)
 {
     return "keine dBASE-Tabelle (Versionsbyte " + std::to_string(version) + ")";
 }
-inline std::string Encrypted() { return "Tabelle ist verschlüsselt"; }
+inline std::string Encrypted()
+{
+    return "Tabelle ist verschlüsselt";
+}
 inline std::string HeaderPastEnd(uint64_t headerLength, uint64_t size)
 {
     return "Tabellenkopf (" + std::to_string(headerLength) + " Bytes) reicht über das Dateiende (" +
@@ -47,7 +50,10 @@ inline std::string FieldsShortOfRecord(uint64_t usedBytes, uint64_t recordLength
     return "Felder und Löschmarke (" + std::to_string(usedBytes) + " Bytes) füllen den Datensatz (" +
            std::to_string(recordLength) + " Bytes) nicht";
 }
-inline std::string BadRecordLength() { return "Datensatzlänge 0 bei Datensätzen im Kopf"; }
+inline std::string BadRecordLength()
+{
+    return "Datensatzlänge 0 bei Datensätzen im Kopf";
+}
 inline std::string TruncatedRecord(uint64_t record, uint64_t have, uint64_t recordLength)
 {
     return "Datensatz " + std::to_string(record) + " ist abgeschnitten (" + std::to_string(have) + " von " +
@@ -58,8 +64,14 @@ inline std::string RecordCountMismatch(uint64_t header, uint64_t inFile)
     return "der Kopf nennt " + std::to_string(header) + " Datensätze, die Datei enthält " +
            std::to_string(inFile);
 }
-inline std::string MemoFileMissing(const std::string& memoFile) { return "Memodatei " + memoFile + " fehlt"; }
-inline std::string MemoFileTooShort() { return "Memodatei zu kurz für ihren Kopf"; }
+inline std::string MemoFileMissing(const std::string& memoFile)
+{
+    return "Memodatei " + memoFile + " fehlt";
+}
+inline std::string MemoFileTooShort()
+{
+    return "Memodatei zu kurz für ihren Kopf";
+}
 inline std::string BadMemoBlockSize(uint64_t blockSize)
 {
     return "ungültige Blockgröße " + std::to_string(blockSize) + " der Memodatei";
@@ -72,10 +84,16 @@ inline std::string MemoLengthOutside(uint64_t length)
 {
     return "Memolänge " + std::to_string(length) + " reicht über das Dateiende";
 }
-inline std::string BadMemoPointer() { return "ungültiger Verweis auf einen Memoblock"; }
-inline std::string IndexFileTooShort() { return "Indexdatei zu kurz für ihren Kopf"; }
-// The name of a tag as a damaged file may hold it: bytes that are not printable ASCII are shown as '?', so the
-// message stays readable text.
+inline std::string BadMemoPointer()
+{
+    return "ungültiger Verweis auf einen Memoblock";
+}
+inline std::string IndexFileTooShort()
+{
+    return "Indexdatei zu kurz für ihren Kopf";
+}
+// The name of a tag as a damaged file may hold it: bytes that are not printable ASCII are shown as '?', so
+// the message stays readable text.
 inline std::string PrintableTagName(const std::string& tag)
 {
     std::string shown = tag;

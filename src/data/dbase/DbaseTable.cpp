@@ -417,7 +417,8 @@ uint32_t DbaseTable::LivePhysical(uint32_t n) const
     const uint64_t* words = live.bits.data();
     size_t w = p >> 6;
     uint64_t bits = words[w] & (~uint64_t{0} << (p & 63));
-    for (auto c = static_cast<uint32_t>(std::popcount(bits)); k >= c; c = static_cast<uint32_t>(std::popcount(bits))) {
+    for (auto c = static_cast<uint32_t>(std::popcount(bits)); k >= c;
+         c = static_cast<uint32_t>(std::popcount(bits))) {
         k -= c;
         bits = words[++w];
     }
@@ -461,7 +462,10 @@ void DbaseTable::PrefetchLookup(uint32_t n) const
         __builtin_prefetch(&m_live->samples[n >> LiveMap::kSampleShift]);
 }
 
-uint64_t DbaseTable::OffsetOf(const uint8_t* p) const { return static_cast<uint64_t>(p - m_bytes.Data()); }
+uint64_t DbaseTable::OffsetOf(const uint8_t* p) const
+{
+    return static_cast<uint64_t>(p - m_bytes.Data());
+}
 
 bool DbaseTable::NullFlag(const uint8_t* record, int bit) const
 {

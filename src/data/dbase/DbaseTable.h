@@ -109,7 +109,8 @@ private:
     // Whether PutText writes the column's text form itself (texts up to 255 bytes, numbers, dates, logicals).
     static bool PutsDirectly(const Column& column);
     // The text form of the kinds PutText does not write itself (memos, binary and FoxPro kinds, long texts).
-    void AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs, std::string& out);
+    void AppendSlowText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                        std::string& out);
     uint64_t OffsetOf(const uint8_t* p) const;
 
     ByteView m_bytes;

@@ -14,7 +14,7 @@ namespace tabwell::data::dbase {
 namespace {
 
 // What the fast path of ParseNumber leaves: thousands separators, a comma as decimal point, exponents.
-bool ParseNumberSlowly(const uint8_t *p, size_t begin, size_t n, double &out)
+bool ParseNumberSlowly(const uint8_t* p, size_t begin, size_t n, double& out)
 {
     bool hasPoint = false;
     for (size_t i = begin; i < n; ++i) {
@@ -47,7 +47,7 @@ bool ParseNumberSlowly(const uint8_t *p, size_t begin, size_t n, double &out)
 
 } // namespace
 
-bool ParseNumber(const uint8_t *p, size_t n, double &out)
+bool ParseNumber(const uint8_t* p, size_t n, double& out)
 {
     size_t begin = 0;
     while (begin < n && IsBlank(p[begin]))
@@ -93,7 +93,7 @@ bool ParseNumber(const uint8_t *p, size_t n, double &out)
     return ParseNumberSlowly(p, begin, n, out);
 }
 
-bool ParseDate(const uint8_t *p, size_t n, int32_t &day)
+bool ParseDate(const uint8_t* p, size_t n, int32_t& day)
 {
     int y = 0;
     int m = 0;
@@ -104,7 +104,7 @@ bool ParseDate(const uint8_t *p, size_t n, int32_t &day)
     return day != 0;
 }
 
-void EncodeNumber(uint8_t *p, uint32_t length, int decimals, double value, const std::string &field)
+void EncodeNumber(uint8_t* p, uint32_t length, int decimals, double value, const std::string& field)
 {
     decimals = std::min(decimals, 15);
     char text[64];
@@ -115,7 +115,7 @@ void EncodeNumber(uint8_t *p, uint32_t length, int decimals, double value, const
     std::memcpy(p + (length - static_cast<uint32_t>(n)), text, static_cast<size_t>(n));
 }
 
-void EncodeDate(uint8_t *p, int32_t day, const std::string &field)
+void EncodeDate(uint8_t* p, int32_t day, const std::string& field)
 {
     int year = 0, month = 0, dayOfMonth = 0;
     if (!platform::DecodeDay(day, year, month, dayOfMonth))
@@ -125,7 +125,7 @@ void EncodeDate(uint8_t *p, int32_t day, const std::string &field)
     std::memcpy(p, text, 8);
 }
 
-double DecodeSignFlippedDouble(const uint8_t *p)
+double DecodeSignFlippedDouble(const uint8_t* p)
 {
     uint64_t bits = LoadBigU64(p);
     if (bits != 0)
@@ -133,7 +133,7 @@ double DecodeSignFlippedDouble(const uint8_t *p)
     return BitsDouble(bits);
 }
 
-bool DecodeLevel7Timestamp(const uint8_t *p, platform::DateTime &out)
+bool DecodeLevel7Timestamp(const uint8_t* p, platform::DateTime& out)
 {
     // Real level-7 files store the double in two ways: in the sort form of the other level-7 doubles (top
     // bit set) and as the plain double (top bit clear: 42 CB 40 62 AA 88 00 00 = 59,926,694,400,000 ms =
@@ -150,12 +150,12 @@ bool DecodeLevel7Timestamp(const uint8_t *p, platform::DateTime &out)
     return true;
 }
 
-void EncodeLevel7Timestamp(uint8_t *p, const platform::DateTime &value)
+void EncodeLevel7Timestamp(uint8_t* p, const platform::DateTime& value)
 {
     StoreSortDouble(p, static_cast<double>(value.day) * kMsPerDay + value.ms);
 }
 
-bool DecodeFoxDateTime(const uint8_t *p, platform::DateTime &out)
+bool DecodeFoxDateTime(const uint8_t* p, platform::DateTime& out)
 {
     const int64_t julian = LoadU32(p);
     const uint32_t ms = LoadU32(p + 4);
@@ -167,18 +167,18 @@ bool DecodeFoxDateTime(const uint8_t *p, platform::DateTime &out)
     return true;
 }
 
-void EncodeFoxDateTime(uint8_t *p, const platform::DateTime &value)
+void EncodeFoxDateTime(uint8_t* p, const platform::DateTime& value)
 {
     StoreU32(p, static_cast<uint32_t>(value.day + kJulianDayOfDayZero));
     StoreU32(p + 4, static_cast<uint32_t>(value.ms));
 }
 
-void EncodeCurrency(uint8_t *p, double value)
+void EncodeCurrency(uint8_t* p, double value)
 {
     StoreU64(p, static_cast<uint64_t>(std::llround(value * 10000.0)));
 }
 
-std::optional<uint64_t> DecodeMemoBlock(const uint8_t *p, size_t length)
+std::optional<uint64_t> DecodeMemoBlock(const uint8_t* p, size_t length)
 {
     if (length == 4)
         return LoadU32(p);
@@ -199,7 +199,7 @@ std::optional<uint64_t> DecodeMemoBlock(const uint8_t *p, size_t length)
     return block;
 }
 
-void EncodeMemoBlock(uint8_t *p, size_t length, uint64_t block, const std::string &field)
+void EncodeMemoBlock(uint8_t* p, size_t length, uint64_t block, const std::string& field)
 {
     if (length == 4) {
         StoreU32(p, static_cast<uint32_t>(block));

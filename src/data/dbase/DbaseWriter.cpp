@@ -3,7 +3,6 @@
 #include "data/ByteView.h"
 #include "data/dbase/DbaseMessages.h"
 #include "data/dbase/DbaseValues.h"
-
 #include "data/WriteMessages.h"
 #include "platform/CodePage.h"
 #include "platform/Convert.h"
@@ -27,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A companion file of the table that some other program keeps: its name when it exists.
-std::string ExistingCompanion(const std::string &path, const char *extension)
+std::string ExistingCompanion(const std::string& path, const char* extension)
 {
     return platform::MappedFile::FindCompanion(path, extension);
 }
@@ -48,7 +47,7 @@ struct DbaseWriter::MemoTarget
     uint32_t nextFree = 0;
 };
 
-DbaseWriter::DbaseWriter(std::string path, const TableSource &source)
+DbaseWriter::DbaseWriter(std::string path, const TableSource& source)
     : TableFileWriter(std::move(path), source)
 {
     ReadLayout();
@@ -58,14 +57,13 @@ DbaseWriter::~DbaseWriter() = default;
 
 void DbaseWriter::ReadLayout()
 {
-    const uint8_t *d = m_file.Data();
+    const uint8_t* d = m_file.Data();
     const size_t size = m_file.Size();
     if (size < 33)
         throw FormatError(m_fileName, 0, messages::kWriterHeaderTooShort);
     m_version = d[0];
     if (m_version == 0x02 || m_version == 0xFB)
-        throw EngineError(
-            wm::FormatNotWritten(m_fileName, messages::kVersionNotWritten));
+        throw EngineError(wm::FormatNotWritten(m_fileName, messages::kVersionNotWritten));
     if (d[0x0F] != 0)
         throw EngineError(wm::ProtectedTable(m_fileName));
     m_visualFoxPro = m_version >= 0x30 && m_version <= 0x32;
@@ -88,8 +86,8 @@ void DbaseWriter::ReadLayout()
          at += step) {
         Descriptor desc;
         const size_t nameLength = m_level7 ? 32 : 11;
-        desc.name.assign(reinterpret_cast<const char *>(d + at),
-                         strnlen(reinterpret_cast<const char *>(d + at), nameLength));
+        desc.name.assign(reinterpret_cast<const char*>(d + at),
+                         strnlen(reinterpret_cast<const char*>(d + at), nameLength));
         desc.type = static_cast<char>(d[at + (m_level7 ? 32 : 11)]);
         desc.length = d[at + (m_level7 ? 33 : 16)];
         desc.decimals = d[at + (m_level7 ? 34 : 17)];
@@ -101,15 +99,14 @@ void DbaseWriter::ReadLayout()
         desc.descriptorOffset = static_cast<uint32_t>(at);
         offset += desc.length;
         if (desc.type == '0')
-            throw EngineError(
-                wm::FormatNotWritten(m_fileName, messages::kNullFlagsNotWritten));
+            throw EngineError(wm::FormatNotWritten(m_fileName, messages::kNullFlagsNotWritten));
         m_descriptors.push_back(std::move(desc));
     }
     if (offset > m_recordLength)
         throw FormatError(m_fileName, 10, messages::kWriterFieldsPastRecord);
 
     // The reader's columns, matched to their descriptors by their place in the record.
-    const auto &fields = m_source.Fields();
+    const auto& fields = m_source.Fields();
     m_columnDescriptor.assign(fields.size(), -1);
     for (size_t c = 0; c < fields.size(); ++c) {
         for (size_t i = 0; i < m_descriptors.size(); ++i) {
@@ -121,7 +118,7 @@ void DbaseWriter::ReadLayout()
     }
 
     m_live.reserve(m_physicalCount);
-    const uint8_t *records =
+    const uint8_t* records =
         file.At(m_headerLength, uint64_t{m_physicalCount} * m_recordLength, messages::kRecordPart);
     for (uint32_t r = 0; r < m_physicalCount; ++r) {
         if (records[static_cast<uint64_t>(r) * m_recordLength] != '*')
@@ -129,14 +126,14 @@ void DbaseWriter::ReadLayout()
     }
 }
 
-std::string DbaseWriter::Refusal(const std::string &path, const TableSource &source)
+std::string DbaseWriter::Refusal(const std::string& path, const TableSource& source)
 {
     const std::string name = FileName(path);
-    for (const IndexDef &index : source.Indexes()) {
+    for (const IndexDef& index : source.Indexes()) {
         if (!index.file.empty())
             return wm::UnmaintainedIndex(name, FileName(index.file));
     }
-    for (const char *extension : {".MDX", ".CDX"}) {
+    for (const char* extension : {".MDX", ".CDX"}) {
         const std::string companion = ExistingCompanion(path, extension);
         if (!companion.empty())
             return wm::UnmaintainedIndex(name, FileName(companion));
@@ -151,7 +148,7 @@ uint32_t DbaseWriter::PhysicalRecord(uint32_t record) const
     return m_live[record];
 }
 
-const DbaseWriter::Descriptor &DbaseWriter::ColumnDescriptor(size_t column) const
+const DbaseWriter::Descriptor& DbaseWriter::ColumnDescriptor(size_t column) const
 {
     const int at = column < m_columnDescriptor.size() ? m_columnDescriptor[column] : -1;
     if (at < 0)
@@ -159,7 +156,7 @@ const DbaseWriter::Descriptor &DbaseWriter::ColumnDescriptor(size_t column) cons
     return m_descriptors[static_cast<size_t>(at)];
 }
 
-void DbaseWriter::EncodeEmpty(const Descriptor &d, uint8_t *p) const
+void DbaseWriter::EncodeEmpty(const Descriptor& d, uint8_t* p) const
 {
     switch (d.type) {
     case 'I':
@@ -190,7 +187,7 @@ void DbaseWriter::EncodeEmpty(const Descriptor &d, uint8_t *p) const
     std::memset(p, ' ', d.length);
 }
 
-void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, MemoTarget &memo)
+void DbaseWriter::Encode(const Descriptor& d, const Value& value, uint8_t* p, MemoTarget& memo)
 {
     if (value.IsNull()) {
         EncodeEmpty(d, p);
@@ -252,11 +249,11 @@ void DbaseWriter::Encode(const Descriptor &d, const Value &value, uint8_t *p, Me
     }
 }
 
-uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Value &value)
+uint64_t DbaseWriter::AppendMemo(MemoTarget& memo, const Descriptor& d, const Value& value)
 {
     if (!memo.file) {
-        const char *first = m_foxPro ? ".FPT" : ".DBT";
-        const char *second = m_foxPro ? ".DBT" : ".FPT";
+        const char* first = m_foxPro ? ".FPT" : ".DBT";
+        const char* second = m_foxPro ? ".DBT" : ".FPT";
         memo.path = platform::MappedFile::FindCompanion(m_path, first);
         std::string extension = first;
         if (memo.path.empty()) {
@@ -269,7 +266,7 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
         platform::MappedFile header(memo.path);
         if (header.Size() < 24)
             throw FormatError(FileName(memo.path), 0, messages::kWriterMemoHeaderTooShort);
-        const uint8_t *h = header.Data();
+        const uint8_t* h = header.Data();
         if (platform::UpperAscii(extension) == ".FPT") {
             memo.layout = MemoTarget::Layout::FoxPro;
             memo.nextFree = LoadBigU32(h);
@@ -326,7 +323,7 @@ uint64_t DbaseWriter::AppendMemo(MemoTarget &memo, const Descriptor &d, const Va
     return block;
 }
 
-void DbaseWriter::WriteHeaderDate(platform::FileReplacement &table) const
+void DbaseWriter::WriteHeaderDate(platform::FileReplacement& table) const
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
@@ -336,29 +333,29 @@ void DbaseWriter::WriteHeaderDate(platform::FileReplacement &table) const
     table.Write(1, date, 3);
 }
 
-void DbaseWriter::CommitWith(platform::FileReplacement &table, MemoTarget &memo)
+void DbaseWriter::CommitWith(platform::FileReplacement& table, MemoTarget& memo)
 {
     WriteHeaderDate(table);
-    std::vector<platform::FileReplacement *> files;
+    std::vector<platform::FileReplacement*> files;
     if (memo.file)
         files.push_back(&*memo.file);
     files.push_back(&table);
     platform::FileReplacement::CommitAll(files);
 }
 
-uint32_t DbaseWriter::Update(uint32_t record, uint32_t /*position*/, const std::vector<Value> &values,
-                             const std::vector<uint8_t> &changed)
+uint32_t DbaseWriter::Update(uint32_t record, uint32_t /*position*/, const std::vector<Value>& values,
+                             const std::vector<uint8_t>& changed)
 {
     const uint32_t physical = PhysicalRecord(record);
     const uint64_t at = m_headerLength + static_cast<uint64_t>(physical) * m_recordLength;
     const ByteView file(m_file.Data(), m_file.Size(), m_fileName);
-    const uint8_t *stored = file.At(at, m_recordLength, messages::kRecordPart);
+    const uint8_t* stored = file.At(at, m_recordLength, messages::kRecordPart);
     std::vector<uint8_t> bytes(stored, stored + m_recordLength);
     MemoTarget memo;
     for (size_t c = 0; c < values.size() && c < changed.size(); ++c) {
         if (!changed[c])
             continue;
-        const Descriptor &d = ColumnDescriptor(c);
+        const Descriptor& d = ColumnDescriptor(c);
         Encode(d, values[c], bytes.data() + d.offset, memo);
     }
     platform::FileReplacement table(m_path);
@@ -367,15 +364,15 @@ uint32_t DbaseWriter::Update(uint32_t record, uint32_t /*position*/, const std::
     return record;
 }
 
-uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &values)
+uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value>& values)
 {
     std::vector<uint8_t> bytes(m_recordLength, ' ');
-    for (const Descriptor &d : m_descriptors)
+    for (const Descriptor& d : m_descriptors)
         EncodeEmpty(d, bytes.data() + d.offset);
     MemoTarget memo;
     std::vector<std::pair<uint32_t, uint32_t>> counters; // descriptor offset in the header, next value
     for (size_t c = 0; c < values.size(); ++c) {
-        const Descriptor &d = ColumnDescriptor(c);
+        const Descriptor& d = ColumnDescriptor(c);
         Value v = values[c];
         // Autoincrement fields take the next number the header keeps, unless a value was given.
         const bool level7Counter = m_level7 && d.type == '+';
@@ -404,7 +401,7 @@ uint32_t DbaseWriter::Insert(uint32_t /*position*/, const std::vector<Value> &va
     uint8_t count[4];
     StoreU32(count, m_physicalCount + 1);
     table.Write(4, count, 4);
-    for (const auto &[offset, next] : counters) {
+    for (const auto& [offset, next] : counters) {
         uint8_t value[4];
         StoreU32(value, next);
         table.Write(offset, value, 4);

@@ -22,16 +22,16 @@ class DbaseWriter : public TableFileWriter
 {
 public:
     // Reads the header of the file at path; the field columns are those of the reader `source`.
-    DbaseWriter(std::string path, const TableSource &source);
+    DbaseWriter(std::string path, const TableSource& source);
     ~DbaseWriter() override;
 
     // Why the format forbids changing the table (index files the engine does not keep); empty when it does
     // not. WriteRefusal adds what every format checks: a writable file and a writer that opens on it.
-    static std::string Refusal(const std::string &path, const TableSource &source);
+    static std::string Refusal(const std::string& path, const TableSource& source);
 
-    uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value> &values,
-                    const std::vector<uint8_t> &changed) override;
-    uint32_t Insert(uint32_t position, const std::vector<Value> &values) override;
+    uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value>& values,
+                    const std::vector<uint8_t>& changed) override;
+    uint32_t Insert(uint32_t position, const std::vector<Value>& values) override;
     void Delete(uint32_t record) override;
 
 private:
@@ -49,12 +49,12 @@ private:
 
     void ReadLayout();
     uint32_t PhysicalRecord(uint32_t record) const;
-    void EncodeEmpty(const Descriptor &d, uint8_t *p) const;
-    void Encode(const Descriptor &d, const Value &value, uint8_t *p, MemoTarget &memo);
-    uint64_t AppendMemo(MemoTarget &memo, const Descriptor &d, const Value &value);
-    void WriteHeaderDate(platform::FileReplacement &table) const;
-    void CommitWith(platform::FileReplacement &table, MemoTarget &memo);
-    const Descriptor &ColumnDescriptor(size_t column) const;
+    void EncodeEmpty(const Descriptor& d, uint8_t* p) const;
+    void Encode(const Descriptor& d, const Value& value, uint8_t* p, MemoTarget& memo);
+    uint64_t AppendMemo(MemoTarget& memo, const Descriptor& d, const Value& value);
+    void WriteHeaderDate(platform::FileReplacement& table) const;
+    void CommitWith(platform::FileReplacement& table, MemoTarget& memo);
+    const Descriptor& ColumnDescriptor(size_t column) const;
 
     uint8_t m_version = 0;
     bool m_level7 = false;

@@ -21,11 +21,11 @@ BlobFile::BlobFile(ByteView file, std::optional<Scrambler> scrambler)
 }
 
 // Bytes of the file, unscrambled chunk by chunk when the table is protected.
-void BlobFile::Append(uint64_t offset, uint64_t length, std::string &out) const
+void BlobFile::Append(uint64_t offset, uint64_t length, std::string& out) const
 {
     m_file.Require(offset, length, messages::kBlobPart);
     if (!m_scrambler) {
-        out.append(reinterpret_cast<const char *>(m_file.Data() + offset), length);
+        out.append(reinterpret_cast<const char*>(m_file.Data() + offset), length);
         return;
     }
     std::array<uint8_t, Scrambler::kChunkSize> chunk{};
@@ -37,12 +37,12 @@ void BlobFile::Append(uint64_t offset, uint64_t length, std::string &out) const
         m_scrambler->DecodeBlobChunk(m_file.Data() + chunkStart, chunk.data());
         const uint64_t from = pos - chunkStart;
         const uint64_t count = std::min<uint64_t>(Scrambler::kChunkSize - from, end - pos);
-        out.append(reinterpret_cast<const char *>(chunk.data() + from), count);
+        out.append(reinterpret_cast<const char*>(chunk.data() + from), count);
         pos += count;
     }
 }
 
-void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, std::string &out) const
+void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, std::string& out) const
 {
     const uint64_t blockOffset = offsetAndIndex & 0xFFFFFF00u;
     const unsigned index = offsetAndIndex & 0xFFu;
@@ -59,10 +59,10 @@ void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, s
             m_file.Fail(blockOffset, messages::BlobBlockType(type, 2));
         head.clear();
         Append(blockOffset, 9, head);
-        const uint32_t stored = LoadU32(reinterpret_cast<const uint8_t *>(head.data()) + 3);
+        const uint32_t stored = LoadU32(reinterpret_cast<const uint8_t*>(head.data()) + 3);
         if (stored != length)
             m_file.Fail(blockOffset + 3, messages::BlobLengthMismatch(stored, length));
-        const uint64_t units = LoadU16(reinterpret_cast<const uint8_t *>(head.data()) + 1);
+        const uint64_t units = LoadU16(reinterpret_cast<const uint8_t*>(head.data()) + 1);
         if (9 + static_cast<uint64_t>(length) > units * kBlockUnit)
             m_file.Fail(blockOffset + 1, messages::BlobLongerThanBlock());
         Append(blockOffset + 9, take, out);
@@ -76,7 +76,7 @@ void BlobFile::Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, s
     const uint64_t entryOffset = blockOffset + 12 + 5 * static_cast<uint64_t>(index);
     head.clear();
     Append(entryOffset, 5, head);
-    const auto *entry = reinterpret_cast<const uint8_t *>(head.data());
+    const auto* entry = reinterpret_cast<const uint8_t*>(head.data());
     const uint64_t dataOffset = static_cast<uint64_t>(entry[0]) * 16;
     const uint64_t chunks = entry[1];
     const uint64_t lastChunk = entry[4];

@@ -19,12 +19,12 @@ public:
 
     // Appends at most maxBytes bytes of the blob the pointer names (offset/index word and length) to out;
     // raises FormatError when the pointer does not lead to a blob of that length inside the file.
-    void Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, std::string &out) const;
+    void Read(uint32_t offsetAndIndex, uint32_t length, size_t maxBytes, std::string& out) const;
 
-    const std::string &Name() const { return m_file.Name(); }
+    const std::string& Name() const { return m_file.Name(); }
 
 private:
-    void Append(uint64_t offset, uint64_t length, std::string &out) const;
+    void Append(uint64_t offset, uint64_t length, std::string& out) const;
 
     ByteView m_file;
     std::optional<Scrambler> m_scrambler;

@@ -26,7 +26,7 @@ uint16_t FieldWidth(uint8_t type, uint8_t size)
 }
 
 // A NUL-terminated text inside [offset, end); false when no NUL comes before end or the text is too long.
-bool ReadCString(const ByteView &file, uint64_t offset, uint64_t end, std::string &out, uint64_t &next)
+bool ReadCString(const ByteView& file, uint64_t offset, uint64_t end, std::string& out, uint64_t& next)
 {
     out.clear();
     for (uint64_t i = offset; i < end; ++i) {
@@ -44,7 +44,7 @@ bool ReadCString(const ByteView &file, uint64_t offset, uint64_t end, std::strin
     return false;
 }
 
-bool IsPlainName(const std::string &text)
+bool IsPlainName(const std::string& text)
 {
     for (unsigned char c : text) {
         if (c < 0x20 || c > 0x7E)
@@ -56,7 +56,7 @@ bool IsPlainName(const std::string &text)
 // Items after the field names: the field-number array, the sort order name and (index tables) the index
 // name. Encrypted tables may carry crypt info in front of them, so a few starting points are tried and the
 // first whose contents make sense is taken. Returns where the items end (start when none were found).
-uint64_t ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t start, uint64_t end)
+uint64_t ReadTrailingItems(const ByteView& file, ParadoxHeader& header, uint64_t start, uint64_t end)
 {
     const uint64_t n = header.fields.size();
     std::vector<uint64_t> candidates{start};
@@ -99,7 +99,7 @@ uint64_t ReadTrailingItems(const ByteView &file, ParadoxHeader &header, uint64_t
 
 } // namespace
 
-ParadoxHeader ParseParadoxHeader(const ByteView &file)
+ParadoxHeader ParseParadoxHeader(const ByteView& file)
 {
     if (file.Size() < kFixedPartSize)
         file.Fail(file.Size(), messages::FileTooShort());
@@ -161,10 +161,10 @@ ParadoxHeader ParseParadoxHeader(const ByteView &file)
     h.fields.resize(n);
     uint64_t offset = 0;
     for (uint64_t i = 0; i < n; ++i) {
-        auto &f = h.fields[i];
+        auto& f = h.fields[i];
         f.type = file.U8(base + 2 * i, messages::kDescriptorPart);
         f.size = file.U8(base + 2 * i + 1, messages::kDescriptorPart);
-        const FieldTypeInfo *known = FindFieldType(f.type);
+        const FieldTypeInfo* known = FindFieldType(f.type);
         if (!known)
             file.Fail(base + 2 * i, messages::UnknownFieldType(f.type, i + 1));
         f.width = FieldWidth(f.type, f.size);

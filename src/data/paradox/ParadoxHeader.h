@@ -86,6 +86,6 @@ struct ParadoxHeader
 };
 
 // Parses and checks the header; raises FormatError naming the file for anything that does not fit.
-ParadoxHeader ParseParadoxHeader(const ByteView &file);
+ParadoxHeader ParseParadoxHeader(const ByteView& file);
 
 } // namespace tabwell::data::paradox

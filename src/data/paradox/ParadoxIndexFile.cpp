@@ -14,17 +14,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // The folder the table lies in.
-fs::path FolderOf(const fs::path &table)
+fs::path FolderOf(const fs::path& table)
 {
     return table.has_parent_path() ? table.parent_path() : fs::path(".");
 }
 
 } // namespace
 
-bool IsSecondaryIndexExtension(const std::string &upperExtension, bool withTrees)
+bool IsSecondaryIndexExtension(const std::string& upperExtension, bool withTrees)
 {
     if (upperExtension.size() != 4 || upperExtension[0] != '.')
         return false;
@@ -35,14 +38,14 @@ bool IsSecondaryIndexExtension(const std::string &upperExtension, bool withTrees
     return IsHexDigit(upperExtension[2]) && IsHexDigit(upperExtension[3]);
 }
 
-std::vector<std::string> FindIndexFiles(const std::string &tablePath)
+std::vector<std::string> FindIndexFiles(const std::string& tablePath)
 {
     const fs::path table(tablePath);
     const std::string stem = platform::UpperAscii(table.stem().string());
     std::vector<std::string> found;
     std::error_code ec;
     for (fs::directory_iterator it(FolderOf(table), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path &p = it->path();
+        const fs::path& p = it->path();
         if (platform::UpperAscii(p.stem().string()) != stem)
             continue;
         if (!IsSecondaryIndexExtension(platform::UpperAscii(p.extension().string())))
@@ -51,7 +54,7 @@ std::vector<std::string> FindIndexFiles(const std::string &tablePath)
         if (it->is_regular_file(typeError))
             found.push_back(p.string());
     }
-    std::sort(found.begin(), found.end(), [](const std::string &a, const std::string &b) {
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
         const std::string ea = platform::UpperAscii(fs::path(a).extension().string());
         const std::string eb = platform::UpperAscii(fs::path(b).extension().string());
         const bool ga = ea[2] == 'G';
@@ -63,7 +66,7 @@ std::vector<std::string> FindIndexFiles(const std::string &tablePath)
     return found;
 }
 
-std::string FirstIndexFile(const std::string &tablePath)
+std::string FirstIndexFile(const std::string& tablePath)
 {
     const fs::path table(tablePath);
     const std::string stem = platform::UpperAscii(table.stem().string());
@@ -80,9 +83,9 @@ std::string FirstIndexFile(const std::string &tablePath)
     return found;
 }
 
-void ReadSecondaryIndex(const ByteView &file, const ParadoxHeader &table, bool keyed,
-                        const std::vector<FieldDef> &fields, const platform::CodePage &codePage,
-                        IndexDef &index)
+void ReadSecondaryIndex(const ByteView& file, const ParadoxHeader& table, bool keyed,
+                        const std::vector<FieldDef>& fields, const platform::CodePage& codePage,
+                        IndexDef& index)
 {
     const auto n = static_cast<int>(fields.size());
     const ParadoxHeader x = ParseParadoxHeader(file);
@@ -98,7 +101,7 @@ void ReadSecondaryIndex(const ByteView &file, const ParadoxHeader &table, bool k
         // position ("Tup No", "Blk Num") of an unkeyed one; non-maintained indexes of keyed tables
         // use the record position as well.
         bool positional = !keyed;
-        for (const auto &d : x.fields)
+        for (const auto& d : x.fields)
             positional = positional || d.rawName == "Tup No";
         const int tail = positional ? 2 : table.primaryKeyFields;
         const int m = x.primaryKeyFields - tail;

@@ -7,36 +7,63 @@
 // added by FormatError itself.
 namespace tabwell::data::paradox::messages {
 
-inline std::string Decimal(uint64_t n) { return std::to_string(n); }
+inline std::string Decimal(uint64_t n)
+{
+    return std::to_string(n);
+}
 
 // The parts of a file a checked read names when it reaches past the end.
-inline constexpr const char *kHeaderPart = "Tabellenkopf";
-inline constexpr const char *kDescriptorPart = "Felddefinition";
-inline constexpr const char *kBlobPart = "Blob";
-inline constexpr const char *kScrambledBlobPart = "Verschlüsselter Blob-Block";
+inline constexpr const char* kHeaderPart = "Tabellenkopf";
+inline constexpr const char* kDescriptorPart = "Felddefinition";
+inline constexpr const char* kBlobPart = "Blob";
+inline constexpr const char* kScrambledBlobPart = "Verschlüsselter Blob-Block";
 
 // The header of a table or index table.
-inline std::string FileTooShort() { return "Datei ist zu kurz für einen Paradox-Tabellenkopf"; }
-inline std::string UnknownFileType(uint64_t type) { return "Unbekannter Dateityp " + Decimal(type); }
-inline std::string IndexFileNotTable() { return "Datei ist eine Indexdatei, keine Tabelle"; }
-inline std::string UnknownVersion(uint64_t version) { return "Unbekannte Dateiversion " + Decimal(version); }
+inline std::string FileTooShort()
+{
+    return "Datei ist zu kurz für einen Paradox-Tabellenkopf";
+}
+inline std::string UnknownFileType(uint64_t type)
+{
+    return "Unbekannter Dateityp " + Decimal(type);
+}
+inline std::string IndexFileNotTable()
+{
+    return "Datei ist eine Indexdatei, keine Tabelle";
+}
+inline std::string UnknownVersion(uint64_t version)
+{
+    return "Unbekannte Dateiversion " + Decimal(version);
+}
 inline std::string BadBlockSize(uint64_t kilobytes)
 {
     return "Ungültige Blockgröße " + Decimal(kilobytes) + " KB";
 }
-inline std::string ZeroRecordLength() { return "Datensatzlänge 0"; }
+inline std::string ZeroRecordLength()
+{
+    return "Datensatzlänge 0";
+}
 inline std::string RecordLongerThanBlock(uint64_t recordSize, uint64_t blockSize)
 {
     return "Datensatzlänge " + Decimal(recordSize) + " ist größer als der Block (" + Decimal(blockSize) +
            " Bytes)";
 }
-inline std::string BadFieldCount(int64_t count) { return "Ungültige Feldanzahl " + std::to_string(count); }
+inline std::string BadFieldCount(int64_t count)
+{
+    return "Ungültige Feldanzahl " + std::to_string(count);
+}
 inline std::string BadKeyFieldCount(int64_t count)
 {
     return "Ungültige Anzahl der Schlüsselfelder " + std::to_string(count);
 }
-inline std::string BadHeaderSize(uint64_t headerSize) { return "Ungültige Kopflänge " + Decimal(headerSize); }
-inline std::string DescriptorsPastHeader() { return "Felddefinitionen reichen über den Tabellenkopf hinaus"; }
+inline std::string BadHeaderSize(uint64_t headerSize)
+{
+    return "Ungültige Kopflänge " + Decimal(headerSize);
+}
+inline std::string DescriptorsPastHeader()
+{
+    return "Felddefinitionen reichen über den Tabellenkopf hinaus";
+}
 inline std::string UnknownFieldType(uint64_t type, uint64_t field)
 {
     return "Unbekannter Feldtyp " + Decimal(type) + " in Feld " + Decimal(field);
@@ -73,7 +100,10 @@ inline std::string ChainLoop(uint64_t block)
 {
     return "Die Blockkette enthält eine Schleife (Block " + Decimal(block) + ")";
 }
-inline std::string BlockTruncated(uint64_t block) { return "Block " + Decimal(block) + " ist abgeschnitten"; }
+inline std::string BlockTruncated(uint64_t block)
+{
+    return "Block " + Decimal(block) + " ist abgeschnitten";
+}
 inline std::string RecordsPastBlockEnd(uint64_t block)
 {
     return "Block " + Decimal(block) + ": die Datensätze reichen über das Blockende hinaus";
@@ -104,8 +134,11 @@ inline std::string SingleFieldIndexOverMany(uint64_t fields)
 }
 
 // The blob file (.MB).
-inline constexpr const char *kBlobFileMissing = "Blob-Datei nicht gefunden";
-inline std::string BlobPointsAtHeader() { return "Blob-Verweis zeigt auf den Dateikopf"; }
+inline constexpr const char* kBlobFileMissing = "Blob-Datei nicht gefunden";
+inline std::string BlobPointsAtHeader()
+{
+    return "Blob-Verweis zeigt auf den Dateikopf";
+}
 inline std::string BlobBlockType(uint64_t type, uint64_t expected)
 {
     return "Blob-Block hat den Typ " + Decimal(type) + " statt " + Decimal(expected);
@@ -114,19 +147,28 @@ inline std::string BlobLengthMismatch(uint64_t stored, uint64_t length)
 {
     return "Blob-Länge " + Decimal(stored) + " passt nicht zum Verweis (" + Decimal(length) + ")";
 }
-inline std::string BlobLongerThanBlock() { return "Blob ist länger als sein Block"; }
-inline std::string BadBlobIndex(uint64_t index) { return "Ungültiger Blob-Index " + Decimal(index); }
+inline std::string BlobLongerThanBlock()
+{
+    return "Blob ist länger als sein Block";
+}
+inline std::string BadBlobIndex(uint64_t index)
+{
+    return "Ungültiger Blob-Index " + Decimal(index);
+}
 inline std::string BlobEntryEmpty(uint64_t index)
 {
     return "Blob-Eintrag " + Decimal(index) + " ist leer oder gelöscht";
 }
-inline std::string BlobPastBlock() { return "Blob reicht über seinen Block hinaus"; }
+inline std::string BlobPastBlock()
+{
+    return "Blob reicht über seinen Block hinaus";
+}
 
 // What the writer finds in a table it is to change.
-inline constexpr const char *kNotATableToWrite = "die Datei ist keine Tabelle";
-inline constexpr const char *kFieldsDoNotMatch = "die Felder passen nicht zur gelesenen Tabelle";
-inline constexpr const char *kRecordLargerThanBlock = "Datensatz größer als ein Block";
-inline constexpr const char *kChainDamaged = "Blockkette ist beschädigt";
-inline constexpr const char *kBlockPastEnd = "Block reicht über das Dateiende hinaus";
+inline constexpr const char* kNotATableToWrite = "die Datei ist keine Tabelle";
+inline constexpr const char* kFieldsDoNotMatch = "die Felder passen nicht zur gelesenen Tabelle";
+inline constexpr const char* kRecordLargerThanBlock = "Datensatz größer als ein Block";
+inline constexpr const char* kChainDamaged = "Blockkette ist beschädigt";
+inline constexpr const char* kBlockPastEnd = "Block reicht über das Dateiende hinaus";
 
 } // namespace tabwell::data::paradox::messages

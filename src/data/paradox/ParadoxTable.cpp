@@ -27,14 +27,17 @@ constexpr size_t kEagerBlocks = 64;
 // Headers take what their contents need, or that rounded up to 2 KB units.
 constexpr uint32_t kHeaderUnit = 2048;
 
-bool Zero4(const uint8_t *p)
+bool Zero4(const uint8_t* p)
 {
     uint32_t v;
     std::memcpy(&v, p, sizeof v);
     return v == 0;
 }
 
-bool Zero8(const uint8_t *p) { return LoadWord(p) == 0; }
+bool Zero8(const uint8_t* p)
+{
+    return LoadWord(p) == 0;
+}
 std::string VersionText(uint8_t id)
 {
     if (id <= 3)
@@ -49,7 +52,7 @@ std::string VersionText(uint8_t id)
 }
 
 // Binary order for the 'ascii' drivers (DOS and ANSI), the international order for every other driver.
-SortOrder SortOrderOf(const std::string &name, uint8_t code)
+SortOrder SortOrderOf(const std::string& name, uint8_t code)
 {
     if (!name.empty()) {
         const std::string upper = platform::UpperAscii(name);
@@ -58,11 +61,14 @@ SortOrder SortOrderOf(const std::string &name, uint8_t code)
     return (code == 0x00 || code == 0x4C) ? SortOrder::Binary : SortOrder::International;
 }
 
-std::string FileName(const std::string &path) { return std::filesystem::path(path).filename().string(); }
+std::string FileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
 
 } // namespace
 
-ParadoxTable::ParadoxTable(ParadoxFiles files, const OpenOptions &options) : m_files(std::move(files))
+ParadoxTable::ParadoxTable(ParadoxFiles files, const OpenOptions& options) : m_files(std::move(files))
 {
     m_header = ParseParadoxHeader(m_files.table);
     if (m_header.fileType != 0 && m_header.fileType != 2)
@@ -106,9 +112,9 @@ std::unique_ptr<TableSource> ParadoxTable::Clone() const
     return copy;
 }
 
-void ParadoxTable::CheckPassword(const OpenOptions &options)
+void ParadoxTable::CheckPassword(const OpenOptions& options)
 {
-    const std::string &table = m_files.table.Name();
+    const std::string& table = m_files.table.Name();
     std::optional<std::string> password;
     if (options.passwords)
         password = options.passwords(table);
@@ -128,7 +134,7 @@ void ParadoxTable::BuildFields()
     m_fields.reserve(m_header.fields.size());
     m_types.reserve(m_header.fields.size());
     for (size_t i = 0; i < m_header.fields.size(); ++i) {
-        const auto &d = m_header.fields[i];
+        const auto& d = m_header.fields[i];
         FieldDef f;
         f.name = m_codePage->ToUtf8(d.rawName);
         f.kind = KindOf(d.type);
@@ -182,7 +188,7 @@ void ParadoxTable::StartBlockMap()
 
 void ParadoxTable::WalkChain(uint64_t records, size_t blocks) const
 {
-    const ByteView &file = m_files.table;
+    const ByteView& file = m_files.table;
     const uint64_t blockSize = m_header.blockSize;
     const uint64_t dataStart = m_header.headerSize;
     for (; m_nextBlock != 0 && m_recordCount < records && blocks > 0; --blocks) {
@@ -202,7 +208,7 @@ void ParadoxTable::WalkChain(uint64_t records, size_t blocks) const
             __builtin_prefetch(file.Data() + offset + kPrefetchBlocks * blockSize);
         uint64_t available = std::min<uint64_t>(blockSize, file.Size() - offset);
         std::array<uint8_t, Scrambler::kChunkSize> plain{};
-        const uint8_t *head = nullptr;
+        const uint8_t* head = nullptr;
         if (m_scrambler) {
             available -= available % Scrambler::kChunkSize;
             if (available == 0)
@@ -266,7 +272,7 @@ bool ParadoxTable::HasRecord(uint32_t n)
     return n < m_recordCount;
 }
 
-void ParadoxTable::BuildIndexes(const std::vector<ByteView> &indexFiles)
+void ParadoxTable::BuildIndexes(const std::vector<ByteView>& indexFiles)
 {
     if (m_info.keyed) {
         IndexDef primary;
@@ -285,13 +291,13 @@ void ParadoxTable::BuildIndexes(const std::vector<ByteView> &indexFiles)
     // Secondary indexes: an index file that is damaged or does not fit this table is listed by its file name
     // as unusable, with the reason, so the table itself still opens and only choosing that index fails. An
     // order is computed from the records when chosen, never from the file.
-    for (const ByteView &file : indexFiles) {
+    for (const ByteView& file : indexFiles) {
         IndexDef index;
         index.file = file.Name();
         index.name = FileName(file.Name());
         try {
             ReadSecondaryIndex(file, m_header, m_info.keyed, m_fields, *m_codePage, index);
-        } catch (const FormatError &e) {
+        } catch (const FormatError& e) {
             index.fields.clear();
             index.fieldNames.clear();
             index.unusable = e.what();
@@ -307,24 +313,24 @@ size_t ParadoxTable::FindBlock(uint32_t n)
         if (block < m_blocks->size())
             return m_currentBlock = block;
     }
-    const Block &current = (*m_blocks)[m_currentBlock];
+    const Block& current = (*m_blocks)[m_currentBlock];
     if (n >= current.firstRecord && n - current.firstRecord < current.records)
         return m_currentBlock;
     if (m_currentBlock + 1 < m_blocks->size()) {
-        const Block &following = (*m_blocks)[m_currentBlock + 1];
+        const Block& following = (*m_blocks)[m_currentBlock + 1];
         if (n >= following.firstRecord && n - following.firstRecord < following.records)
             return m_currentBlock = m_currentBlock + 1;
     }
     auto it = std::upper_bound(m_blocks->begin(), m_blocks->end(), n,
-                               [](uint32_t value, const Block &b) { return value < b.firstRecord; });
+                               [](uint32_t value, const Block& b) { return value < b.firstRecord; });
     m_currentBlock = static_cast<size_t>(it - m_blocks->begin()) - 1;
     return m_currentBlock;
 }
 
-const uint8_t *ParadoxTable::BlockRecords(size_t block)
+const uint8_t* ParadoxTable::BlockRecords(size_t block)
 {
-    const Block &b = (*m_blocks)[block];
-    const uint8_t *raw = m_files.table.Data() + b.offset;
+    const Block& b = (*m_blocks)[block];
+    const uint8_t* raw = m_files.table.Data() + b.offset;
     if (!m_scrambler)
         return raw + kBlockHeaderSize;
     if (m_decodedBlock != block) {
@@ -340,7 +346,7 @@ const uint8_t *ParadoxTable::BlockRecords(size_t block)
     return m_decoded.data() + kBlockHeaderSize;
 }
 
-const uint8_t *ParadoxTable::Record(uint32_t n)
+const uint8_t* ParadoxTable::Record(uint32_t n)
 {
     if (n >= m_recordCount) {
         WalkChain(uint64_t{n} + 1, SIZE_MAX);
@@ -354,7 +360,8 @@ const uint8_t *ParadoxTable::Record(uint32_t n)
     constexpr size_t kPrefetchRecords = 4;
     const bool scanning = n == m_lastRecord + 1;
     m_lastRecord = n;
-    const uint64_t ahead = (*m_blocks)[block].offset + kBlockHeaderSize + at + kPrefetchRecords * m_header.recordSize;
+    const uint64_t ahead =
+        (*m_blocks)[block].offset + kBlockHeaderSize + at + kPrefetchRecords * m_header.recordSize;
     if (scanning && !m_scrambler && ahead + 64 < m_files.table.Size()) {
         __builtin_prefetch(m_files.table.Data() + ahead);
         __builtin_prefetch(m_files.table.Data() + ahead + 64);
@@ -367,9 +374,11 @@ void ParadoxTable::Prefetch(uint32_t n) const
     // Only where the record's block is known without a search and its bytes are the file's own.
     if (m_scrambler || !m_uniform || m_uniformRecords == 0 || n >= m_recordCount)
         return;
-    const Block &b = (*m_blocks)[n / m_uniformRecords];
-    const uint64_t at = b.offset + kBlockHeaderSize + static_cast<uint64_t>(n - b.firstRecord) * m_header.recordSize;
-    for (uint64_t line = 0; line < uint64_t{m_header.recordSize} + 64 && at + line < m_files.table.Size(); line += 64)
+    const Block& b = (*m_blocks)[n / m_uniformRecords];
+    const uint64_t at =
+        b.offset + kBlockHeaderSize + static_cast<uint64_t>(n - b.firstRecord) * m_header.recordSize;
+    for (uint64_t line = 0; line < uint64_t{m_header.recordSize} + 64 && at + line < m_files.table.Size();
+         line += 64)
         __builtin_prefetch(m_files.table.Data() + at + line);
 }
 
@@ -379,11 +388,11 @@ void ParadoxTable::PrefetchLookup(uint32_t n) const
         __builtin_prefetch(&(*m_blocks)[n / m_uniformRecords]);
 }
 
-bool ParadoxTable::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes,
-                             std::string &out)
+bool ParadoxTable::ReadBlob(const uint8_t* value, uint16_t width, uint8_t type, size_t maxBytes,
+                            std::string& out)
 {
     out.clear();
-    const uint8_t *pointer = value + width - kBlobPointerSize;
+    const uint8_t* pointer = value + width - kBlobPointerSize;
     const uint32_t where = LoadU32(pointer);
     const uint32_t length = LoadU32(pointer + 4);
     if (length == 0)
@@ -392,7 +401,7 @@ bool ParadoxTable::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, 
     const size_t skip = type == fieldtype::kGraphic ? kGraphicPrefix : 0;
     const size_t wanted = maxBytes > SIZE_MAX - skip ? SIZE_MAX : maxBytes + skip;
     if (length <= leader) {
-        out.assign(reinterpret_cast<const char *>(value), std::min<size_t>(length, wanted));
+        out.assign(reinterpret_cast<const char*>(value), std::min<size_t>(length, wanted));
     } else {
         if (!m_blob)
             throw IoError(platform::messages::CannotOpenFile(m_files.blobName, messages::kBlobFileMissing),
@@ -405,15 +414,15 @@ bool ParadoxTable::ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, 
     return true;
 }
 
-void ParadoxTable::Read(const uint8_t *record, int field, Value &out)
+void ParadoxTable::Read(const uint8_t* record, int field, Value& out)
 {
     const auto index = static_cast<size_t>(field);
-    const FieldDef &f = m_fields[index];
-    const uint8_t *p = record + f.offset;
+    const FieldDef& f = m_fields[index];
+    const uint8_t* p = record + f.offset;
     const uint8_t type = m_types[index];
     switch (type) {
     case fieldtype::kAlpha: {
-        const size_t len = strnlen(reinterpret_cast<const char *>(p), f.length);
+        const size_t len = strnlen(reinterpret_cast<const char*>(p), f.length);
         if (len == 0)
             return out.SetNull();
         out.type = ValueType::String;
@@ -425,7 +434,7 @@ void ParadoxTable::Read(const uint8_t *record, int field, Value &out)
         if (AllZero(p, f.length))
             return out.SetNull();
         out.type = ValueType::Bytes;
-        out.text.assign(reinterpret_cast<const char *>(p), f.length);
+        out.text.assign(reinterpret_cast<const char*>(p), f.length);
         return;
     case fieldtype::kLogical:
         if (p[0] == 0)
@@ -448,7 +457,7 @@ void ParadoxTable::Read(const uint8_t *record, int field, Value &out)
         out.text.clear();
         if (type == fieldtype::kMemo) {
             out.type = ValueType::String;
-            m_codePage->AppendUtf8(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
+            m_codePage->AppendUtf8(reinterpret_cast<const uint8_t*>(m_blobBytes.data()), m_blobBytes.size(),
                                    out.text);
         } else {
             out.type = ValueType::Bytes;
@@ -493,11 +502,11 @@ void ParadoxTable::Read(const uint8_t *record, int field, Value &out)
     }
 }
 
-bool ParadoxTable::IsNull(const uint8_t *record, int field)
+bool ParadoxTable::IsNull(const uint8_t* record, int field)
 {
     const auto index = static_cast<size_t>(field);
-    const FieldDef &f = m_fields[index];
-    const uint8_t *p = record + f.offset;
+    const FieldDef& f = m_fields[index];
+    const uint8_t* p = record + f.offset;
     const uint8_t type = m_types[index];
     switch (type) {
     case fieldtype::kAlpha:
@@ -517,16 +526,16 @@ bool ParadoxTable::IsNull(const uint8_t *record, int field)
     return AllZero(p, f.length);
 }
 
-void ParadoxTable::AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
-                               std::string &out)
+void ParadoxTable::AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                              std::string& out)
 {
     AppendPutText(record, field, fs, out);
 }
 
-char *ParadoxTable::PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *out)
+char* ParadoxTable::PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* out)
 {
-    const Layout &f = m_layouts[static_cast<size_t>(field)];
-    const uint8_t *p = record + f.offset;
+    const Layout& f = m_layouts[static_cast<size_t>(field)];
+    const uint8_t* p = record + f.offset;
     const uint8_t type = f.type;
     switch (type) {
     case fieldtype::kAlpha:
@@ -561,21 +570,23 @@ char *ParadoxTable::PutText(const uint8_t *record, int field, const platform::Fo
         if (!ReadBlob(p, f.length, type, 4 * kMaxTextCharacters, m_blobBytes))
             return out;
         m_textScratch.clear();
-        m_codePage->AppendUtf8(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
+        m_codePage->AppendUtf8(reinterpret_cast<const uint8_t*>(m_blobBytes.data()), m_blobBytes.size(),
                                m_textScratch);
         return PutCopy(platform::Utf8Left(m_textScratch, kMaxTextCharacters), out);
     }
     default:
         if (IsBlobType(type) && ReadBlob(p, f.length, type, kMaxTextCharacters, m_blobBytes))
-            return PutRawBytes(reinterpret_cast<const uint8_t *>(m_blobBytes.data()), m_blobBytes.size(),
-                               out);
+            return PutRawBytes(reinterpret_cast<const uint8_t*>(m_blobBytes.data()), m_blobBytes.size(), out);
         return out;
     }
 }
 
 namespace {
 
-ByteView ViewOf(const platform::MappedFile &file) { return ByteView(file.Data(), file.Size(), file.Path()); }
+ByteView ViewOf(const platform::MappedFile& file)
+{
+    return ByteView(file.Data(), file.Size(), file.Path());
+}
 
 // The mapped files come first, so they are in place before the reader over their bytes is built and are
 // unmapped only after it is gone.
@@ -586,7 +597,7 @@ struct MappedParadoxFiles
     std::vector<platform::MappedFile> indexes;
     ParadoxFiles views;
 
-    explicit MappedParadoxFiles(const std::string &path)
+    explicit MappedParadoxFiles(const std::string& path)
     {
         table = platform::MappedFile(path);
         views.table = ViewOf(table);
@@ -600,19 +611,19 @@ struct MappedParadoxFiles
             try {
                 blob = platform::MappedFile(views.blobName);
                 views.blob = ViewOf(blob);
-            } catch (const IoError &) {
+            } catch (const IoError&) {
                 // Unreadable counts as missing: only the blob fields that need it fail.
             }
         }
 
-        for (const std::string &indexPath : FindIndexFiles(path)) {
+        for (const std::string& indexPath : FindIndexFiles(path)) {
             try {
                 indexes.emplace_back(indexPath);
-            } catch (const IoError &) {
+            } catch (const IoError&) {
                 continue;
             }
         }
-        for (const auto &index : indexes)
+        for (const auto& index : indexes)
             views.indexes.push_back(ViewOf(index));
     }
 };
@@ -620,7 +631,7 @@ struct MappedParadoxFiles
 class ParadoxTableFile : private MappedParadoxFiles, public ParadoxTable
 {
 public:
-    ParadoxTableFile(const std::string &path, const OpenOptions &options)
+    ParadoxTableFile(const std::string& path, const OpenOptions& options)
         : MappedParadoxFiles(path), ParadoxTable(views, options)
     {
     }
@@ -629,14 +640,14 @@ public:
     {
         table.CheckWhole();
         blob.CheckWhole();
-        for (const auto &index : indexes)
+        for (const auto& index : indexes)
             index.CheckWhole();
     }
 };
 
 } // namespace
 
-std::unique_ptr<TableSource> OpenParadoxTable(const std::string &path, const OpenOptions &options)
+std::unique_ptr<TableSource> OpenParadoxTable(const std::string& path, const OpenOptions& options)
 {
     return std::make_unique<ParadoxTableFile>(path, options);
 }

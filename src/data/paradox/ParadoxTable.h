@@ -34,12 +34,12 @@ class ParadoxTable : public TableSource
 public:
     // The byte buffers must outlive the reader. Raises FormatError for a damaged table, EngineError for a
     // protected table whose password is missing or wrong.
-    ParadoxTable(ParadoxFiles files, const OpenOptions &options);
+    ParadoxTable(ParadoxFiles files, const OpenOptions& options);
     ~ParadoxTable() override;
 
-    const TableInfo &Info() const override { return m_info; }
-    const std::vector<FieldDef> &Fields() const override { return m_fields; }
-    const std::vector<IndexDef> &Indexes() const override { return m_indexes; }
+    const TableInfo& Info() const override { return m_info; }
+    const std::vector<FieldDef>& Fields() const override { return m_fields; }
+    const std::vector<IndexDef>& Indexes() const override { return m_indexes; }
     // Walks the rest of the chain first; raises FormatError at a fault in it.
     uint32_t RecordCount() const override;
     bool RecordCountPending() const override { return m_nextBlock != 0; }
@@ -47,20 +47,20 @@ public:
     // record offset) or a chain cut short leaves fewer, which RecordCount alone does not tell.
     void VerifyRecordCount() const override;
     bool HasRecord(uint32_t n) override;
-    const uint8_t *Record(uint32_t n) override;
+    const uint8_t* Record(uint32_t n) override;
     void Prefetch(uint32_t n) const override;
     void PrefetchLookup(uint32_t n) const override;
-    void Read(const uint8_t *record, int field, Value &out) override;
-    void AppendText(const uint8_t *record, int field, const platform::FormatSettings &fs,
-                    std::string &out) override;
-    char *PutText(const uint8_t *record, int field, const platform::FormatSettings &fs, char *out) override;
-    bool IsNull(const uint8_t *record, int field) override;
+    void Read(const uint8_t* record, int field, Value& out) override;
+    void AppendText(const uint8_t* record, int field, const platform::FormatSettings& fs,
+                    std::string& out) override;
+    char* PutText(const uint8_t* record, int field, const platform::FormatSettings& fs, char* out) override;
+    bool IsNull(const uint8_t* record, int field) override;
     std::unique_ptr<TableSource> Clone() const override;
 
 private:
     // A copy has its own block cursor, unscrambled block and blob buffer over the same bytes, and walks the
     // rest of the chain, if any, on its own.
-    ParadoxTable(const ParadoxTable &other) = default;
+    ParadoxTable(const ParadoxTable& other) = default;
 
     struct Block
     {
@@ -70,17 +70,17 @@ private:
         uint16_t number = 0; // 1-based block number
     };
 
-    void CheckPassword(const OpenOptions &options);
+    void CheckPassword(const OpenOptions& options);
     void BuildFields();
     void StartBlockMap();
     // Walks the chain on until the map holds `records` records, `blocks` more blocks have been walked or the
     // chain ends. Raises FormatError at the first fault it reaches, and again at every later call.
     void WalkChain(uint64_t records, size_t blocks) const;
-    void BuildIndexes(const std::vector<ByteView> &indexFiles);
+    void BuildIndexes(const std::vector<ByteView>& indexFiles);
     size_t FindBlock(uint32_t n);
-    const uint8_t *BlockRecords(size_t block);
+    const uint8_t* BlockRecords(size_t block);
     // Reads a blob field's bytes (at most maxBytes, graphic prefix removed) into out; false when empty.
-    bool ReadBlob(const uint8_t *value, uint16_t width, uint8_t type, size_t maxBytes, std::string &out);
+    bool ReadBlob(const uint8_t* value, uint16_t width, uint8_t type, size_t maxBytes, std::string& out);
 
     // What the text form of a field needs, packed for the scan loop.
     struct Layout
@@ -94,7 +94,7 @@ private:
     ParadoxHeader m_header;
     TableInfo m_info;
     std::vector<FieldDef> m_fields;
-    std::vector<uint8_t> m_types; // descriptor type per field
+    std::vector<uint8_t> m_types;  // descriptor type per field
     std::vector<Layout> m_layouts; // per field
     std::vector<IndexDef> m_indexes;
     // The blocks with records walked so far and the records they hold; m_nextBlock is the next block to walk
@@ -110,12 +110,12 @@ private:
     mutable uint16_t m_nextBlock = 0;
     mutable uint16_t m_previousBlock = 0;
     mutable std::vector<bool> m_visited;
-    const platform::CodePage *m_codePage = nullptr;
+    const platform::CodePage* m_codePage = nullptr;
     std::optional<Scrambler> m_scrambler;
     std::optional<BlobFile> m_blob;
     size_t m_currentBlock = 0;
     uint32_t m_lastRecord = UINT32_MAX - 1; // the record Record was last asked for
-    std::vector<uint8_t> m_decoded; // the unscrambled current block of a protected table
+    std::vector<uint8_t> m_decoded;         // the unscrambled current block of a protected table
     size_t m_decodedBlock = static_cast<size_t>(-1);
     std::string m_blobBytes; // reused for blob reads
 };
@@ -123,6 +123,6 @@ private:
 // Opens a Paradox table file read-only: maps the .DB and, found without regard to case beside it, the .MB
 // blob file and the secondary index tables (.Xnn, .XGn). A missing .MB fails only the blob fields that
 // need it; a damaged secondary index file is listed as unusable, an unreadable one left out.
-std::unique_ptr<TableSource> OpenParadoxTable(const std::string &path, const OpenOptions &options);
+std::unique_ptr<TableSource> OpenParadoxTable(const std::string& path, const OpenOptions& options);
 
 } // namespace tabwell::data::paradox

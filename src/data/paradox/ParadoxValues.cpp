@@ -42,9 +42,9 @@ constexpr FieldTypeInfo kFieldTypes[] = {
 
 } // namespace
 
-const FieldTypeInfo *FindFieldType(uint8_t type)
+const FieldTypeInfo* FindFieldType(uint8_t type)
 {
-    for (const FieldTypeInfo &info : kFieldTypes) {
+    for (const FieldTypeInfo& info : kFieldTypes) {
         if (info.type == type)
             return &info;
     }
@@ -53,28 +53,28 @@ const FieldTypeInfo *FindFieldType(uint8_t type)
 
 FieldKind KindOf(uint8_t type)
 {
-    const FieldTypeInfo *info = FindFieldType(type);
+    const FieldTypeInfo* info = FindFieldType(type);
     return info ? info->kind : FieldKind::Unknown;
 }
 
 char TypeLetter(uint8_t type)
 {
-    const FieldTypeInfo *info = FindFieldType(type);
+    const FieldTypeInfo* info = FindFieldType(type);
     return info ? info->letter : '?';
 }
 
-void EncodeTimestamp(uint8_t *p, const platform::DateTime &value)
+void EncodeTimestamp(uint8_t* p, const platform::DateTime& value)
 {
     EncodeDouble(p, static_cast<double>(value.day) * kMsPerDay + value.ms);
 }
 
-bool IsBcdNull(const uint8_t *p)
+bool IsBcdNull(const uint8_t* p)
 {
     // Also empty: only the decimal count with sign and marker bits clear and no digit set.
     return p[0] == 0 || ((p[0] & 0xC0) == 0 && AllZero(p + 1, 16));
 }
 
-double DecodeBcd(const uint8_t *p)
+double DecodeBcd(const uint8_t* p)
 {
     // Writers going through a double leave junk in the last digits, nibbles above 9 included, so nothing is
     // rejected and the value goes through a double.
@@ -95,7 +95,7 @@ double DecodeBcd(const uint8_t *p)
     return negative ? -value : value;
 }
 
-void EncodeBcd(uint8_t *p, double value, unsigned decimals, const std::string &field)
+void EncodeBcd(uint8_t* p, double value, unsigned decimals, const std::string& field)
 {
     decimals = std::min(decimals, 32u);
     const bool negative = value < 0;
@@ -122,7 +122,7 @@ void EncodeBcd(uint8_t *p, double value, unsigned decimals, const std::string &f
     }
 }
 
-char *PutRawBytes(const uint8_t *p, size_t n, char *out)
+char* PutRawBytes(const uint8_t* p, size_t n, char* out)
 {
     for (size_t i = 0; i < n && i < kMaxTextCharacters; ++i) {
         const uint8_t c = p[i];

@@ -41,12 +41,12 @@ struct FieldTypeInfo
 };
 
 // None for a type code the engine does not know.
-const FieldTypeInfo *FindFieldType(uint8_t type);
+const FieldTypeInfo* FindFieldType(uint8_t type);
 FieldKind KindOf(uint8_t type);
 char TypeLetter(uint8_t type);
 
 // The length of an alpha value: up to its first NUL, looked for eight bytes at a time.
-inline size_t TextLength(const uint8_t *p, size_t n)
+inline size_t TextLength(const uint8_t* p, size_t n)
 {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -61,19 +61,31 @@ inline size_t TextLength(const uint8_t *p, size_t n)
     return i;
 }
 
-inline int16_t DecodeShort(const uint8_t *p) { return static_cast<int16_t>(LoadBigU16(p) ^ 0x8000u); }
-inline void EncodeShort(uint8_t *p, int32_t v)
+inline int16_t DecodeShort(const uint8_t* p)
+{
+    return static_cast<int16_t>(LoadBigU16(p) ^ 0x8000u);
+}
+inline void EncodeShort(uint8_t* p, int32_t v)
 {
     StoreBigU16(p, static_cast<uint16_t>(static_cast<uint16_t>(v) ^ 0x8000u));
 }
 
 // Long integers, autoincrement values, dates (day number) and times (milliseconds since midnight).
-inline int32_t DecodeLong(const uint8_t *p) { return static_cast<int32_t>(LoadBigU32(p) ^ 0x80000000u); }
-inline void EncodeLong(uint8_t *p, int32_t v) { StoreBigU32(p, static_cast<uint32_t>(v) ^ 0x80000000u); }
+inline int32_t DecodeLong(const uint8_t* p)
+{
+    return static_cast<int32_t>(LoadBigU32(p) ^ 0x80000000u);
+}
+inline void EncodeLong(uint8_t* p, int32_t v)
+{
+    StoreBigU32(p, static_cast<uint32_t>(v) ^ 0x80000000u);
+}
 
 // Numbers and currency values.
-inline double DecodeDouble(const uint8_t *p) { return LoadSortDouble(p); }
-inline void EncodeDouble(uint8_t *p, double value)
+inline double DecodeDouble(const uint8_t* p)
+{
+    return LoadSortDouble(p);
+}
+inline void EncodeDouble(uint8_t* p, double value)
 {
     if (value == 0.0)
         value = 0.0; // -0 is stored as 0
@@ -81,12 +93,18 @@ inline void EncodeDouble(uint8_t *p, double value)
 }
 
 // Logical: 0 empty, 0x80 false, 0x81 true (any low bit set counts as true).
-inline bool DecodeLogical(uint8_t stored) { return (stored & 0x7F) != 0; }
-inline uint8_t EncodeLogical(bool value) { return value ? 0x81 : 0x80; }
+inline bool DecodeLogical(uint8_t stored)
+{
+    return (stored & 0x7F) != 0;
+}
+inline uint8_t EncodeLogical(bool value)
+{
+    return value ? 0x81 : 0x80;
+}
 
 // A timestamp is milliseconds since day 0 of the date count, stored as a number. False for a value that is
 // no time (not finite, far out of range).
-inline bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
+inline bool DecodeTimestamp(const uint8_t* p, platform::DateTime& out)
 {
     const double ms = DecodeDouble(p);
     if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17)
@@ -110,16 +128,16 @@ inline bool DecodeTimestamp(const uint8_t *p, platform::DateTime &out)
     return true;
 }
 
-void EncodeTimestamp(uint8_t *p, const platform::DateTime &value);
+void EncodeTimestamp(uint8_t* p, const platform::DateTime& value);
 
 // BCD: byte 0 holds the sign (bit 7 set = positive, 0x40 negative) and the number of decimals (bits 0-5);
 // 32 digits follow, high nibble first, complemented for negative numbers.
-bool IsBcdNull(const uint8_t *p);
-double DecodeBcd(const uint8_t *p);
+bool IsBcdNull(const uint8_t* p);
+double DecodeBcd(const uint8_t* p);
 // Raises ConversionError naming the field when the value does not fit 32 digits.
-void EncodeBcd(uint8_t *p, double value, unsigned decimals, const std::string &field);
+void EncodeBcd(uint8_t* p, double value, unsigned decimals, const std::string& field);
 
 // Raw bytes as characters, each byte one Latin-1 character (at most 255), as the generic text form does.
-char *PutRawBytes(const uint8_t *p, size_t n, char *out);
+char* PutRawBytes(const uint8_t* p, size_t n, char* out);
 
 } // namespace tabwell::data::paradox

@@ -3,7 +3,6 @@
 #include "data/paradox/ParadoxIndexFile.h"
 #include "data/paradox/ParadoxMessages.h"
 #include "data/paradox/ParadoxValues.h"
-
 #include "data/WriteMessages.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -29,7 +28,7 @@ constexpr uint32_t kMbBlock = 4096;
 constexpr size_t kSuballocThreshold = 2048;
 
 // A companion beside the table, named like it with the given extension; the case follows the table's.
-std::string NewCompanionPath(const std::string &table, const std::string &upperExtension)
+std::string NewCompanionPath(const std::string& table, const std::string& upperExtension)
 {
     const fs::path path(table);
     const std::string extension = path.extension().string();
@@ -51,7 +50,7 @@ struct ParadoxWriter::BlobTarget
     uint16_t modification = 0;
 };
 
-ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
+ParadoxWriter::ParadoxWriter(std::string path, const TableSource& source)
     : TableFileWriter(std::move(path), source)
 {
     const ByteView view(m_file.Data(), m_file.Size(), m_fileName);
@@ -89,7 +88,7 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
         const uint64_t offset = m_header.headerSize + uint64_t{number - 1u} * m_header.blockSize;
         if (offset + kBlockHeader > m_file.Size())
             throw FormatError(m_fileName, offset, messages::kBlockPastEnd);
-        const uint8_t *block = m_file.Data() + offset;
+        const uint8_t* block = m_file.Data() + offset;
         m_chain.push_back({number, RecordsIn(block)});
         m_recordCount += m_chain.back().records;
         number = LoadU16(block);
@@ -98,13 +97,13 @@ ParadoxWriter::ParadoxWriter(std::string path, const TableSource &source)
 
 ParadoxWriter::~ParadoxWriter() = default;
 
-std::string ParadoxWriter::Refusal(const std::string &path, const TableSource &source)
+std::string ParadoxWriter::Refusal(const std::string& path, const TableSource& source)
 {
     const std::string name = FileName(path);
     const std::string index = FirstIndexFile(path);
     if (!index.empty())
         return wm::UnmaintainedIndex(name, index);
-    for (const IndexDef &def : source.Indexes()) {
+    for (const IndexDef& def : source.Indexes()) {
         if (!def.primary && !def.file.empty())
             return wm::UnmaintainedIndex(name, FileName(def.file));
     }
@@ -113,7 +112,7 @@ std::string ParadoxWriter::Refusal(const std::string &path, const TableSource &s
     return {};
 }
 
-std::vector<uint8_t> &ParadoxWriter::BlockBytes(uint16_t number)
+std::vector<uint8_t>& ParadoxWriter::BlockBytes(uint16_t number)
 {
     auto it = m_blocks.find(number);
     if (it != m_blocks.end())
@@ -128,7 +127,7 @@ std::vector<uint8_t> &ParadoxWriter::BlockBytes(uint16_t number)
     return m_blocks.emplace(number, std::move(bytes)).first->second;
 }
 
-uint32_t ParadoxWriter::RecordsIn(const uint8_t *block) const
+uint32_t ParadoxWriter::RecordsIn(const uint8_t* block) const
 {
     const auto addDataSize = static_cast<int16_t>(LoadU16(block + 4));
     if (addDataSize < 0)
@@ -137,13 +136,13 @@ uint32_t ParadoxWriter::RecordsIn(const uint8_t *block) const
     return std::min(records, m_maxPerBlock);
 }
 
-void ParadoxWriter::SetRecordsIn(std::vector<uint8_t> &block, uint32_t records) const
+void ParadoxWriter::SetRecordsIn(std::vector<uint8_t>& block, uint32_t records) const
 {
     const int32_t addDataSize = (static_cast<int32_t>(records) - 1) * m_header.recordSize;
     StoreU16(block.data() + 4, static_cast<uint16_t>(static_cast<int16_t>(addDataSize)));
 }
 
-size_t ParadoxWriter::Locate(uint32_t position, uint32_t &slot) const
+size_t ParadoxWriter::Locate(uint32_t position, uint32_t& slot) const
 {
     uint32_t start = 0;
     for (size_t i = 0; i < m_chain.size(); ++i) {
@@ -166,12 +165,12 @@ std::vector<uint8_t> ParadoxWriter::StoredRecord(uint32_t record)
     const size_t at = Locate(record, slot);
     if (slot >= m_chain[at].records)
         throw EngineError(wm::RecordMissing());
-    std::vector<uint8_t> &block = BlockBytes(m_chain[at].number);
-    const uint8_t *p = block.data() + kBlockHeader + size_t{slot} * m_header.recordSize;
+    std::vector<uint8_t>& block = BlockBytes(m_chain[at].number);
+    const uint8_t* p = block.data() + kBlockHeader + size_t{slot} * m_header.recordSize;
     return {p, p + m_header.recordSize};
 }
 
-void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t> &record)
+void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t>& record)
 {
     const size_t size = m_header.recordSize;
     if (m_chain.empty()) {
@@ -179,7 +178,7 @@ void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t> &r
         if (m_fileBlocks == 65535)
             throw EngineError(wm::BlockFull(m_fileName));
         const auto number = static_cast<uint16_t>(++m_fileBlocks);
-        std::vector<uint8_t> &block = BlockBytes(number);
+        std::vector<uint8_t>& block = BlockBytes(number);
         std::fill(block.begin(), block.end(), 0);
         std::memcpy(block.data() + kBlockHeader, record.data(), size);
         SetRecordsIn(block, 1);
@@ -196,8 +195,8 @@ void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t> &r
             throw EngineError(wm::BlockFull(m_fileName));
         const uint16_t number = m_chain[at].number;
         const auto fresh = static_cast<uint16_t>(++m_fileBlocks);
-        std::vector<uint8_t> &newBlock = BlockBytes(fresh);
-        std::vector<uint8_t> &oldBlock = BlockBytes(number);
+        std::vector<uint8_t>& newBlock = BlockBytes(fresh);
+        std::vector<uint8_t>& oldBlock = BlockBytes(number);
         std::fill(newBlock.begin(), newBlock.end(), 0);
         const uint32_t records = m_chain[at].records;
         // Appending at the end of a full last block starts the new block empty, as a growing table wants.
@@ -228,9 +227,9 @@ void ParadoxWriter::InsertBytes(uint32_t position, const std::vector<uint8_t> &r
             ++at;
         }
     }
-    ChainBlock &target = m_chain[at];
-    std::vector<uint8_t> &block = BlockBytes(target.number);
-    uint8_t *base = block.data() + kBlockHeader;
+    ChainBlock& target = m_chain[at];
+    std::vector<uint8_t>& block = BlockBytes(target.number);
+    uint8_t* base = block.data() + kBlockHeader;
     std::memmove(base + size_t{slot + 1} * size, base + size_t{slot} * size,
                  size_t{target.records - slot} * size);
     std::memcpy(base + size_t{slot} * size, record.data(), size);
@@ -244,12 +243,12 @@ void ParadoxWriter::RemoveAt(uint32_t record)
 {
     uint32_t slot = 0;
     const size_t at = Locate(record, slot);
-    ChainBlock &target = m_chain[at];
+    ChainBlock& target = m_chain[at];
     if (slot >= target.records)
         throw EngineError(wm::RecordMissing());
     const size_t size = m_header.recordSize;
-    std::vector<uint8_t> &block = BlockBytes(target.number);
-    uint8_t *base = block.data() + kBlockHeader;
+    std::vector<uint8_t>& block = BlockBytes(target.number);
+    uint8_t* base = block.data() + kBlockHeader;
     std::memmove(base + size_t{slot} * size, base + size_t{slot + 1} * size,
                  size_t{target.records - slot - 1} * size);
     std::memset(base + size_t{target.records - 1} * size, 0, size);
@@ -275,10 +274,10 @@ void ParadoxWriter::RemoveAt(uint32_t record)
     }
 }
 
-void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, BlobTarget &blobs)
+void ParadoxWriter::EncodeField(size_t column, const Value& value, uint8_t* p, BlobTarget& blobs)
 {
-    const ParadoxFieldDescriptor &d = m_header.fields[column];
-    const std::string &name = m_source.Fields()[column].name;
+    const ParadoxFieldDescriptor& d = m_header.fields[column];
+    const std::string& name = m_source.Fields()[column].name;
     std::memset(p, 0, d.width);
     if (value.IsNull())
         return;
@@ -334,13 +333,13 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
         std::string prefix(kGraphicPrefix, '\0');
         prefix[0] = 1;
         prefix[3] = 1;
-        StoreU32(reinterpret_cast<uint8_t *>(prefix.data()) + 4, static_cast<uint32_t>(data.size()));
+        StoreU32(reinterpret_cast<uint8_t*>(prefix.data()) + 4, static_cast<uint32_t>(data.size()));
         data.insert(0, prefix);
     }
     if (data.empty())
         return;
     const size_t leader = d.width - kBlobPointerSize;
-    uint8_t *pointer = p + leader;
+    uint8_t* pointer = p + leader;
     std::memcpy(p, data.data(), std::min(leader, data.size()));
     StoreU32(pointer + 4, static_cast<uint32_t>(data.size()));
     if (data.size() <= leader)
@@ -403,7 +402,7 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
         bytes.assign(kMbBlock, 0);
         bytes[0] = 3;
         StoreU16(bytes.data() + 1, 1);
-        uint8_t *entry = bytes.data() + 12 + 5 * kEntry;
+        uint8_t* entry = bytes.data() + 12 + 5 * kEntry;
         const size_t chunks = (data.size() + 15) / 16;
         entry[0] = static_cast<uint8_t>(kDataStart / 16);
         entry[1] = static_cast<uint8_t>(chunks);
@@ -417,8 +416,8 @@ void ParadoxWriter::EncodeField(size_t column, const Value &value, uint8_t *p, B
     StoreU16(pointer + 8, blobs.modification);
 }
 
-uint32_t ParadoxWriter::Update(uint32_t record, uint32_t position, const std::vector<Value> &values,
-                               const std::vector<uint8_t> &changed)
+uint32_t ParadoxWriter::Update(uint32_t record, uint32_t position, const std::vector<Value>& values,
+                               const std::vector<uint8_t>& changed)
 {
     std::vector<uint8_t> bytes = StoredRecord(record);
     BlobTarget blobs;
@@ -429,7 +428,7 @@ uint32_t ParadoxWriter::Update(uint32_t record, uint32_t position, const std::ve
     if (position == record) {
         uint32_t slot = 0;
         const size_t at = Locate(record, slot);
-        std::vector<uint8_t> &block = BlockBytes(m_chain[at].number);
+        std::vector<uint8_t>& block = BlockBytes(m_chain[at].number);
         std::memcpy(block.data() + kBlockHeader + size_t{slot} * m_header.recordSize, bytes.data(),
                     bytes.size());
         m_dirty.push_back(m_chain[at].number);
@@ -441,7 +440,7 @@ uint32_t ParadoxWriter::Update(uint32_t record, uint32_t position, const std::ve
     return position;
 }
 
-uint32_t ParadoxWriter::Insert(uint32_t position, const std::vector<Value> &values)
+uint32_t ParadoxWriter::Insert(uint32_t position, const std::vector<Value>& values)
 {
     std::vector<uint8_t> bytes(m_header.recordSize, 0);
     BlobTarget blobs;
@@ -472,7 +471,7 @@ void ParadoxWriter::Delete(uint32_t record)
     Commit(none);
 }
 
-void ParadoxWriter::Commit(BlobTarget &blobs)
+void ParadoxWriter::Commit(BlobTarget& blobs)
 {
     platform::FileReplacement table(m_path);
     std::sort(m_dirty.begin(), m_dirty.end());
@@ -498,7 +497,7 @@ void ParadoxWriter::Commit(BlobTarget &blobs)
         table.Write(0x49, field, 4);
     }
 
-    std::vector<platform::FileReplacement *> files;
+    std::vector<platform::FileReplacement*> files;
     if (blobs.file)
         files.push_back(&*blobs.file);
     std::optional<platform::FileReplacement> px;
@@ -518,7 +517,7 @@ void ParadoxWriter::Commit(BlobTarget &blobs)
 
 // The primary index: one entry per data block (the key of its first record, its number and its record
 // count), and above that level as many levels as it takes to end in one root block.
-void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement &px)
+void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement& px)
 {
     const auto keyFields = static_cast<size_t>(m_header.primaryKeyFields);
     uint32_t keyWidth = 0;
@@ -536,10 +535,10 @@ void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement &px)
         uint32_t count = 0;
     };
     std::vector<Entry> level;
-    for (const ChainBlock &b : m_chain) {
+    for (const ChainBlock& b : m_chain) {
         if (b.records == 0)
             continue;
-        const std::vector<uint8_t> &block = BlockBytes(b.number);
+        const std::vector<uint8_t>& block = BlockBytes(b.number);
         level.push_back(
             {{block.begin() + kBlockHeader, block.begin() + kBlockHeader + keyWidth}, b.number, b.records});
     }
@@ -553,16 +552,17 @@ void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement &px)
             std::vector<uint8_t> block(blockSize, 0);
             uint32_t total = 0;
             for (size_t i = start; i < end; ++i) {
-                uint8_t *e = block.data() + kBlockHeader + (i - start) * entrySize;
+                uint8_t* e = block.data() + kBlockHeader + (i - start) * entrySize;
                 std::memcpy(e, level[i].key.data(), keyWidth);
                 EncodeShort(e + keyWidth, static_cast<int32_t>(level[i].child));
-                EncodeShort(e + keyWidth + 2, static_cast<int32_t>(std::min<uint32_t>(level[i].count, 32767)));
+                EncodeShort(e + keyWidth + 2,
+                            static_cast<int32_t>(std::min<uint32_t>(level[i].count, 32767)));
                 EncodeShort(e + keyWidth + 4, 0);
                 total += level[i].count;
             }
             const auto count = static_cast<int32_t>(end - start);
             StoreU16(block.data() + 4, static_cast<uint16_t>(static_cast<int16_t>(
-                                          (count - 1) * static_cast<int32_t>(entrySize))));
+                                           (count - 1) * static_cast<int32_t>(entrySize))));
             blocks.push_back(std::move(block));
             above.push_back({level.empty() ? std::vector<uint8_t>(keyWidth, 0) : level[start].key,
                              static_cast<uint32_t>(blocks.size()), total});
@@ -580,7 +580,7 @@ void ParadoxWriter::WritePrimaryIndex(platform::FileReplacement &px)
     const auto root = static_cast<uint32_t>(blocks.size());
 
     std::vector<uint8_t> header(kHeaderSize, 0);
-    const uint8_t *db = m_file.Data();
+    const uint8_t* db = m_file.Data();
     StoreU16(header.data() + 0x00, entrySize);
     StoreU16(header.data() + 0x02, kHeaderSize);
     header[0x04] = static_cast<uint8_t>(ParadoxFileType::PrimaryIndex);

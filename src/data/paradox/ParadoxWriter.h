@@ -27,16 +27,16 @@ namespace tabwell::data::paradox {
 class ParadoxWriter : public TableFileWriter
 {
 public:
-    ParadoxWriter(std::string path, const TableSource &source);
+    ParadoxWriter(std::string path, const TableSource& source);
     ~ParadoxWriter() override;
 
     // Why the format forbids changing the table (secondary index files, protection); empty when it does
     // not. WriteRefusal adds what every format checks: a writable file and a writer that opens on it.
-    static std::string Refusal(const std::string &path, const TableSource &source);
+    static std::string Refusal(const std::string& path, const TableSource& source);
 
-    uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value> &values,
-                    const std::vector<uint8_t> &changed) override;
-    uint32_t Insert(uint32_t position, const std::vector<Value> &values) override;
+    uint32_t Update(uint32_t record, uint32_t position, const std::vector<Value>& values,
+                    const std::vector<uint8_t>& changed) override;
+    uint32_t Insert(uint32_t position, const std::vector<Value>& values) override;
     void Delete(uint32_t record) override;
 
 private:
@@ -47,18 +47,18 @@ private:
     };
     struct BlobTarget;
 
-    std::vector<uint8_t> &BlockBytes(uint16_t number);
-    uint32_t RecordsIn(const uint8_t *block) const;
-    void SetRecordsIn(std::vector<uint8_t> &block, uint32_t records) const;
+    std::vector<uint8_t>& BlockBytes(uint16_t number);
+    uint32_t RecordsIn(const uint8_t* block) const;
+    void SetRecordsIn(std::vector<uint8_t>& block, uint32_t records) const;
     // The chain block holding natural position `position` and the slot in it; for `position` equal to the
     // record count, the end of the last block.
-    size_t Locate(uint32_t position, uint32_t &slot) const;
-    void InsertBytes(uint32_t position, const std::vector<uint8_t> &record);
+    size_t Locate(uint32_t position, uint32_t& slot) const;
+    void InsertBytes(uint32_t position, const std::vector<uint8_t>& record);
     void RemoveAt(uint32_t record);
-    void EncodeField(size_t column, const Value &value, uint8_t *p, BlobTarget &blobs);
+    void EncodeField(size_t column, const Value& value, uint8_t* p, BlobTarget& blobs);
     std::vector<uint8_t> StoredRecord(uint32_t record);
-    void Commit(BlobTarget &blobs);
-    void WritePrimaryIndex(platform::FileReplacement &px);
+    void Commit(BlobTarget& blobs);
+    void WritePrimaryIndex(platform::FileReplacement& px);
 
     ParadoxHeader m_header;
     std::vector<ChainBlock> m_chain;

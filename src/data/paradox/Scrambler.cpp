@@ -70,7 +70,7 @@ using Chunk = std::array<uint8_t, Scrambler::kChunkSize>;
 // Byte x of a decoded chunk is byte y = TC[x] - d of the scrambled one, masked with three table lookups;
 // encoding moves the bytes the other way under the same mask.
 template <bool kEncode>
-void Transform(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+void Transform(const uint8_t* in, uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     Chunk result;
     for (unsigned x = 0; x < Scrambler::kChunkSize; ++x) {
@@ -84,13 +84,13 @@ void Transform(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c,
     std::memcpy(out, result.data(), result.size());
 }
 
-void Decode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+void Decode(const uint8_t* in, uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     Transform<false>(in, out, a, b, c, d);
 }
 
 // The inverse of Decode; the password checksum is built with it.
-void Encode(const uint8_t *in, uint8_t *out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+void Encode(const uint8_t* in, uint8_t* out, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     Transform<true>(in, out, a, b, c, d);
 }
@@ -127,14 +127,14 @@ uint32_t Scrambler::PasswordChecksum(std::string_view password)
     return (high << 16) | low;
 }
 
-void Scrambler::DecodeBlockChunk(const uint8_t *in, uint8_t *out, uint32_t blockNumber,
+void Scrambler::DecodeBlockChunk(const uint8_t* in, uint8_t* out, uint32_t blockNumber,
                                  uint32_t chunkIndex) const
 {
     Decode(in, out, static_cast<uint8_t>(m_key), static_cast<uint8_t>(m_key >> 8),
            static_cast<uint8_t>(chunkIndex), static_cast<uint8_t>(blockNumber));
 }
 
-void Scrambler::DecodeBlobChunk(const uint8_t *in, uint8_t *out) const
+void Scrambler::DecodeBlobChunk(const uint8_t* in, uint8_t* out) const
 {
     const auto a = static_cast<uint8_t>(m_key);
     const auto b = static_cast<uint8_t>(m_key >> 8);

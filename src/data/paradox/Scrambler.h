@@ -21,9 +21,9 @@ public:
 
     // Unscrambles one 256-byte chunk of data block `blockNumber` (1-based); `chunkIndex` counts the chunks
     // within the block. `in` and `out` may be the same buffer.
-    void DecodeBlockChunk(const uint8_t *in, uint8_t *out, uint32_t blockNumber, uint32_t chunkIndex) const;
+    void DecodeBlockChunk(const uint8_t* in, uint8_t* out, uint32_t blockNumber, uint32_t chunkIndex) const;
     // Unscrambles one 256-byte chunk of the blob file (chunks aligned at multiples of 256 in the file).
-    void DecodeBlobChunk(const uint8_t *in, uint8_t *out) const;
+    void DecodeBlobChunk(const uint8_t* in, uint8_t* out) const;
 
 private:
     uint32_t m_key;

@@ -16,19 +16,19 @@ template <class Control>
 class BoundControl : public Control
 {
 public:
-    tabwell::data::DataSource *DataSource() const { return m_binding.DataSource(); }
-    void SetDataSource(tabwell::data::DataSource *source) { m_binding.SetDataSource(source); }
+    tabwell::data::DataSource* DataSource() const { return m_binding.DataSource(); }
+    void SetDataSource(tabwell::data::DataSource* source) { m_binding.SetDataSource(source); }
     QString DataField() const { return m_binding.DataField(); }
-    void SetDataField(const QString &name) { m_binding.SetDataField(name); }
-    Field *BoundField() const { return m_binding.BoundField(); }
+    void SetDataField(const QString& name) { m_binding.SetDataField(name); }
+    Field* BoundField() const { return m_binding.BoundField(); }
 
 protected:
-    BoundControl(QWidget *parent, std::function<QString()> text, std::function<void(const QString &)> show)
+    BoundControl(QWidget* parent, std::function<QString()> text, std::function<void(const QString&)> show)
         : Control(parent), m_binding(this, std::move(text), std::move(show))
     {
     }
 
-    void focusOutEvent(QFocusEvent *event) override
+    void focusOutEvent(QFocusEvent* event) override
     {
         Control::focusOutEvent(event);
         m_binding.CommitGuarded();

@@ -5,7 +5,7 @@
 
 namespace tabwell::data::ui {
 
-void SetControlColor(QWidget *control, const QColor &color)
+void SetControlColor(QWidget* control, const QColor& color)
 {
     QPalette palette = control->palette();
     if (palette.color(QPalette::Base) == color)

@@ -13,7 +13,7 @@ class DBSearchBarInterface
 {
 public:
     virtual ~DBSearchBarInterface() = default;
-    virtual tabwell::data::DataSource *SearchDataSource() const = 0;
+    virtual tabwell::data::DataSource* SearchDataSource() const = 0;
     virtual void SetSearchBarEnabled(bool enabled) = 0;
     virtual bool SearchBarEnabled() const = 0;
 };

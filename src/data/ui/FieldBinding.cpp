@@ -8,8 +8,8 @@
 
 namespace tabwell::data::ui {
 
-FieldBinding::FieldBinding(QWidget *control, std::function<QString()> text,
-                           std::function<void(const QString &)> show)
+FieldBinding::FieldBinding(QWidget* control, std::function<QString()> text,
+                           std::function<void(const QString&)> show)
     : m_control(control), m_text(std::move(text)), m_show(std::move(show))
 {
     m_link.onDataChange = [this] { Show(); };
@@ -22,7 +22,7 @@ void FieldBinding::Show()
     if (m_showing || m_entering)
         return;
     m_showing = true;
-    Field *field = m_link.Field();
+    Field* field = m_link.Field();
     m_show(field ? QString::fromStdString(field->EditText()) : QString());
     m_showing = false;
     m_pending = false;
@@ -47,10 +47,10 @@ void FieldBinding::Commit()
 {
     if (!m_pending)
         return;
-    Field *field = m_link.Field();
+    Field* field = m_link.Field();
     if (!field)
         return;
-    const Table &table = field->DataSet();
+    const Table& table = field->DataSet();
     if (table.State() != DataSetState::Edit && table.State() != DataSetState::Insert &&
         table.State() != DataSetState::SetKey)
         return;

@@ -17,14 +17,14 @@ class FieldBinding
 {
 public:
     // text reads what the control holds; show puts a value into it.
-    FieldBinding(QWidget *control, std::function<QString()> text, std::function<void(const QString &)> show);
+    FieldBinding(QWidget* control, std::function<QString()> text, std::function<void(const QString&)> show);
 
-    tabwell::data::DataSource *DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(tabwell::data::DataSource *source) { m_link.SetDataSource(source); }
+    tabwell::data::DataSource* DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(tabwell::data::DataSource* source) { m_link.SetDataSource(source); }
     QString DataField() const { return QString::fromStdString(m_link.FieldName()); }
-    void SetDataField(const QString &name) { m_link.SetFieldName(name.toStdString()); }
-    Field *BoundField() const { return m_link.Field(); }
-    FieldDataLink &Link() { return m_link; }
+    void SetDataField(const QString& name) { m_link.SetFieldName(name.toStdString()); }
+    Field* BoundField() const { return m_link.Field(); }
+    FieldDataLink& Link() { return m_link; }
 
     // The user changed the text: the table goes into edit state, or the text goes back when it may not.
     void UserEdited();
@@ -37,9 +37,9 @@ public:
     bool Pending() const { return m_pending; }
 
 private:
-    QWidget *m_control;
+    QWidget* m_control;
     std::function<QString()> m_text;
-    std::function<void(const QString &)> m_show;
+    std::function<void(const QString&)> m_show;
     FieldDataLink m_link;
     bool m_pending = false;
     bool m_showing = false;

@@ -10,7 +10,7 @@
 
 namespace tabwell::data::ui {
 
-PasswordDialog::PasswordDialog(const QString &fileName, QWidget *parent) : QDialog(parent)
+PasswordDialog::PasswordDialog(const QString& fileName, QWidget* parent) : QDialog(parent)
 {
     setObjectName("FPassword");
     setWindowTitle(kCaption);
@@ -32,11 +32,11 @@ PasswordDialog::PasswordDialog(const QString &fileName, QWidget *parent) : QDial
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(LPrompt);
     layout->addWidget(EditPassword);
     layout->addLayout(buttons);
@@ -44,13 +44,13 @@ PasswordDialog::PasswordDialog(const QString &fileName, QWidget *parent) : QDial
     EditPassword->setFocus();
 }
 
-void PasswordDialog::showEvent(QShowEvent *event)
+void PasswordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     platform::FitIntoScreen(*this);
 }
 
-std::optional<std::string> PasswordDialog::Ask(const QString &fileName, QWidget *parent)
+std::optional<std::string> PasswordDialog::Ask(const QString& fileName, QWidget* parent)
 {
     PasswordDialog dialog(fileName, parent);
     if (dialog.exec() != QDialog::Accepted)

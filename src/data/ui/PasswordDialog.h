@@ -17,21 +17,21 @@ class PasswordDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr const char *kCaption = "Kennwort";
-    static constexpr const char *kPrompt = "Kennwort für ";
+    static constexpr const char* kCaption = "Kennwort";
+    static constexpr const char* kPrompt = "Kennwort für ";
 
-    explicit PasswordDialog(const QString &fileName, QWidget *parent = nullptr);
+    explicit PasswordDialog(const QString& fileName, QWidget* parent = nullptr);
 
     // Shows the dialog modally over parent; the typed text on OK, nothing on Abbrechen or Esc.
-    static std::optional<std::string> Ask(const QString &fileName, QWidget *parent);
+    static std::optional<std::string> Ask(const QString& fileName, QWidget* parent);
 
-    QLabel *LPrompt = nullptr;
-    QLineEdit *EditPassword = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
+    QLabel* LPrompt = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QPushButton* BtnOK = nullptr;
+    QPushButton* BtnCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace tabwell::data::ui

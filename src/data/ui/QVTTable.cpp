@@ -30,21 +30,21 @@ namespace {
 
 constexpr int kRefreshInterval = 8000;
 constexpr size_t kMaxComponentName = 63;
-constexpr const char *kCancelQuestion = "Bearbeitung des Datensatzes abbrechen?";
-constexpr const char *kKennField = "_KENN";
+constexpr const char* kCancelQuestion = "Bearbeitung des Datensatzes abbrechen?";
+constexpr const char* kKennField = "_KENN";
 
 int t_tearingDown = 0;
 
-QPointer<QWidget> &MainForm()
+QPointer<QWidget>& MainForm()
 {
     static QPointer<QWidget> form;
     return form;
 }
 
-bool IsMdiFrame(const QWidget *form)
+bool IsMdiFrame(const QWidget* form)
 {
-    const auto *window = qobject_cast<const QMainWindow *>(form);
-    return window && qobject_cast<QMdiArea *>(window->centralWidget()) != nullptr;
+    const auto* window = qobject_cast<const QMainWindow*>(form);
+    return window && qobject_cast<QMdiArea*>(window->centralWidget()) != nullptr;
 }
 
 bool Editing(DataSetState state)
@@ -52,14 +52,14 @@ bool Editing(DataSetState state)
     return state == DataSetState::Edit || state == DataSetState::Insert || state == DataSetState::SetKey;
 }
 
-bool IsKennField(const Field &field)
+bool IsKennField(const Field& field)
 {
     return field.Kind() == FieldKind::Float && field.FieldName() == kKennField;
 }
 
 } // namespace
 
-QVTTable::QVTTable(QWidget *owner) : QObject(owner)
+QVTTable::QVTTable(QWidget* owner) : QObject(owner)
 {
     SetOwner(owner);
     // clWindow and clBtnFace: the system's window and button-face colours.
@@ -69,12 +69,21 @@ QVTTable::QVTTable(QWidget *owner) : QObject(owner)
     m_seam = SystemKennSeam();
     m_keyCounter = 0;
     connect(this, &QObject::objectNameChanged, this,
-            [this](const QString &name) { SetName(name.toStdString()); });
+            [this](const QString& name) { SetName(name.toStdString()); });
 }
 
-QVTTable::TearDownScope::TearDownScope() { ++t_tearingDown; }
-QVTTable::TearDownScope::~TearDownScope() { --t_tearingDown; }
-bool QVTTable::TearDownScope::Active() { return t_tearingDown > 0; }
+QVTTable::TearDownScope::TearDownScope()
+{
+    ++t_tearingDown;
+}
+QVTTable::TearDownScope::~TearDownScope()
+{
+    --t_tearingDown;
+}
+bool QVTTable::TearDownScope::Active()
+{
+    return t_tearingDown > 0;
+}
 
 QVTTable::~QVTTable()
 {
@@ -84,34 +93,37 @@ QVTTable::~QVTTable()
     TearDownScope scope;
     try {
         SetMasterSource(nullptr);
-        const std::vector<DataSource *> sources = DataSources();
-        for (DataSource *source : sources)
+        const std::vector<DataSource*> sources = DataSources();
+        for (DataSource* source : sources)
             source->SetDataSet(nullptr);
     } catch (...) {
         // A detail that cannot post its record on the way out keeps nothing to post it to.
     }
 }
 
-void QVTTable::SetComponentName(const QString &name)
+void QVTTable::SetComponentName(const QString& name)
 {
     setObjectName(name);
     SetName(name.toStdString());
 }
 
-void QVTTable::SetApplicationMainForm(QWidget *form) { MainForm() = form; }
+void QVTTable::SetApplicationMainForm(QWidget* form)
+{
+    MainForm() = form;
+}
 
-std::string QVTTable::DataSourceTableName(const DataSource *source)
+std::string QVTTable::DataSourceTableName(const DataSource* source)
 {
     if (!source || !source->DataSet())
         return {};
-    const std::string &name = source->DataSet()->Name();
+    const std::string& name = source->DataSet()->Name();
     return name.size() > kMaxComponentName ? name.substr(0, kMaxComponentName) : name;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Properties
 
-void QVTTable::SetColorEnabled(const QColor &color)
+void QVTTable::SetColorEnabled(const QColor& color)
 {
     if (color == m_colorEnabled)
         return;
@@ -119,7 +131,7 @@ void QVTTable::SetColorEnabled(const QColor &color)
     UpdateControls(!Active());
 }
 
-void QVTTable::SetColorDisabled(const QColor &color)
+void QVTTable::SetColorDisabled(const QColor& color)
 {
     if (color == m_colorDisabled)
         return;
@@ -139,7 +151,7 @@ void QVTTable::SetRefreshByMove(bool on)
 void QVTTable::MakeTimer()
 {
     try {
-        auto *timer = new QTimer(this);
+        auto* timer = new QTimer(this);
         timer->setObjectName("RefreshTimer");
         timer->setInterval(kRefreshInterval);
         connect(timer, &QTimer::timeout, this, [this] { platform::GuardedSlot([this] { TimerRefresh(); }); });
@@ -192,11 +204,11 @@ bool QVTTable::CanRefresh() const
 {
     if (!Active() || Editing(State()))
         return false;
-    const auto *owner = static_cast<QWidget *>(Owner());
+    const auto* owner = static_cast<QWidget*>(Owner());
     if (!owner || TearDownScope::Active())
         return true;
-    for (const TDataSource *source : owner->findChildren<TDataSource *>()) {
-        const Table *detail = source->DataSet();
+    for (const TDataSource* source : owner->findChildren<TDataSource*>()) {
+        const Table* detail = source->DataSet();
         if (detail && detail->MasterSource() && detail->MasterSource()->DataSet() == this &&
             Editing(detail->State()))
             return false;
@@ -230,13 +242,16 @@ void QVTTable::NotifyDataEvent(DataEvent event, int64_t info)
 // ---------------------------------------------------------------------------------------------------------
 // Looks
 
-bool QVTTable::IsMasterSource(const DataSource *source) const { return source && source == MasterSource(); }
+bool QVTTable::IsMasterSource(const DataSource* source) const
+{
+    return source && source == MasterSource();
+}
 
-bool QVTTable::IsDetailSource(const DataSource *source) const
+bool QVTTable::IsDetailSource(const DataSource* source) const
 {
     if (!source || !source->DataSet())
         return false;
-    const DataSource *master = source->DataSet()->MasterSource();
+    const DataSource* master = source->DataSet()->MasterSource();
     return master && master->DataSet() == this;
 }
 
@@ -245,63 +260,63 @@ void QVTTable::UpdateControls(bool editing)
     if (editing == m_appliedLook)
         return;
     m_appliedLook = editing;
-    auto *owner = static_cast<QWidget *>(Owner());
+    auto* owner = static_cast<QWidget*>(Owner());
     if (!m_keepControls || !owner || TearDownScope::Active())
         return;
-    const std::string &name = Name();
-    const auto boundHere = [&](const DataSource *source) {
+    const std::string& name = Name();
+    const auto boundHere = [&](const DataSource* source) {
         return source && source->DataSet() && DataSourceTableName(source) == name;
     };
     const QColor editColour = editing ? m_colorEnabled : m_colorDisabled;
-    for (QObject *child : owner->findChildren<QObject *>()) {
-        if (auto *plus = qobject_cast<TDBLookupComboPlus *>(child)) {
+    for (QObject* child : owner->findChildren<QObject*>()) {
+        if (auto* plus = qobject_cast<TDBLookupComboPlus*>(child)) {
             if (boundHere(plus->DataSource())) {
                 SetControlColor(plus, editColour);
                 plus->setEnabled(editing);
             }
-        } else if (auto *edit = qobject_cast<TDBEdit *>(child)) {
+        } else if (auto* edit = qobject_cast<TDBEdit*>(child)) {
             if (boundHere(edit->DataSource()))
                 SetControlColor(edit, editColour);
-        } else if (auto *combo = qobject_cast<TDBComboBox *>(child)) {
+        } else if (auto* combo = qobject_cast<TDBComboBox*>(child)) {
             // Combo boxes and the plain lookup combo (a combo box too) take the colour only.
             if (boundHere(combo->DataSource()))
                 SetControlColor(combo, editColour);
-        } else if (auto *memo = qobject_cast<TDBMemo *>(child)) {
+        } else if (auto* memo = qobject_cast<TDBMemo*>(child)) {
             if (boundHere(memo->DataSource()))
                 SetControlColor(memo, editColour);
-        } else if (auto *grid = qobject_cast<TDBGrid *>(child)) {
-            const DataSource *source = grid->DataSource();
-            const Table *gridTable = source ? source->DataSet() : nullptr;
+        } else if (auto* grid = qobject_cast<TDBGrid*>(child)) {
+            const DataSource* source = grid->DataSource();
+            const Table* gridTable = source ? source->DataSet() : nullptr;
             bool bound = boundHere(source) || IsMasterSource(source);
             if (!bound && gridTable && gridTable->MasterSource() && gridTable->MasterSource()->DataSet())
                 bound = gridTable->MasterSource()->DataSet()->Name() == name;
             if (!bound)
                 continue;
             QColor colour = editing ? m_colorDisabled : m_colorEnabled;
-            if (const auto *own = dynamic_cast<const QVTTable *>(gridTable))
+            if (const auto* own = dynamic_cast<const QVTTable*>(gridTable))
                 colour = editing ? own->ColorDisabled() : own->ColorEnabled();
             SetControlColor(grid, colour);
             grid->setEnabled(!editing);
-        } else if (auto *navigator = qobject_cast<TDBNavigator *>(child)) {
+        } else if (auto* navigator = qobject_cast<TDBNavigator*>(child)) {
             UpdateNavigator(*navigator, editing);
-        } else if (auto *bar = dynamic_cast<DBSearchBarInterface *>(child)) {
+        } else if (auto* bar = dynamic_cast<DBSearchBarInterface*>(child)) {
             UpdateSearchBar(*bar, editing);
         }
     }
-    QWidget *mainForm = MainForm();
+    QWidget* mainForm = MainForm();
     if (mainForm && IsMdiFrame(mainForm)) {
-        for (QObject *child : mainForm->findChildren<QObject *>()) {
-            if (auto *navigator = qobject_cast<TDBNavigator *>(child))
+        for (QObject* child : mainForm->findChildren<QObject*>()) {
+            if (auto* navigator = qobject_cast<TDBNavigator*>(child))
                 UpdateNavigator(*navigator, editing);
-            else if (auto *bar = dynamic_cast<DBSearchBarInterface *>(child))
+            else if (auto* bar = dynamic_cast<DBSearchBarInterface*>(child))
                 UpdateSearchBar(*bar, editing);
         }
     }
 }
 
-void QVTTable::UpdateNavigator(TDBNavigator &navigator, bool editing)
+void QVTTable::UpdateNavigator(TDBNavigator& navigator, bool editing)
 {
-    DataSource *source = navigator.DataSource();
+    DataSource* source = navigator.DataSource();
     if (source && source->DataSet() == this) {
         navigator.SetConfirmDelete(m_confirmNavDelete);
         navigator.SetVisibleButtons(editing ? m_navButtonsEdit : m_navButtonsBrowse);
@@ -316,9 +331,9 @@ void QVTTable::UpdateNavigator(TDBNavigator &navigator, bool editing)
                                             : NavigateButtons::AllButCancel());
 }
 
-void QVTTable::UpdateSearchBar(DBSearchBarInterface &searchBar, bool editing)
+void QVTTable::UpdateSearchBar(DBSearchBarInterface& searchBar, bool editing)
 {
-    const DataSource *source = searchBar.SearchDataSource();
+    const DataSource* source = searchBar.SearchDataSource();
     if (IsMasterSource(source))
         searchBar.SetSearchBarEnabled(!editing);
     if (IsDetailSource(source))
@@ -353,7 +368,7 @@ void QVTTable::RunEvent(TableEventSlot event)
         Table::RunEvent(event);
     } else if (event == &TableEvents::beforePost) {
         for (int i = 0; i < FieldCount(); ++i) {
-            Field &field = Fields(i);
+            Field& field = Fields(i);
             if (IsKennField(field) && field.AsFloat() == 0.0)
                 NewKennValue(field);
         }
@@ -363,7 +378,7 @@ void QVTTable::RunEvent(TableEventSlot event)
         Table::RunEvent(event);
     } else if (event == &TableEvents::beforeCancel) {
         if (Modified() && m_confirmCancel) {
-            platform::MessageService &service =
+            platform::MessageService& service =
                 m_messages ? *m_messages : platform::QtMessageService::Instance();
             const platform::MessageButton answer =
                 service.Confirm(kCancelQuestion, {platform::MessageButton::No, platform::MessageButton::Ok});
@@ -376,7 +391,7 @@ void QVTTable::RunEvent(TableEventSlot event)
     }
 }
 
-void QVTTable::NewKennValue(Field &field)
+void QVTTable::NewKennValue(Field& field)
 {
     m_keyCounter = static_cast<int16_t>(m_keyCounter + 1);
     if (m_keyCounter >= 10000)

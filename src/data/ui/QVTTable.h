@@ -31,23 +31,23 @@ class QVTTable : public QObject, public Table
 {
     Q_OBJECT
 public:
-    explicit QVTTable(QWidget *owner = nullptr);
+    explicit QVTTable(QWidget* owner = nullptr);
     ~QVTTable() override;
 
     // The component name, shared by the QObject and the table (bound controls match tables by it).
-    void SetComponentName(const QString &name);
+    void SetComponentName(const QString& name);
 
     // Published properties.
     QColor ColorEnabled() const { return m_colorEnabled; }
-    void SetColorEnabled(const QColor &color);
+    void SetColorEnabled(const QColor& color);
     QColor ColorDisabled() const { return m_colorDisabled; }
-    void SetColorDisabled(const QColor &color);
+    void SetColorDisabled(const QColor& color);
     bool RefreshAuto() const { return m_refreshAuto; }
     void SetRefreshAuto(bool on);
     bool RefreshByMove() const { return m_refreshByMove; }
     void SetRefreshByMove(bool on);
-    QWidget *NavForm() const { return m_navForm; }
-    void SetNavForm(QWidget *form) { m_navForm = form; }
+    QWidget* NavForm() const { return m_navForm; }
+    void SetNavForm(QWidget* form) { m_navForm = form; }
     NavigateButtons NavButtonsEdit() const { return m_navButtonsEdit; }
     void SetNavButtonsEdit(NavigateButtons buttons) { m_navButtonsEdit = buttons; }
     NavigateButtons NavButtonsBrowse() const { return m_navButtonsBrowse; }
@@ -69,17 +69,17 @@ public:
     // Applies the editing look (true) or the browsing look (false) to the owner form's bound controls.
     void UpdateControls(bool editing);
     // The refresh timer, once RefreshAuto has changed for the first time; nullptr before.
-    QTimer *RefreshTimer() const { return m_timer; }
+    QTimer* RefreshTimer() const { return m_timer; }
 
     // Seams: where confirmations go (the desktop program's message service by default), where keys take
     // the date and random numbers from, and the application's main form (looked at for MDI frames).
-    void SetMessageService(platform::MessageService *service) { m_messages = service; }
+    void SetMessageService(platform::MessageService* service) { m_messages = service; }
     void SetKennSeam(KennSeam seam) { m_seam = std::move(seam); }
-    static void SetApplicationMainForm(QWidget *form);
+    static void SetApplicationMainForm(QWidget* form);
     // One tick of the refresh timer.
     void TimerRefresh();
 
-    static std::string DataSourceTableName(const DataSource *source);
+    static std::string DataSourceTableName(const DataSource* source);
 
     // While a form takes its components down, tables and data sources let go of each other inside one of
     // these: what the others do in reply (a detail losing its master) leaves the dying form's controls alone.
@@ -88,8 +88,8 @@ public:
     public:
         TearDownScope();
         ~TearDownScope();
-        TearDownScope(const TearDownScope &) = delete;
-        TearDownScope &operator=(const TearDownScope &) = delete;
+        TearDownScope(const TearDownScope&) = delete;
+        TearDownScope& operator=(const TearDownScope&) = delete;
         static bool Active();
     };
 
@@ -98,18 +98,18 @@ protected:
     void RunEvent(TableEventSlot event) override;
 
 private:
-    void UpdateNavigator(TDBNavigator &navigator, bool editing);
-    void UpdateSearchBar(DBSearchBarInterface &searchBar, bool editing);
-    void NewKennValue(Field &field);
-    bool IsMasterSource(const DataSource *source) const;
-    bool IsDetailSource(const DataSource *source) const;
+    void UpdateNavigator(TDBNavigator& navigator, bool editing);
+    void UpdateSearchBar(DBSearchBarInterface& searchBar, bool editing);
+    void NewKennValue(Field& field);
+    bool IsMasterSource(const DataSource* source) const;
+    bool IsDetailSource(const DataSource* source) const;
     void MakeTimer();
 
     QColor m_colorEnabled;
     QColor m_colorDisabled;
     bool m_refreshAuto = false;
     bool m_refreshByMove = true;
-    QWidget *m_navForm = nullptr;
+    QWidget* m_navForm = nullptr;
     NavigateButtons m_navButtonsEdit{NavigateButton::Post, NavigateButton::Cancel};
     NavigateButtons m_navButtonsBrowse = NavigateButtons::AllButCancel();
     bool m_confirmCancel = true;
@@ -120,8 +120,8 @@ private:
     bool m_appliedLook = false;
     bool m_refreshing = false;
     int16_t m_keyCounter = 0;
-    QTimer *m_timer = nullptr;
-    platform::MessageService *m_messages = nullptr;
+    QTimer* m_timer = nullptr;
+    platform::MessageService* m_messages = nullptr;
     KennSeam m_seam;
 };
 

@@ -4,9 +4,9 @@
 
 namespace tabwell::data::ui {
 
-TDBComboBox::TDBComboBox(QWidget *parent)
+TDBComboBox::TDBComboBox(QWidget* parent)
     : BoundControl(
-          parent, [this] { return currentText(); }, [this](const QString &t) { setCurrentText(t); })
+          parent, [this] { return currentText(); }, [this](const QString& t) { setCurrentText(t); })
 {
     setEditable(true);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_binding.UserEdited(); });

@@ -11,7 +11,7 @@ class TDBComboBox : public BoundControl<QComboBox>
 {
     Q_OBJECT
 public:
-    explicit TDBComboBox(QWidget *parent = nullptr);
+    explicit TDBComboBox(QWidget* parent = nullptr);
 };
 
 } // namespace tabwell::data::ui

@@ -2,9 +2,9 @@
 
 namespace tabwell::data::ui {
 
-TDBEdit::TDBEdit(QWidget *parent)
+TDBEdit::TDBEdit(QWidget* parent)
     : BoundControl(
-          parent, [this] { return text(); }, [this](const QString &t) { setText(t); })
+          parent, [this] { return text(); }, [this](const QString& t) { setText(t); })
 {
     connect(this, &QLineEdit::textEdited, this, [this] { m_binding.UserEdited(); });
     connect(this, &QLineEdit::editingFinished, this, [this] { m_binding.CommitGuarded(); });

@@ -11,7 +11,7 @@ class TDBEdit : public BoundControl<QLineEdit>
 {
     Q_OBJECT
 public:
-    explicit TDBEdit(QWidget *parent = nullptr);
+    explicit TDBEdit(QWidget* parent = nullptr);
 };
 
 } // namespace tabwell::data::ui

@@ -23,7 +23,7 @@ namespace tabwell::data::ui {
 
 namespace {
 
-constexpr const char *kDeleteQuestion = "Datensatz löschen?";
+constexpr const char* kDeleteQuestion = "Datensatz löschen?";
 // The cell's text margin on each side; a column takes both and its line beyond its characters.
 constexpr int kTextMargin = 3;
 constexpr int kColumnPadding = 2 * kTextMargin + 1;
@@ -45,13 +45,13 @@ Qt::Alignment ToQt(Alignment alignment)
 class GridLineDelegate : public QStyledItemDelegate
 {
 public:
-    explicit GridLineDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+    explicit GridLineDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
     bool colLines = true;
     bool rowLines = true;
 
     // A cell is one line of text, cut with an ellipsis where it does not fit: drawn straight, without the
     // style's text layout, so a screen of a wide table paints in a fraction of the time.
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
@@ -81,9 +81,9 @@ public:
 // ---------------------------------------------------------------------------------------------------------
 // The model
 
-DataGridModel::DataGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+DataGridModel::DataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void DataGridModel::SetDataSource(tabwell::data::DataSource *source)
+void DataGridModel::SetDataSource(tabwell::data::DataSource* source)
 {
     m_link.SetDataSource(source);
     Rebuild();
@@ -95,20 +95,20 @@ void DataGridModel::Link::ActiveChanged()
     emit m_model.LinkActiveChanged(Active());
 }
 
-Field *DataGridModel::ColumnField(int column) const
+Field* DataGridModel::ColumnField(int column) const
 {
     return column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)]
-                                                                        : nullptr;
+                                                                      : nullptr;
 }
 
 int DataGridModel::ReadCount() const
 {
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     if (!m_link.Active() || !table || !table->Active())
         return 0;
     try {
         return std::max(0, static_cast<int>(table->RecordCount()));
-    } catch (const Error &) {
+    } catch (const Error&) {
         ReportReadError();
         return 0;
     }
@@ -116,12 +116,12 @@ int DataGridModel::ReadCount() const
 
 void DataGridModel::Rebuild()
 {
-    std::vector<Field *> columns;
+    std::vector<Field*> columns;
     QStringList headers;
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     if (m_link.Active() && table && table->Active()) {
         for (int i = 0; i < table->FieldCount(); ++i) {
-            Field &f = table->Fields(i);
+            Field& f = table->Fields(i);
             if (f.Visible()) {
                 columns.push_back(&f);
                 headers << QString::fromStdString(f.DisplayLabel());
@@ -129,7 +129,8 @@ void DataGridModel::Rebuild()
         }
     }
     if (columns == m_columns && headers == m_headers && m_rowCount == ReadCount()) {
-        // Only widths or alignments changed: no reset, so a column border the user drags stays under the mouse.
+        // Only widths or alignments changed: no reset, so a column border the user drags stays under the
+        // mouse.
         ClearCache();
         emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
         if (m_rowCount > 0 && !m_columns.empty())
@@ -143,7 +144,8 @@ void DataGridModel::Rebuild()
     ClearCache();
     m_errorReported = false;
     m_rowCount = ReadCount();
-    m_currentRow = table && m_link.Active() ? static_cast<int>(std::min<int64_t>(table->RecNo(), INT_MAX)) : -1;
+    m_currentRow =
+        table && m_link.Active() ? static_cast<int>(std::min<int64_t>(table->RecNo(), INT_MAX)) : -1;
     endResetModel();
     emit ColumnsChanged();
     emit CurrentRowMoved(m_currentRow);
@@ -151,7 +153,7 @@ void DataGridModel::Rebuild()
 
 void DataGridModel::DataChanged()
 {
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     const int count = ReadCount();
     if (count != m_rowCount) {
         beginResetModel();
@@ -171,7 +173,7 @@ void DataGridModel::DataChanged()
 
 void DataGridModel::Scrolled()
 {
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     if (!table)
         return;
     const int previous = m_currentRow;
@@ -191,7 +193,7 @@ void DataGridModel::CurrentRecordChanged()
     if (m_currentRow < 0 || m_currentRow >= m_rowCount || m_columns.empty())
         return;
     // The current row may show edits: it is read afresh.
-    for (Block &b : m_blocks) {
+    for (Block& b : m_blocks) {
         if (m_currentRow >= b.first && m_currentRow < b.first + static_cast<int64_t>(b.rows.size()))
             b.first = -1;
     }
@@ -206,7 +208,7 @@ void DataGridModel::ClearCache() const
 int DataGridModel::CachedRows() const
 {
     int rows = 0;
-    for (const Block &b : m_blocks)
+    for (const Block& b : m_blocks)
         rows += b.first >= 0 ? static_cast<int>(b.rows.size()) : 0;
     return rows;
 }
@@ -220,32 +222,32 @@ void DataGridModel::ReportReadError() const
     std::string text;
     try {
         throw;
-    } catch (const Error &e) {
+    } catch (const Error& e) {
         text = e.what();
     }
-    QTimer::singleShot(0, const_cast<DataGridModel *>(this),
+    QTimer::singleShot(0, const_cast<DataGridModel*>(this),
                        [text] { platform::GuardedSlot([&] { throw EngineError(text); }); });
 }
 
-const QStringList *DataGridModel::Row(int row) const
+const QStringList* DataGridModel::Row(int row) const
 {
     const int64_t first = row / kBlockRows * int64_t{kBlockRows};
-    for (Block &b : m_blocks) {
+    for (Block& b : m_blocks) {
         if (b.first == first) {
             b.lastUse = ++m_useClock;
             const auto at = static_cast<size_t>(row - first);
             return at < b.rows.size() ? &b.rows[at] : nullptr;
         }
     }
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     if (!table || !table->Active())
         return nullptr;
-    Block *slot = nullptr;
+    Block* slot = nullptr;
     if (m_blocks.size() < static_cast<size_t>(kMaxBlocks)) {
         slot = &m_blocks.emplace_back();
     } else {
         slot = &*std::min_element(m_blocks.begin(), m_blocks.end(),
-                                  [](const Block &a, const Block &b) { return a.lastUse < b.lastUse; });
+                                  [](const Block& a, const Block& b) { return a.lastUse < b.lastUse; });
     }
     slot->first = first;
     slot->lastUse = ++m_useClock;
@@ -256,10 +258,10 @@ const QStringList *DataGridModel::Row(int row) const
         try {
             if (table->ReadDisplayTexts(r, m_columns, m_texts)) {
                 texts.reserve(static_cast<qsizetype>(m_texts.size()));
-                for (const std::string &t : m_texts)
+                for (const std::string& t : m_texts)
                     texts << QString::fromStdString(t);
             }
-        } catch (const Error &) {
+        } catch (const Error&) {
             ReportReadError();
         }
         slot->rows.push_back(std::move(texts));
@@ -268,14 +270,17 @@ const QStringList *DataGridModel::Row(int row) const
     return at < slot->rows.size() ? &slot->rows[at] : nullptr;
 }
 
-int DataGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rowCount; }
+int DataGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
 
-int DataGridModel::columnCount(const QModelIndex &parent) const
+int DataGridModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
-QVariant DataGridModel::data(const QModelIndex &index, int role) const
+QVariant DataGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount || index.column() >= columnCount())
         return {};
@@ -283,7 +288,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(ToQt(m_columns[static_cast<size_t>(index.column())]->FieldAlignment()));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const QStringList *row = Row(index.row());
+    const QStringList* row = Row(index.row());
     return row && index.column() < row->size() ? (*row)[index.column()] : QString();
 }
 
@@ -301,7 +306,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
+Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     // Only the record under the cursor takes edits.
@@ -310,16 +315,16 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
     return f;
 }
 
-bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!m_editable || role != Qt::EditRole || !index.isValid() || index.row() != m_currentRow)
         return false;
-    Field *field = ColumnField(index.column());
+    Field* field = ColumnField(index.column());
     if (!field)
         return false;
     bool written = false;
     platform::GuardedSlot([&] {
-        Table *table = m_link.DataSet();
+        Table* table = m_link.DataSet();
         if (table->State() == DataSetState::Browse) {
             if (!m_link.DataSource()->AutoEdit())
                 return;
@@ -335,7 +340,7 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
 // ---------------------------------------------------------------------------------------------------------
 // The grid
 
-TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new DataGridModel(this))
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridModel(this))
 {
     setModel(m_model);
     setItemDelegate(new GridLineDelegate(this));
@@ -355,23 +360,27 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new DataGridMode
         ApplyColumns();
         ColumnsSetUp();
     });
-    connect(m_model, &DataGridModel::LinkActiveChanged, this, [this](bool active) { LinkActiveChanged(active); });
+    connect(m_model, &DataGridModel::LinkActiveChanged, this,
+            [this](bool active) { LinkActiveChanged(active); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBGrid::UserResizedColumn);
     SetOptions(kDefaultOptions);
 }
 
-void TDBGrid::SetDataSource(tabwell::data::DataSource *source) { m_model->SetDataSource(source); }
+void TDBGrid::SetDataSource(tabwell::data::DataSource* source)
+{
+    m_model->SetDataSource(source);
+}
 
 void TDBGrid::SetOptions(GridOptions options)
 {
     m_options = options;
-    auto *lines = static_cast<GridLineDelegate *>(itemDelegate());
+    auto* lines = static_cast<GridLineDelegate*>(itemDelegate());
     lines->colLines = options.Contains(GridOption::ColLines);
     lines->rowLines = options.Contains(GridOption::RowLines);
     horizontalHeader()->setVisible(options.Contains(GridOption::Titles));
     verticalHeader()->setVisible(options.Contains(GridOption::Indicator));
-    horizontalHeader()->setSectionResizeMode(options.Contains(GridOption::ColumnResize) ? QHeaderView::Interactive
-                                                                                          : QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(
+        options.Contains(GridOption::ColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     setTabKeyNavigation(options.Contains(GridOption::Tabs));
     setSelectionBehavior(options.Contains(GridOption::RowSelect) ? QAbstractItemView::SelectRows
                                                                  : QAbstractItemView::SelectItems);
@@ -384,12 +393,14 @@ void TDBGrid::SetOptions(GridOptions options)
     QPalette p = palette();
     const QPalette base = QApplication::palette(this);
     if (options.Contains(GridOption::AlwaysShowSelection)) {
-        p.setColor(QPalette::Inactive, QPalette::Highlight, base.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   base.color(QPalette::Active, QPalette::Highlight));
         p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    base.color(QPalette::Active, QPalette::HighlightedText));
     } else {
         p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   p.color(QPalette::Inactive, QPalette::Text));
     }
     setPalette(p);
     viewport()->update();
@@ -420,7 +431,7 @@ void TDBGrid::ApplyColumns()
     if (m_userResizing)
         return;
     m_applyingWidths = true;
-    const auto &fields = m_model->ColumnFields();
+    const auto& fields = m_model->ColumnFields();
     for (int c = 0; c < static_cast<int>(fields.size()); ++c) {
         const int width = ColumnPixels(fields[static_cast<size_t>(c)]->DisplayWidth());
         if (horizontalHeader()->sectionSize(c) != width)
@@ -434,7 +445,7 @@ void TDBGrid::UserResizedColumn(int column, int, int newSize)
 {
     if (m_applyingWidths)
         return;
-    Field *field = m_model->ColumnField(column);
+    Field* field = m_model->ColumnField(column);
     if (!field)
         return;
     m_userResizing = true;
@@ -447,12 +458,12 @@ void TDBGrid::FollowCurrentRow(int row)
     if (m_following)
         return;
     m_following = true;
-    QItemSelectionModel *selection = selectionModel();
+    QItemSelectionModel* selection = selectionModel();
     if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
         selection->clear();
     } else {
-        const int column = std::clamp(currentIndex().isValid() ? currentIndex().column() : 0, 0,
-                                      m_model->columnCount() - 1);
+        const int column =
+            std::clamp(currentIndex().isValid() ? currentIndex().column() : 0, 0, m_model->columnCount() - 1);
         const QModelIndex at = m_model->index(row, column);
         const auto flags = m_options.Contains(GridOption::RowSelect)
                                ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -463,12 +474,12 @@ void TDBGrid::FollowCurrentRow(int row)
     m_following = false;
 }
 
-void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
     if (m_following || !current.isValid())
         return;
-    Table *table = m_model->DataSet();
+    Table* table = m_model->DataSet();
     if (!table || !table->Active() || current.row() == m_model->CurrentRow())
         return;
     // The user moved the selection: the table follows, and the model puts the selection where it stands.
@@ -477,7 +488,7 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
     FollowCurrentRow(static_cast<int>(std::min<int64_t>(table->RecNo(), INT_MAX)));
 }
 
-void TDBGrid::keyPressEvent(QKeyEvent *event)
+void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         DeleteCurrentRecord();
@@ -489,7 +500,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
 
 void TDBGrid::DeleteCurrentRecord()
 {
-    Table *table = m_model->DataSet();
+    Table* table = m_model->DataSet();
     if (m_readOnly || !m_model->LinkActive() || !table)
         return;
     platform::GuardedSlot([&] {
@@ -506,7 +517,7 @@ bool TDBGrid::AtSectionBorder(int x) const
 {
     // Where the header starts a resize: within the grip margin of a section's right edge, or of the left
     // edge of the section after it.
-    const QHeaderView *header = horizontalHeader();
+    const QHeaderView* header = horizontalHeader();
     const int logical = header->logicalIndexAt(x);
     if (logical < 0)
         return false;
@@ -516,11 +527,11 @@ bool TDBGrid::AtSectionBorder(int x) const
     return x > right - grip || (x < left + grip && header->visualIndex(logical) > 0);
 }
 
-bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == horizontalHeader()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && m_options.Contains(GridOption::ColumnResize) &&
                 AtSectionBorder(mouse->position().toPoint().x()))
                 m_columnSizing = true;
@@ -532,7 +543,7 @@ bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
     return QTableView::eventFilter(watched, event);
 }
 
-void TDBGrid::changeEvent(QEvent *event)
+void TDBGrid::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {

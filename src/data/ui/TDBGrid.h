@@ -38,7 +38,7 @@ public:
             m_bits |= Bit(o);
     }
     constexpr bool Contains(GridOption o) const { return (m_bits & Bit(o)) != 0; }
-    constexpr bool operator==(const GridOptions &) const = default;
+    constexpr bool operator==(const GridOptions&) const = default;
 
 private:
     static constexpr uint16_t Bit(GridOption o) { return static_cast<uint16_t>(1u << static_cast<int>(o)); }
@@ -58,26 +58,26 @@ public:
     static constexpr int kBlockRows = 64;
     static constexpr int kMaxBlocks = 8;
 
-    explicit DataGridModel(QObject *parent = nullptr);
-    void SetDataSource(tabwell::data::DataSource *source);
-    tabwell::data::DataSource *DataSource() const { return m_link.DataSource(); }
-    Table *DataSet() const { return m_link.DataSet(); }
+    explicit DataGridModel(QObject* parent = nullptr);
+    void SetDataSource(tabwell::data::DataSource* source);
+    tabwell::data::DataSource* DataSource() const { return m_link.DataSource(); }
+    Table* DataSet() const { return m_link.DataSet(); }
     bool LinkActive() const { return m_link.Active(); }
     // The row of the table's current record; -1 when there is none.
     int CurrentRow() const { return m_currentRow; }
     // The field of a column; nullptr outside the columns.
-    Field *ColumnField(int column) const;
-    const std::vector<Field *> &ColumnFields() const { return m_columns; }
+    Field* ColumnField(int column) const;
+    const std::vector<Field*>& ColumnFields() const { return m_columns; }
     void SetEditable(bool editable) { m_editable = editable; }
     // Rows held in the cache now (at most kBlockRows * kMaxBlocks).
     int CachedRows() const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 signals:
     // The table's current record is now at this row (-1: none).
@@ -91,17 +91,17 @@ private:
     class Link : public DataLink
     {
     public:
-        explicit Link(DataGridModel &model) : m_model(model) {}
+        explicit Link(DataGridModel& model) : m_model(model) {}
 
     protected:
         void ActiveChanged() override;
         void DataSetChanged() override { m_model.DataChanged(); }
         void DataSetScrolled(int64_t) override { m_model.Scrolled(); }
         void LayoutChanged() override { m_model.Rebuild(); }
-        void RecordChanged(Field *) override { m_model.CurrentRecordChanged(); }
+        void RecordChanged(Field*) override { m_model.CurrentRecordChanged(); }
 
     private:
-        DataGridModel &m_model;
+        DataGridModel& m_model;
     };
     struct Block
     {
@@ -116,11 +116,11 @@ private:
     void CurrentRecordChanged();
     int ReadCount() const;
     void ClearCache() const;
-    const QStringList *Row(int row) const;
+    const QStringList* Row(int row) const;
     void ReportReadError() const;
 
     Link m_link{*this};
-    std::vector<Field *> m_columns;
+    std::vector<Field*> m_columns;
     QStringList m_headers;
     int m_rowCount = 0;
     int m_currentRow = -1;
@@ -141,14 +141,14 @@ class TDBGrid : public QTableView
 public:
     // The options of a new platform grid.
     static constexpr GridOptions kDefaultOptions{
-        GridOption::Editing,  GridOption::Titles, GridOption::Indicator,     GridOption::ColumnResize,
-        GridOption::ColLines, GridOption::RowLines, GridOption::Tabs, GridOption::ConfirmDelete};
+        GridOption::Editing,  GridOption::Titles,   GridOption::Indicator, GridOption::ColumnResize,
+        GridOption::ColLines, GridOption::RowLines, GridOption::Tabs,      GridOption::ConfirmDelete};
 
-    explicit TDBGrid(QWidget *parent = nullptr);
+    explicit TDBGrid(QWidget* parent = nullptr);
 
-    tabwell::data::DataSource *DataSource() const { return m_model->DataSource(); }
-    void SetDataSource(tabwell::data::DataSource *source);
-    DataGridModel *GridModel() const { return m_model; }
+    tabwell::data::DataSource* DataSource() const { return m_model->DataSource(); }
+    void SetDataSource(tabwell::data::DataSource* source);
+    DataGridModel* GridModel() const { return m_model; }
     GridOptions Options() const { return m_options; }
     void SetOptions(GridOptions options);
     // A read-only grid neither edits nor deletes.
@@ -164,10 +164,10 @@ protected:
     // Hooks for the derived grid: the data link became active or inactive; the columns were set up anew.
     virtual void LinkActiveChanged(bool /*active*/) {}
     virtual void ColumnsSetUp() {}
-    void keyPressEvent(QKeyEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ApplyColumns();
@@ -176,7 +176,7 @@ private:
     bool AtSectionBorder(int x) const;
     void DeleteCurrentRecord();
 
-    DataGridModel *m_model;
+    DataGridModel* m_model;
     GridOptions m_options = kDefaultOptions;
     bool m_readOnly = false;
     bool m_following = false;      // the view is being put on the table's current record

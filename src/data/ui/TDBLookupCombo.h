@@ -10,7 +10,7 @@ class TDBLookupCombo : public TDBComboBox
 {
     Q_OBJECT
 public:
-    explicit TDBLookupCombo(QWidget *parent = nullptr) : TDBComboBox(parent) {}
+    explicit TDBLookupCombo(QWidget* parent = nullptr) : TDBComboBox(parent) {}
 };
 
 } // namespace tabwell::data::ui

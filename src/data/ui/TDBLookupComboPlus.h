@@ -10,7 +10,7 @@ class TDBLookupComboPlus : public TDBComboBox
 {
     Q_OBJECT
 public:
-    explicit TDBLookupComboPlus(QWidget *parent = nullptr) : TDBComboBox(parent) {}
+    explicit TDBLookupComboPlus(QWidget* parent = nullptr) : TDBComboBox(parent) {}
 };
 
 } // namespace tabwell::data::ui

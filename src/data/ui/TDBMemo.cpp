@@ -2,9 +2,9 @@
 
 namespace tabwell::data::ui {
 
-TDBMemo::TDBMemo(QWidget *parent)
+TDBMemo::TDBMemo(QWidget* parent)
     : BoundControl(
-          parent, [this] { return toPlainText(); }, [this](const QString &t) { setPlainText(t); })
+          parent, [this] { return toPlainText(); }, [this](const QString& t) { setPlainText(t); })
 {
     // Every change the user makes arrives here; those of Show are ignored by the binding.
     connect(this, &QPlainTextEdit::textChanged, this, [this] { m_binding.UserEdited(); });

@@ -11,7 +11,7 @@ class TDBMemo : public BoundControl<QPlainTextEdit>
 {
     Q_OBJECT
 public:
-    explicit TDBMemo(QWidget *parent = nullptr);
+    explicit TDBMemo(QWidget* parent = nullptr);
 };
 
 } // namespace tabwell::data::ui

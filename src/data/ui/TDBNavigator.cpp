@@ -13,9 +13,9 @@ namespace tabwell::data::ui {
 namespace {
 struct NavigatorButton
 {
-    const char *name;
-    const char *text;
-    const char *hint;
+    const char* name;
+    const char* text;
+    const char* hint;
     void (Table::*action)();
 };
 constexpr NavigatorButton kButtons[kNavigateButtonCount] = {
@@ -30,16 +30,16 @@ constexpr NavigatorButton kButtons[kNavigateButtonCount] = {
     {"nbCancel", "x", "Bearbeitung abbrechen", &Table::Cancel},
     {"nbRefresh", "↻", "Daten aktualisieren", &Table::Refresh},
 };
-constexpr const char *kDeleteQuestion = "Datensatz löschen?";
+constexpr const char* kDeleteQuestion = "Datensatz löschen?";
 } // namespace
 
-TDBNavigator::TDBNavigator(QWidget *parent) : QWidget(parent)
+TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
 {
-    auto *layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int i = 0; i < kNavigateButtonCount; ++i) {
-        auto *button = new QToolButton(this);
+        auto* button = new QToolButton(this);
         button->setObjectName(kButtons[i].name);
         button->setText(QString::fromUtf8(kButtons[i].text));
         button->setToolTip(QString::fromUtf8(kButtons[i].hint));
@@ -53,7 +53,7 @@ TDBNavigator::TDBNavigator(QWidget *parent) : QWidget(parent)
 
 TDBNavigator::~TDBNavigator() = default;
 
-void TDBNavigator::SetDataSource(tabwell::data::DataSource *source)
+void TDBNavigator::SetDataSource(tabwell::data::DataSource* source)
 {
     m_link.SetDataSource(source);
     EnableButtons();
@@ -68,7 +68,7 @@ void TDBNavigator::SetVisibleButtons(NavigateButtons buttons)
 
 void TDBNavigator::EnableButtons()
 {
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     const bool active = m_link.Active() && table;
     const bool editing = active && m_link.Editing();
     const bool browsing = active && !editing;
@@ -87,7 +87,7 @@ void TDBNavigator::EnableButtons()
 
 void TDBNavigator::BtnClick(NavigateButton button)
 {
-    Table *table = m_link.DataSet();
+    Table* table = m_link.DataSet();
     if (!table || !table->Active())
         return;
     platform::GuardedSlot([&] {

@@ -18,16 +18,16 @@ class TDBNavigator : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TDBNavigator(QWidget *parent = nullptr);
+    explicit TDBNavigator(QWidget* parent = nullptr);
     ~TDBNavigator() override;
 
-    tabwell::data::DataSource *DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(tabwell::data::DataSource *source);
+    tabwell::data::DataSource* DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(tabwell::data::DataSource* source);
     NavigateButtons VisibleButtons() const { return m_visible; }
     void SetVisibleButtons(NavigateButtons buttons);
     bool ConfirmDelete() const { return m_confirmDelete; }
     void SetConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
-    QToolButton *Button(NavigateButton button) const { return m_buttons[static_cast<size_t>(button)]; }
+    QToolButton* Button(NavigateButton button) const { return m_buttons[static_cast<size_t>(button)]; }
 
     // What a click on the button does, also for tests.
     void BtnClick(NavigateButton button);
@@ -36,7 +36,7 @@ private:
     class Link : public DataLink
     {
     public:
-        explicit Link(TDBNavigator &navigator) : m_navigator(navigator) {}
+        explicit Link(TDBNavigator& navigator) : m_navigator(navigator) {}
 
     protected:
         void ActiveChanged() override { m_navigator.EnableButtons(); }
@@ -44,13 +44,13 @@ private:
         void DataSetChanged() override { m_navigator.EnableButtons(); }
 
     private:
-        TDBNavigator &m_navigator;
+        TDBNavigator& m_navigator;
     };
 
     void EnableButtons();
 
     Link m_link{*this};
-    std::array<QToolButton *, kNavigateButtonCount> m_buttons{};
+    std::array<QToolButton*, kNavigateButtonCount> m_buttons{};
     NavigateButtons m_visible = NavigateButtons::All();
     bool m_confirmDelete = true;
 };

@@ -4,7 +4,7 @@
 
 namespace tabwell::data::ui {
 
-TDataSource::TDataSource(QObject *owner, Table *dataSet) : QObject(owner), DataSource(owner)
+TDataSource::TDataSource(QObject* owner, Table* dataSet) : QObject(owner), DataSource(owner)
 {
     if (dataSet)
         SetDataSet(dataSet);

@@ -12,7 +12,7 @@ class TDataSource : public QObject, public DataSource
 {
     Q_OBJECT
 public:
-    explicit TDataSource(QObject *owner = nullptr, Table *dataSet = nullptr);
+    explicit TDataSource(QObject* owner = nullptr, Table* dataSet = nullptr);
     ~TDataSource() override;
 };
 

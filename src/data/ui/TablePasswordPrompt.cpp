@@ -4,8 +4,8 @@
 #include "data/TableSource.h"
 #include "data/ui/PasswordDialog.h"
 #include "platform/Error.h"
-#include "platform/MessageService.h"
 #include "platform/Messages.h"
+#include "platform/MessageService.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -23,7 +23,7 @@ namespace {
 struct KeptPassword
 {
     QPointer<QWidget> window;
-    platform::MessageService *messages = nullptr;
+    platform::MessageService* messages = nullptr;
     bool kept = false;
     std::string path;
     std::string password;
@@ -41,7 +41,7 @@ struct KeptPassword
 
 // Once the handler that closed the table has run, the password goes unless the table is open on its file
 // again: a window closes a table and opens it again within one handler to reopen it under another index.
-void ForgetUnlessOpen(const std::shared_ptr<KeptPassword> &state, Table &table)
+void ForgetUnlessOpen(const std::shared_ptr<KeptPassword>& state, Table& table)
 {
     if (!state->window)
         return;
@@ -53,15 +53,15 @@ void ForgetUnlessOpen(const std::shared_ptr<KeptPassword> &state, Table &table)
     });
 }
 
-std::unique_ptr<TableSource> OpenAsking(const std::shared_ptr<KeptPassword> &state, const std::string &path,
-                                        const OpenOptions &options)
+std::unique_ptr<TableSource> OpenAsking(const std::shared_ptr<KeptPassword>& state, const std::string& path,
+                                        const OpenOptions& options)
 {
     for (;;) {
         bool answered = false;
         std::string askedFor;
         std::string typed;
         OpenOptions asking = options;
-        asking.passwords = [&](const std::string &table) -> std::optional<std::string> {
+        asking.passwords = [&](const std::string& table) -> std::optional<std::string> {
             askedFor = table;
             if (state->kept && state->path == path)
                 return state->password;
@@ -83,11 +83,12 @@ std::unique_ptr<TableSource> OpenAsking(const std::shared_ptr<KeptPassword> &sta
             }
             std::fill(typed.begin(), typed.end(), '\0');
             return source;
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             std::fill(typed.begin(), typed.end(), '\0');
             const std::string text = e.what();
-            const bool refused = !askedFor.empty() && (text == platform::messages::WrongPassword(askedFor) ||
-                                                       text == platform::messages::PasswordRequired(askedFor));
+            const bool refused =
+                !askedFor.empty() && (text == platform::messages::WrongPassword(askedFor) ||
+                                      text == platform::messages::PasswordRequired(askedFor));
             // Abbrechen, or a failure that is not about the password: the open fails as it would.
             if (!refused || (!answered && !state->kept))
                 throw;
@@ -101,17 +102,17 @@ std::unique_ptr<TableSource> OpenAsking(const std::shared_ptr<KeptPassword> &sta
 
 } // namespace
 
-void PromptForPasswords(Table &table, QWidget *window, platform::MessageService &messages)
+void PromptForPasswords(Table& table, QWidget* window, platform::MessageService& messages)
 {
     auto state = std::make_shared<KeptPassword>();
     state->window = window;
     state->messages = &messages;
-    table.SetSourceOpener([state, &table](const std::string &path, const OpenOptions &options) {
+    table.SetSourceOpener([state, &table](const std::string& path, const OpenOptions& options) {
         ForgetUnlessOpen(state, table);
         return OpenAsking(state, path, options);
     });
     TableEvent previous = table.Events().afterClose;
-    table.Events().afterClose = [state, previous](Table &closed) {
+    table.Events().afterClose = [state, previous](Table& closed) {
         ForgetUnlessOpen(state, closed);
         if (previous)
             previous(closed);

@@ -17,6 +17,6 @@ namespace tabwell::data::ui {
 // message and asks again; Abbrechen lets the open fail as any failed open does. The password is kept in
 // memory only while the table is open (so a reopen or a re-read of the same table does not ask again) and
 // is never stored anywhere else. Call it while the table is closed; window must outlive the table's use.
-void PromptForPasswords(Table &table, QWidget *window, platform::MessageService &messages);
+void PromptForPasswords(Table& table, QWidget* window, platform::MessageService& messages);
 
 } // namespace tabwell::data::ui

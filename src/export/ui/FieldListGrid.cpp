@@ -71,9 +71,8 @@ FieldListGrid::FieldListGrid(QWidget* parent) : QTableView(parent)
         m_keptRow = Row();
         m_keptCol = Col();
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        SetCurrentCell(m_keptCol, std::min(m_keptRow, m_grid.RowCount() - 1));
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { SetCurrentCell(m_keptCol, std::min(m_keptRow, m_grid.RowCount() - 1)); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             platform::GuardedSlot([this] { FieldListDblClick(); });

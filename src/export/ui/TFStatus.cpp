@@ -67,7 +67,8 @@ TFStatus::TFStatus(platform::MessageService& messages, QWidget* parent)
     BtnCancel->setDefault(true);
     BtnCancel->setAutoDefault(true);
     setFocusProxy(BtnCancel);
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { platform::GuardedSlot([this] { BtnCancelClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this,
+            [this] { platform::GuardedSlot([this] { BtnCancelClick(); }); });
 }
 
 void TFStatus::BtnCancelClick()

@@ -54,8 +54,8 @@ QPixmap FunnelPicture()
     return platform::PaintedPicture(32, [](QPainter& painter) {
         painter.setPen(QColor(0, 0, 0));
         painter.setBrush(QColor(0, 0, 128));
-        const QPolygon funnel({QPoint(2, 4), QPoint(29, 4), QPoint(18, 16), QPoint(18, 28), QPoint(13, 30),
-                               QPoint(13, 16)});
+        const QPolygon funnel(
+            {QPoint(2, 4), QPoint(29, 4), QPoint(18, 16), QPoint(18, 28), QPoint(13, 30), QPoint(13, 16)});
         painter.drawPolygon(funnel);
     });
 }
@@ -70,8 +70,8 @@ std::string Text(const QLineEdit* edit)
 TFFilterDlg::TFFilterDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FFilterDlg"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Datenbankfilter"));
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
@@ -103,8 +103,9 @@ TFFilterDlg::TFFilterDlg(QWidget* parent) : QDialog(parent)
     const QString groupLook = QStringLiteral(
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.7em; padding: 0.5em 6px 4px 6px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 3px; }");
-    auto makeGroup = [&](const char* name, const char* title, QLabel*& label1, QLabel*& label2, QLineEdit*& edit1,
-                         QLineEdit*& edit2, const char* l1, const char* l2, const char* e1, const char* e2) {
+    auto makeGroup = [&](const char* name, const char* title, QLabel*& label1, QLabel*& label2,
+                         QLineEdit*& edit1, QLineEdit*& edit2, const char* l1, const char* l2, const char* e1,
+                         const char* e2) {
         QGroupBox* group = Named(new QGroupBox(QString::fromUtf8(title), Bevel1), name);
         group->setFont(bold);
         group->setStyleSheet(groupLook);
@@ -140,10 +141,10 @@ TFFilterDlg::TFFilterDlg(QWidget* parent) : QDialog(parent)
         rows->setColumnStretch(1, 1);
         return group;
     };
-    GroupBox1 = makeGroup("GroupBox1", "&Von", Von1Label, Von2Label, Von1, Von2, "Von1Label", "Von2Label", "Von1",
-                          "Von2");
-    GroupBox2 = makeGroup("GroupBox2", "&Bis", Bis1Label, Bis2Label, Bis1, Bis2, "Bis1Label", "Bis2Label", "Bis1",
-                          "Bis2");
+    GroupBox1 = makeGroup("GroupBox1", "&Von", Von1Label, Von2Label, Von1, Von2, "Von1Label", "Von2Label",
+                          "Von1", "Von2");
+    GroupBox2 = makeGroup("GroupBox2", "&Bis", Bis1Label, Bis2Label, Bis1, Bis2, "Bis1Label", "Bis2Label",
+                          "Bis1", "Bis2");
 
     DescLabel = Named(new QLabel(this), "DescLabel");
     DescLabel->setFont(bold);

@@ -17,7 +17,7 @@ class QPushButton;
 namespace tabwell::data {
 class Field;
 class Table;
-}
+} // namespace tabwell::data
 
 namespace tabwell::filter {
 

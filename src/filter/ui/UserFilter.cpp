@@ -28,8 +28,8 @@ void FilterOff(data::Table* table)
         table->SetMasterSource(master);
 }
 
-int16_t UserFilter(const std::string& caption, data::Table* table, const char* indexName, bool indexSelectable,
-                   const char* fromText, const char* toText)
+int16_t UserFilter(const std::string& caption, data::Table* table, const char* indexName,
+                   bool indexSelectable, const char* fromText, const char* toText)
 {
     if (!table)
         return kFilterNotConfirmed;

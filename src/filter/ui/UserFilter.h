@@ -20,8 +20,8 @@ inline constexpr const char* kFilterOffBusy = "FilterOff: Datenbank in Bearbeitu
 // (range start and end key buffers, then applied), 2 in every other case, refusals before the dialog opens
 // included. indexName, fromText and toText may be null; fromText and toText preset the first key field's
 // boxes when nothing was remembered for the table, caption and index.
-int16_t UserFilter(const std::string& caption, data::Table* table, const char* indexName, bool indexSelectable,
-                   const char* fromText, const char* toText);
+int16_t UserFilter(const std::string& caption, data::Table* table, const char* indexName,
+                   bool indexSelectable, const char* fromText, const char* toText);
 
 // Removes a range from the table.
 void FilterOff(data::Table* table);

@@ -12,7 +12,7 @@ QFont FormFont()
     return font;
 }
 
-void ApplyFormLook(QWidget &form)
+void ApplyFormLook(QWidget& form)
 {
     form.setFont(FormFont());
     QPalette black = form.palette();

@@ -10,6 +10,6 @@ namespace tabwell::platform {
 QFont FormFont();
 
 // Gives a form that font and black window text, which its labels and frames inherit.
-void ApplyFormLook(QWidget &form);
+void ApplyFormLook(QWidget& form);
 
 } // namespace tabwell::platform

@@ -13,19 +13,19 @@ template <class Dialog>
 class ModalSeam
 {
 public:
-    using Runner = std::function<int(Dialog &)>;
+    using Runner = std::function<int(Dialog&)>;
 
     static void Set(Runner runner) { Current() = std::move(runner); }
 
     // The runner's result when one is set, else what `exec` (the dialog's modal loop) returns.
     template <class Exec>
-    static int Run(Dialog &dialog, Exec &&exec)
+    static int Run(Dialog& dialog, Exec&& exec)
     {
         return Current() ? Current()(dialog) : std::forward<Exec>(exec)();
     }
 
     // The same for a dialog that opens sized to its contents in the middle of the primary screen.
-    static int RunCentred(Dialog &dialog)
+    static int RunCentred(Dialog& dialog)
     {
         return Run(dialog, [&dialog] {
             CentreOnPrimaryScreen(dialog);
@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    static Runner &Current()
+    static Runner& Current()
     {
         static Runner runner;
         return runner;

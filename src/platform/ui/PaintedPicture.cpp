@@ -4,7 +4,7 @@
 
 namespace tabwell::platform {
 
-QPixmap PaintedPicture(int size, const std::function<void(QPainter &)> &paint)
+QPixmap PaintedPicture(int size, const std::function<void(QPainter&)>& paint)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);

@@ -10,6 +10,6 @@ namespace tabwell::platform {
 
 // A square picture of `size` pixels, transparent where `paint` leaves it: the program draws its glyphs and
 // pictures itself.
-QPixmap PaintedPicture(int size, const std::function<void(QPainter &)> &paint);
+QPixmap PaintedPicture(int size, const std::function<void(QPainter&)>& paint);
 
 } // namespace tabwell::platform

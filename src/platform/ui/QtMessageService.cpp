@@ -55,7 +55,8 @@ QWidget* BoxParent()
 // Shows a box modally over its window, on top and with the focus, and answers the button that closed it.
 int RunBox(QMessageBox& box)
 {
-    if (QWidget* parent = box.parentWidget(); parent && parent->window()->windowFlags() & Qt::WindowStaysOnTopHint)
+    if (QWidget* parent = box.parentWidget();
+        parent && parent->window()->windowFlags() & Qt::WindowStaysOnTopHint)
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     // Once the box is up it is raised and asks for the focus, whatever the window system did with it.
     QTimer::singleShot(0, &box, [&box] {
@@ -66,8 +67,8 @@ int RunBox(QMessageBox& box)
 }
 
 // A modal box, closed only by one of its buttons.
-int ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-            QMessageBox::StandardButton defaultButton)
+int ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, BoxParent());
     box.setDefaultButton(defaultButton);

@@ -23,11 +23,12 @@ void FitIntoScreen(QWidget& window)
     if (window.isVisible() && window.frameGeometry() != window.geometry()) {
         const QRect outer = window.frameGeometry();
         const QRect inner = window.geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
     } else if (!window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
         const int border = 2;
-        frame = QMargins(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+        frame =
+            QMargins(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
     }
 
     const QSize room = area.size().shrunkBy(frame);

@@ -2,9 +2,9 @@
 // of the table on the same file and index, a grid that never moves the export's table, the layout kept per
 // table, and the window going with the main window.
 
-#include "app/ui/StartedWindows.h"
-#include "app/ui/ListClicks.h"
 #include "app/ui/FileListBox.h"
+#include "app/ui/ListClicks.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/TBrowseForm.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
@@ -37,7 +37,10 @@ using namespace tabwell;
 using platform::QtMessageService;
 
 namespace {
-QString Fixture(const QString& relative) { return QString(TABWELL_FIXTURES_DIR) + "/" + relative; }
+QString Fixture(const QString& relative)
+{
+    return QString(TABWELL_FIXTURES_DIR) + "/" + relative;
+}
 } // namespace
 
 class BrowseFormTest : public QObject, protected test::StartedWindows
@@ -48,7 +51,10 @@ class BrowseFormTest : public QObject, protected test::StartedWindows
 
     QString SourceDir() const { return m_dir->filePath("tables"); }
 
-    void Choose(const QString& fileName) { QVERIFY2(test::ClickEntry(m_form->FileList, fileName), qPrintable(fileName)); }
+    void Choose(const QString& fileName)
+    {
+        QVERIFY2(test::ClickEntry(m_form->FileList, fileName), qPrintable(fileName));
+    }
 
     // File, then Browse..., with the mouse; answers whether the item was enabled.
     bool ClickBrowse()
@@ -57,7 +63,8 @@ class BrowseFormTest : public QObject, protected test::StartedWindows
         if (!QTest::qWaitForWindowExposed(m_form->File1))
             return false;
         const bool enabled = m_form->Browse1->isEnabled();
-        QTest::mouseClick(m_form->File1, Qt::LeftButton, {}, m_form->File1->actionGeometry(m_form->Browse1).center());
+        QTest::mouseClick(m_form->File1, Qt::LeftButton, {},
+                          m_form->File1->actionGeometry(m_form->Browse1).center());
         m_form->File1->close();
         QCoreApplication::processEvents();
         return enabled;
@@ -76,8 +83,8 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QDir(m_dir->path()).mkdir("tables");
-        for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0", "dbase/db4blk.dbf",
-                                   "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
+        for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
+                                   "dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
             QVERIFY(QFile::copy(Fixture(copy), SourceDir() + "/" + QFileInfo(copy).fileName()));
         StartWindows(*m_dir, SourceDir());
         QtMessageService::Instance().TakeShown();
@@ -120,7 +127,8 @@ private slots:
         QCOMPARE(grid->model()->data(grid->model()->index(1, 1)).toString(), second);
 
         const int64_t exportAt = m_form->TExport.RecNo();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(4, 0)).center());
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(browse->QVTBrowse->RecNo(), int64_t{199});
         QCOMPARE(m_form->TExport.RecNo(), exportAt);
@@ -140,7 +148,8 @@ private slots:
         m_form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(watched.isNull());
-        const QString ini = m_dir->filePath("data") + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".INI";
+        const QString ini = m_dir->filePath("data") + "/" +
+                            QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".INI";
         platform::IniFile file(ini.toStdString());
         QCOMPARE(QString::fromStdString(file.ReadString("Browse-keyed:Fields", "1", "")), QString("Name;30"));
     }

@@ -1,12 +1,12 @@
 // The main window's keys that belong to the whole window: the buttons' accelerators from either page, and
 // Ctrl+Tab and Ctrl+Shift+Tab to turn the pages from any control.
 
-#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
+#include "app/ui/ListClicks.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
-#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "export/ui/FieldListGrid.h"
 #include "export/ui/TFStatus.h"

@@ -41,7 +41,7 @@ using platform::ShownMessage;
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
+QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -49,17 +49,17 @@ QByteArray ReadAll(const QString &path)
     return file.readAll();
 }
 
-bool WriteAll(const QString &path, const QByteArray &bytes)
+bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // INI lines as the profile functions write a new file: CR LF after every line.
-QByteArray IniText(const QStringList &lines)
+QByteArray IniText(const QStringList& lines)
 {
     QByteArray text;
-    for (const QString &line : lines)
+    for (const QString& line : lines)
         text += line.toUtf8() + "\r\n";
     return text;
 }
@@ -79,9 +79,9 @@ private:
     QString Out() const { return m_dir->filePath("out"); }
     QString Sets() const { return m_dir->filePath("sets"); }
     QString SettingsPath() const { return m_configDir + "/Tabwell.INI"; }
-    app::TMainForm &Form() const { return m_windows->MainForm(); }
-    app::TFFileSelect &Chooser() const { return m_windows->FFileSelect(); }
-    exporting::FieldGrid &Grid() const { return Form().FieldList->Grid(); }
+    app::TMainForm& Form() const { return m_windows->MainForm(); }
+    app::TFFileSelect& Chooser() const { return m_windows->FFileSelect(); }
+    exporting::FieldGrid& Grid() const { return Form().FieldList->Grid(); }
     QList<ShownMessage> Messages() { return QtMessageService::Instance().TakeShown(); }
 
     // Start-up as the program runs it: the four windows, then the main window shown.
@@ -99,16 +99,16 @@ private:
     }
 
     // Chooses a table with a click on its entry in the source file list.
-    void Choose(const QString &fileName)
+    void Choose(const QString& fileName)
     {
         QVERIFY(test::ClickEntry(Form().FileList, fileName));
         QVERIFY(Form().TExport.Active());
     }
 
     // Once the chooser is up (it runs modally), does what the user does there.
-    void WhenChooserShown(std::function<void(app::TFFileSelect &)> answer)
+    void WhenChooserShown(std::function<void(app::TFFileSelect&)> answer)
     {
-        auto *poll = new QTimer(this);
+        auto* poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll, answer] {
             if (!Chooser().isVisible())
                 return;
@@ -124,25 +124,25 @@ private:
         poll->start(5);
     }
 
-    void SaveAs(const QString &name)
+    void SaveAs(const QString& name)
     {
-        WhenChooserShown([name](app::TFFileSelect &chooser) {
+        WhenChooserShown([name](app::TFFileSelect& chooser) {
             chooser.Edit1->setText(name);
             chooser.BitBtn1->click();
         });
         Form().Save1->trigger();
     }
 
-    void OpenSet(const QString &name)
+    void OpenSet(const QString& name)
     {
-        WhenChooserShown([name](app::TFFileSelect &chooser) {
+        WhenChooserShown([name](app::TFFileSelect& chooser) {
             QVERIFY(test::ClickEntry(chooser.FileList, name));
             QTest::mouseClick(chooser.BitBtn1, Qt::LeftButton);
         });
         Form().Open1->trigger();
     }
 
-    void MarkRow(const std::string &fieldName)
+    void MarkRow(const std::string& fieldName)
     {
         for (int r = 1; r < Grid().RowCount(); ++r) {
             if (Grid().Cell(GridColumn::Fieldname, r) != fieldName)
@@ -153,7 +153,7 @@ private:
     }
 
     // The core run of a set file, as tabwell-export runs it, into its own file.
-    QByteArray CoreRunOf(const QString &setPath, const QString &output)
+    QByteArray CoreRunOf(const QString& setPath, const QString& output)
     {
         exporting::NullProgressSink sink;
         const exporting::ExportResult result = app::RunExportSet(setPath.toStdString(), output.toStdString(),
@@ -170,11 +170,11 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        for (const char *folder : {"tables", "out", "sets", "config"})
+        for (const char* folder : {"tables", "out", "sets", "config"})
             QVERIFY(QDir(m_dir->path()).mkdir(folder));
         m_configDir = m_dir->filePath("config");
         const QString fixtures = QString(TABWELL_FIXTURES_DIR) + "/paradox/";
-        for (const char *name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
+        for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
             QVERIFY(QFile::copy(fixtures + name, Tables() + "/" + name));
         Messages();
     }
@@ -277,7 +277,7 @@ private slots:
                              "ExportDir=" + Out(),
                              "ExportFile=X.TXT",
                              "FieldNames=1"};
-        for (QString &line : lines) {
+        for (QString& line : lines) {
             if (line.startsWith(refusedKey + "="))
                 line = refusedKey + "=" + (refusedKey == "FileName" ? gone + "/keyed.db" : gone);
         }
@@ -448,9 +448,9 @@ private slots:
         const QString tables = deep + "/tables";
         const QString sets = deep + "/sets";
         const QString out = deep + "/out";
-        for (const QString &folder : {tables, sets, out})
+        for (const QString& folder : {tables, sets, out})
             QVERIFY(QDir().mkpath(folder));
-        for (const char *name : {"keyed.db", "keyed.X02", "keyed.XG0"})
+        for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0"})
             QVERIFY(QFile::copy(Tables() + "/" + name, tables + "/" + name));
         const QString destination = out + "/" + QString(40, 'c') + ".TXT";
         QVERIFY(destination.size() > 300);
@@ -539,9 +539,10 @@ private slots:
     void theOpenExportSetIsNeverTheDestination()
     {
         const QString setPath = Sets() + "/SELF.EXP";
-        QVERIFY(WriteAll(setPath, IniText({"[Settings]", "Sourcepath=" + Tables(), "FileName=" + Tables() + "/keyed.db",
-                                           "Fields=1", "ExportFile=" + setPath, "", "[TableFields]", "Field-1=Nr",
-                                           "Selection-1=YES", "Type-1=I", "Size-1=0"})));
+        QVERIFY(WriteAll(
+            setPath, IniText({"[Settings]", "Sourcepath=" + Tables(), "FileName=" + Tables() + "/keyed.db",
+                              "Fields=1", "ExportFile=" + setPath, "", "[TableFields]", "Field-1=Nr",
+                              "Selection-1=YES", "Type-1=I", "Size-1=0"})));
         const QByteArray before = ReadAll(setPath);
         Start();
         Chooser().DirList->SetDirectory(Sets());
@@ -551,8 +552,9 @@ private slots:
         QTest::mouseClick(Form().BtnStartExport, Qt::LeftButton);
         QList<ShownMessage> shown = Messages();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QString::fromStdString(exporting::DestinationRefusedMessage(
-                                    setPath.toStdString(), setPath.toStdString(), exporting::KeptFile::ExportSet)));
+        QCOMPARE(shown[0].text,
+                 QString::fromStdString(exporting::DestinationRefusedMessage(
+                     setPath.toStdString(), setPath.toStdString(), exporting::KeptFile::ExportSet)));
         QCOMPARE(ReadAll(setPath), before);
 
         // A set saved under another name is the one kept from then on; the old one is an ordinary file.
@@ -606,7 +608,8 @@ private slots:
                                      << "Invalid value 40000 of key \"Fields\" in %1: an export set holds at "
                                         "most 32767 field rows."
                                      << false;
-        QTest::newRow("index") << "IndexName=Nope" << "Index 'Nope' nicht gefunden." << true;
+        QTest::newRow("index") << "IndexName=Nope"
+                               << "Index 'Nope' nicht gefunden." << true;
     }
 
     void aStepTheWindowRefusesStopsOpeningThere()

@@ -1,10 +1,10 @@
 // Drives the real main window by objectName, offscreen; every message box is answered through the seam.
 
-#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/FilterComboBox.h"
 #include "app/ui/ListClicks.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
 #include "app/ui/TMainForm.h"
@@ -37,8 +37,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -131,10 +131,7 @@ private:
     QList<ShownMessage> Messages() { return QtMessageService::Instance().TakeShown(); }
 
 private slots:
-    void initTestCase()
-    {
-        QtMessageService::Instance().SetAnswerInAdvance(true);
-    }
+    void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
 
     void init()
     {
@@ -181,7 +178,8 @@ private slots:
         QCOMPARE(notebook->tabText(0), QString("Source"));
         QCOMPARE(notebook->tabText(1), QString("Export"));
 
-        for (const char* name : {"EditDescription", "EditDestination", "EditVon1", "EditVon2", "EditBis1", "EditBis2"})
+        for (const char* name :
+             {"EditDescription", "EditDestination", "EditVon1", "EditVon2", "EditBis1", "EditBis2"})
             QVERIFY2(Find<QLineEdit>(name), name);
         for (const char* name : {"LDBName", "LTable", "LRangeActive"})
             QVERIFY2(Find<QLabel>(name), name);
@@ -194,12 +192,10 @@ private slots:
         QVERIFY(Find<QComboBox>("SeparatorCombo"));
         QVERIFY(Find<QComboBox>("IndexCombo"));
 
-        const QList<QPair<const char*, const char*>> buttons = {{"RadioColumns", "Culumns"},
-                                                                {"RadioLines", "Lines"},
-                                                                {"CheckFieldnames", "Fieldnames"},
-                                                                {"BtnRangeSel", "Select &Range"},
-                                                                {"BtnRangeCancel", "&Cancel Range"},
-                                                                {"BtnStartExport", "&Start Export"}};
+        const QList<QPair<const char*, const char*>> buttons = {
+            {"RadioColumns", "Culumns"},         {"RadioLines", "Lines"},
+            {"CheckFieldnames", "Fieldnames"},   {"BtnRangeSel", "Select &Range"},
+            {"BtnRangeCancel", "&Cancel Range"}, {"BtnStartExport", "&Start Export"}};
         for (const auto& [name, caption] : buttons) {
             auto* button = Find<QAbstractButton>(name);
             QVERIFY2(button, name);
@@ -268,7 +264,8 @@ private slots:
         for (int i = 0; i < m_form->FileList->count(); ++i)
             names << m_form->FileList->item(i)->text();
         names.sort(Qt::CaseInsensitive);
-        QCOMPARE(names, QStringList({"broken.db", "db3memo.dbf", "db4blk.dbf", "keyed.db", "types.db", "UPPER.DBF"}));
+        QCOMPARE(names, QStringList(
+                            {"broken.db", "db3memo.dbf", "db4blk.dbf", "keyed.db", "types.db", "UPPER.DBF"}));
         QCOMPARE(m_form->FileList->ItemIndex(), -1);
     }
 
@@ -385,17 +382,35 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("changes");
         // A table alone in its folder: there is no other entry to move to and back from.
-        QTest::newRow("alone, click") << "single" << "click keyed.db" << "keyed.db" << 1;
-        QTest::newRow("alone, Space") << "single" << "Space" << "keyed.db" << 1;
-        QTest::newRow("alone, Return") << "single" << "Return" << "keyed.db" << 1;
-        QTest::newRow("alone, Down") << "single" << "Down" << "keyed.db" << 1;
+        QTest::newRow("alone, click") << "single"
+                                      << "click keyed.db"
+                                      << "keyed.db" << 1;
+        QTest::newRow("alone, Space") << "single"
+                                      << "Space"
+                                      << "keyed.db" << 1;
+        QTest::newRow("alone, Return") << "single"
+                                       << "Return"
+                                       << "keyed.db" << 1;
+        QTest::newRow("alone, Down") << "single"
+                                     << "Down"
+                                     << "keyed.db" << 1;
         // A click or Enter on the selected entry chooses it again.
-        QTest::newRow("alone, click twice") << "single" << "click keyed.db,click keyed.db" << "keyed.db" << 2;
+        QTest::newRow("alone, click twice") << "single"
+                                            << "click keyed.db,click keyed.db"
+                                            << "keyed.db" << 2;
         // With nothing selected the first Down chooses the first entry, the next one the second.
-        QTest::newRow("first Down") << "tables" << "Down" << "broken.db" << 1;
-        QTest::newRow("second Down") << "tables" << "Down,Down" << "db3memo.dbf" << 2;
-        QTest::newRow("click, then Down") << "tables" << "click db4blk.dbf,Down" << "keyed.db" << 2;
-        QTest::newRow("Space, then Return") << "tables" << "Space,Return" << "broken.db" << 2;
+        QTest::newRow("first Down") << "tables"
+                                    << "Down"
+                                    << "broken.db" << 1;
+        QTest::newRow("second Down") << "tables"
+                                     << "Down,Down"
+                                     << "db3memo.dbf" << 2;
+        QTest::newRow("click, then Down") << "tables"
+                                          << "click db4blk.dbf,Down"
+                                          << "keyed.db" << 2;
+        QTest::newRow("Space, then Return") << "tables"
+                                            << "Space,Return"
+                                            << "broken.db" << 2;
     }
 
     void everyWayOfChoosingATableOpensItOnce()
@@ -421,7 +436,9 @@ private slots:
                 FocusByTab(m_form->FileList);
                 focused = true;
             }
-            const Qt::Key key = step == "Space" ? Qt::Key_Space : step == "Return" ? Qt::Key_Return : Qt::Key_Down;
+            const Qt::Key key = step == "Space"    ? Qt::Key_Space
+                                : step == "Return" ? Qt::Key_Return
+                                                   : Qt::Key_Down;
             QTest::keyClick(m_form->FileList, key);
         }
         QCOMPARE(spy.count(), changes);
@@ -496,8 +513,8 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ShownMessage::Kind::Error);
         QCOMPARE(shown[0].text, QString(exporting::kExportErrors) + "\n" +
-                                    QString::fromStdString(platform::messages::CannotWriteTo("/dev/full")) + ": " +
-                                    QString::fromLocal8Bit(std::strerror(ENOSPC)));
+                                    QString::fromStdString(platform::messages::CannotWriteTo("/dev/full")) +
+                                    ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
         QVERIFY(m_form->isEnabled());
     }
 
@@ -584,10 +601,14 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<bool>("tableItself");
-        QTest::newRow("the table") << "keyed.db" << "keyed.db" << true;
-        QTest::newRow("its blob file") << "types.db" << "types.mb" << false;
-        QTest::newRow("its index file") << "keyed.db" << "keyed.XG0" << false;
-        QTest::newRow("a memo file") << "db4blk.dbf" << "db4blk.dbt" << false;
+        QTest::newRow("the table") << "keyed.db"
+                                   << "keyed.db" << true;
+        QTest::newRow("its blob file") << "types.db"
+                                       << "types.mb" << false;
+        QTest::newRow("its index file") << "keyed.db"
+                                        << "keyed.XG0" << false;
+        QTest::newRow("a memo file") << "db4blk.dbf"
+                                     << "db4blk.dbt" << false;
     }
 
     void aDestinationThatIsAFileOfTheTableIsRefusedAndTheTableKept()

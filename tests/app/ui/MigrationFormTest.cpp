@@ -1,11 +1,10 @@
 // The Migration choice of the main window's format group, driven with real mouse and key events, offscreen.
 
-#include "app/ui/StartedWindows.h"
 #include "app/ui/FileListBox.h"
 #include "app/ui/ListClicks.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
-#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "export/ExportRun.h"
 #include "export/ui/FieldListGrid.h"
@@ -106,7 +105,7 @@ private slots:
         QDir(m_dir->path()).mkdir("tables");
         QDir(m_dir->path()).mkdir("out");
         for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
-                                    "dbase/migrate.dbf", "dbase/migrate.dbt"})
+                                   "dbase/migrate.dbf", "dbase/migrate.dbt"})
             QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/" + copy,
                                 SourceDir() + "/" + QFileInfo(copy).fileName()));
         StartWindows(*m_dir, SourceDir());
@@ -123,8 +122,9 @@ private slots:
     void theOptionsOpenWithTheFormatThatReadsThem()
     {
         ShowExportPage();
-        for (QComboBox* combo : {m_form->MigrationFormatCombo, m_form->MigrationSeparatorCombo,
-                                 m_form->MigrationEncodingCombo, m_form->MigrationBlobsCombo, m_form->SqlDialectCombo})
+        for (QComboBox* combo :
+             {m_form->MigrationFormatCombo, m_form->MigrationSeparatorCombo, m_form->MigrationEncodingCombo,
+              m_form->MigrationBlobsCombo, m_form->SqlDialectCombo})
             QVERIFY(!combo->isEnabled());
         Click(m_form->RadioMigration);
         QVERIFY(m_form->RadioMigration->isChecked());
@@ -166,16 +166,18 @@ private slots:
         QVERIFY(Messages().isEmpty());
         QVERIFY(m_form->isEnabled());
         const QByteArray bytes = ReadAll(destination);
-        QVERIFY(bytes.startsWith("BEGIN;\nCREATE TABLE \"keyed\" (\n  \"Nr\" integer,\n  \"Name\" varchar(30),\n"
-                                 "  PRIMARY KEY (\"Nr\")\n);\n"));
+        QVERIFY(
+            bytes.startsWith("BEGIN;\nCREATE TABLE \"keyed\" (\n  \"Nr\" integer,\n  \"Name\" varchar(30),\n"
+                             "  PRIMARY KEY (\"Nr\")\n);\n"));
         QVERIFY(bytes.endsWith(");\nCOMMIT;\n"));
 
         const QString cli = QCoreApplication::applicationDirPath() + "/../src/tabwell-export";
         if (!QFile::exists(cli))
             QSKIP("tabwell-export is not built beside the tests");
         QProcess process;
-        process.start(cli, {SourceDir() + "/keyed.db", "--fields", "Nr,Name", "--index", m_form->IndexCombo->currentText(),
-                            "--format", "sql", "--sql-dialect", "postgresql", "-o", OutDir() + "/cli.sql"});
+        process.start(cli, {SourceDir() + "/keyed.db", "--fields", "Nr,Name", "--index",
+                            m_form->IndexCombo->currentText(), "--format", "sql", "--sql-dialect",
+                            "postgresql", "-o", OutDir() + "/cli.sql"});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(ReadAll(OutDir() + "/cli.sql"), bytes);
@@ -192,8 +194,11 @@ private slots:
         Click(m_form->BtnStartExport);
         const QList<ShownMessage> shown = Messages();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QString("Export finished with warnings: 1 NUL characters dropped from SQL texts."));
-        QVERIFY(ReadAll(OutDir() + "/migrate.sql").contains("('tab\there\x01" "end'),"));
+        QCOMPARE(shown[0].text,
+                 QString("Export finished with warnings: 1 NUL characters dropped from SQL texts."));
+        QVERIFY(ReadAll(OutDir() + "/migrate.sql")
+                    .contains("('tab\there\x01"
+                              "end'),"));
     }
 
     void screenshot()

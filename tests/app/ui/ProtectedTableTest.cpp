@@ -2,13 +2,13 @@
 // wrong password told and asked again, Abbrechen as a failed open, and the password kept nowhere but in
 // memory while the table is open.
 
-#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
-#include "app/ui/TBrowseForm.h"
 #include "app/ui/FileListBox.h"
+#include "app/ui/ListClicks.h"
+#include "app/ui/StartedWindows.h"
+#include "app/ui/TBrowseForm.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
-#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "data/Table.h"
 #include "data/ui/PasswordDialog.h"
@@ -163,7 +163,8 @@ private:
         m_form->File1->popup(m_form->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(m_form->File1));
         QVERIFY(m_form->Browse1->isEnabled());
-        QTest::mouseClick(m_form->File1, Qt::LeftButton, {}, m_form->File1->actionGeometry(m_form->Browse1).center());
+        QTest::mouseClick(m_form->File1, Qt::LeftButton, {},
+                          m_form->File1->actionGeometry(m_form->Browse1).center());
         m_form->File1->close();
         QCoreApplication::processEvents();
     }
@@ -199,13 +200,14 @@ private slots:
         const QString wrong = "wrong";
         const QString required = "required";
         QTest::newRow("right at once") << QList<Answer>{{"geheim", true}} << true << QStringList{};
-        QTest::newRow("wrong, then right") << QList<Answer>{{"falsch", true}, {"geheim", true}} << true
-                                           << QStringList{wrong};
+        QTest::newRow("wrong, then right")
+            << QList<Answer>{{"falsch", true}, {"geheim", true}} << true << QStringList{wrong};
         QTest::newRow("Abbrechen") << QList<Answer>{{"geheim", false}} << false << QStringList{};
-        QTest::newRow("empty, then Abbrechen") << QList<Answer>{{"", true}, {"", false}} << false
-                                               << QStringList{required};
+        QTest::newRow("empty, then Abbrechen")
+            << QList<Answer>{{"", true}, {"", false}} << false << QStringList{required};
         QTest::newRow("wrong twice, then Abbrechen")
-            << QList<Answer>{{"x", true}, {"Geheim", true}, {"", false}} << false << QStringList{wrong, wrong};
+            << QList<Answer>{{"x", true}, {"Geheim", true}, {"", false}} << false
+            << QStringList{wrong, wrong};
     }
 
     void choosingTheTableAsksUntilThePasswordIsRightOrRefused()
@@ -214,8 +216,9 @@ private slots:
         QFETCH(bool, opened);
         QFETCH(QStringList, messages);
         for (QString& text : messages) {
-            text = QString::fromStdString(text == "wrong" ? platform::messages::WrongPassword(SecretPath())
-                                                          : platform::messages::PasswordRequired(SecretPath()));
+            text =
+                QString::fromStdString(text == "wrong" ? platform::messages::WrongPassword(SecretPath())
+                                                       : platform::messages::PasswordRequired(SecretPath()));
         }
         DialogDriver driver;
         driver.answers = answers;
@@ -281,7 +284,8 @@ private slots:
         QCOMPARE(driver.asked.size(), 3);
         QCOMPARE(driver.asked.last().prompt, QString("Kennwort für secret.db"));
         QVERIFY(driver.asked.last().masked);
-        QCOMPARE(Messages(), QStringList{QString::fromStdString(platform::messages::WrongPassword(SecretPath()))});
+        QCOMPARE(Messages(),
+                 QStringList{QString::fromStdString(platform::messages::WrongPassword(SecretPath()))});
         auto browses = m_form->findChildren<app::TBrowseForm*>();
         QCOMPARE(browses.size(), 1);
         QVERIFY(browses.first()->QVTBrowse->Active());
@@ -295,8 +299,8 @@ private slots:
         // window stays.
         ClickBrowse();
         QCOMPARE(driver.asked.size(), 4);
-        QCOMPARE(Messages(),
-                 QStringList{QString::fromStdString(platform::messages::PasswordRequired(SecretPath()) + ".")});
+        QCOMPARE(Messages(), QStringList{QString::fromStdString(
+                                 platform::messages::PasswordRequired(SecretPath()) + ".")});
         QVERIFY(m_form->findChildren<app::TBrowseForm*>().isEmpty());
         QVERIFY(m_form->TExport.Active());
         QVERIFY(!FolderHolds(m_dir->path(), "geheim"));

@@ -2,12 +2,12 @@
 // runs on an offscreen screen of 1280 x 800 pixels, scaled 1.5 and with fonts at 144 dpi (1.5 more), so
 // 569 x 355 logical pixels are all there is.
 
-#include "app/ui/StartedWindows.h"
 #include "app/ui/DirectoryListBox.h"
 #include "app/ui/FileListBox.h"
+#include "app/ui/ListClicks.h"
+#include "app/ui/StartedWindows.h"
 #include "app/ui/TFFileSelect.h"
 #include "app/ui/TFInfo.h"
-#include "app/ui/ListClicks.h"
 #include "app/ui/TMainForm.h"
 #include "data/ui/PasswordDialog.h"
 #include "export/ui/TFStatus.h"

@@ -17,7 +17,7 @@ struct Run
     QString err;
 };
 
-Run Tabwell(const QStringList &arguments)
+Run Tabwell(const QStringList& arguments)
 {
     // A runtime folder of its own, so Qt has nothing to say about it on stderr.
     static QTemporaryDir runtime;
@@ -34,7 +34,10 @@ Run Tabwell(const QStringList &arguments)
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()).trimmed()};
 }
 
-QString Fixture(const char *name) { return QString(TABWELL_FIXTURES_DIR) + "/" + name; }
+QString Fixture(const char* name)
+{
+    return QString(TABWELL_FIXTURES_DIR) + "/" + name;
+}
 
 using tabwell::test::PdfText;
 

@@ -1,10 +1,10 @@
 // List printing through its windows: the print dialog as a user answers it, the progress dialog's Cancel, the
 // preview, and the PDF file a print leaves.
 
-#include "components/ui/PdfText.h"
 #include "components/ListPrint.h"
 #include "components/ui/ListPrintPainter.h"
 #include "components/ui/ListPrintWindows.h"
+#include "components/ui/PdfText.h"
 #include "components/ui/PrintList.h"
 #include "components/ui/QVDBGRID.h"
 #include "components/ui/TPrintStatDlg.h"
@@ -50,10 +50,11 @@ using platform::ShownMessage;
 namespace {
 
 // Runs `step` on the next modal dialog of type T once it is up (a modal exec blocks the test otherwise).
-template <typename T> void WhenModal(std::function<void(T *)> step, int tries = 200)
+template <typename T>
+void WhenModal(std::function<void(T*)> step, int tries = 200)
 {
     QTimer::singleShot(10, [step, tries] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
             step(dialog);
             return;
         }
@@ -62,15 +63,18 @@ template <typename T> void WhenModal(std::function<void(T *)> step, int tries = 
     });
 }
 
-void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+void Click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
 
 // A radio button is clicked on its indicator: only the indicator and the text take clicks.
-void ClickRadio(QRadioButton *radio)
+void ClickRadio(QRadioButton* radio)
 {
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
 }
 
-void TypeInto(QLineEdit *edit, const QString &text)
+void TypeInto(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
     QTest::mouseDClick(edit, Qt::LeftButton, {}, edit->rect().center());
@@ -80,22 +84,22 @@ void TypeInto(QLineEdit *edit, const QString &text)
 }
 
 // Answers the PDF file dialog with a path, typed into its file name field and confirmed with Enter.
-void AnswerPdfFile(const QString &path, bool confirmReplace = false)
+void AnswerPdfFile(const QString& path, bool confirmReplace = false)
 {
-    WhenModal<QFileDialog>([path, confirmReplace](QFileDialog *chooser) {
-        auto *name = chooser->findChild<QLineEdit *>("fileNameEdit");
+    WhenModal<QFileDialog>([path, confirmReplace](QFileDialog* chooser) {
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(name);
         // The path completer's pop-up would take the Enter key.
         name->setCompleter(nullptr);
         // The folder is chosen as a click in the side bar would, the name is typed.
         chooser->setDirectory(QFileInfo(path).absolutePath());
         TypeInto(name, QFileInfo(path).fileName());
-        auto *buttons = chooser->findChild<QDialogButtonBox *>("buttonBox");
+        auto* buttons = chooser->findChild<QDialogButtonBox*>("buttonBox");
         QVERIFY(buttons);
         QVERIFY(buttons->button(QDialogButtonBox::Save)->isEnabled());
         QCOMPARE(chooser->selectedFiles(), QStringList{path});
         if (confirmReplace)
-            WhenModal<QMessageBox>([](QMessageBox *box) { Click(box->button(QMessageBox::Yes)); });
+            WhenModal<QMessageBox>([](QMessageBox* box) { Click(box->button(QMessageBox::Yes)); });
         // Qt's own dialog, confirmed as its Save button does (under the offscreen platform a click on that
         // button does not always arrive once another dialog of the test has been shown).
         QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
@@ -119,7 +123,7 @@ std::unique_ptr<data::Table> MakeTable(int n)
 
 using tabwell::test::PdfText;
 
-void SavePagePicture(const QString &pdf, const QString &name)
+void SavePagePicture(const QString& pdf, const QString& name)
 {
     const QString png = QString(TABWELL_BUILD_DIR) + "/" + name;
     if (!QStandardPaths::findExecutable("pdftoppm").isEmpty())
@@ -139,9 +143,9 @@ class ListPrintDialogsTest : public QObject
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_form;
-    QTableView *m_grid = nullptr;
+    QTableView* m_grid = nullptr;
 
-    QString Pdf(const QString &name) const { return m_dir.filePath(name); }
+    QString Pdf(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
@@ -156,7 +160,7 @@ private slots:
         m_form = std::make_unique<QWidget>();
         m_form->setWindowTitle("Kunden");
         m_grid = new QTableView(m_form.get());
-        auto *layout = new QVBoxLayout(m_form.get());
+        auto* layout = new QVBoxLayout(m_form.get());
         layout->addWidget(m_grid);
         m_form->resize(400, 300);
         m_form->show();
@@ -231,7 +235,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         bool setUpShown = false;
-        WhenModal<QPrintDialog>([&](QPrintDialog *setUp) {
+        WhenModal<QPrintDialog>([&](QPrintDialog* setUp) {
             setUpShown = true;
             // The user turns the page in the set-up; the dialog follows whatever the set-up left.
             setUp->printer()->setPageOrientation(QPageLayout::Landscape);
@@ -286,7 +290,7 @@ private slots:
         Click(dialog.BtnOK);
         QStringList shown;
         QString appError;
-        for (const ShownMessage &m : QtMessageService::Instance().TakeShown()) {
+        for (const ShownMessage& m : QtMessageService::Instance().TakeShown()) {
             if (m.kind == ShownMessage::Kind::Error)
                 shown << m.text;
             else if (m.kind == ShownMessage::Kind::ApplicationError)
@@ -308,7 +312,7 @@ private slots:
         const QString pdf = Pdf("kunden.pdf");
         QString caption;
         QString proposed;
-        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog* dialog) {
             caption = dialog->windowTitle();
             proposed = dialog->EditPageHeader->text();
             TypeInto(dialog->EditPageHeader, "Kundenliste Dezember");
@@ -326,7 +330,7 @@ private slots:
         QVERIFY(QFile::exists(pdf));
 
         // The records of page 1: lines TopMargin + 4 to LinesPerPage.
-        QPrinter &printer = components::ui::ListPrinter();
+        QPrinter& printer = components::ui::ListPrinter();
         const int h = components::ui::ListPrintPainter::PixelHeight(
             components::ui::PrintFontOf(m_grid->font()).pointSize, printer.logicalDpiY());
         const auto metrics =
@@ -359,7 +363,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old list");
         }
-        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog* dialog) {
             ClickRadio(dialog->RadioAlles);
             ClickRadio(dialog->RadioDruckAbStart);
             // The file exists: the chooser asks before it is replaced, and the answer is yes.
@@ -368,8 +372,8 @@ private slots:
         });
         bool clicked = false;
         std::function<void()> pressCancel = [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *progress = qobject_cast<components::ui::TPrintStatDlg *>(w);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<components::ui::TPrintStatDlg*>(w);
                     progress && progress->isVisible() && !progress->Label2->text().isEmpty()) {
                     Click(progress->BitBtn1);
                     clicked = true;
@@ -396,11 +400,11 @@ private slots:
         auto table = MakeTable(300);
         table->Next();
         int pages = 0;
-        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog* dialog) {
             ClickRadio(dialog->RadioAlles);
             ClickRadio(dialog->RadioDruckAbStart);
-            WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *preview) {
-                auto *widget = preview->findChild<QPrintPreviewWidget *>();
+            WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+                auto* widget = preview->findChild<QPrintPreviewWidget*>();
                 QVERIFY(widget);
                 QTRY_VERIFY(widget->pageCount() > 0);
                 widget->updatePreview();
@@ -413,7 +417,7 @@ private slots:
         const auto outcome =
             components::ui::PreviewGridList(m_grid, table.get(), columns, m_grid->font(), {});
         QCOMPARE(int(outcome), int(components::ListPrintOutcome::Printed));
-        QPrinter &printer = components::ui::ListPrinter();
+        QPrinter& printer = components::ui::ListPrinter();
         const int h = components::ui::ListPrintPainter::PixelHeight(
             components::ui::PrintFontOf(m_grid->font()).pointSize, printer.logicalDpiY());
         const auto metrics =
@@ -433,8 +437,8 @@ private slots:
         source.SetDataSet(table.get());
         auto form = std::make_unique<QWidget>();
         form->setWindowTitle("Liste - KUNDEN");
-        auto *grid = new components::ui::QVDBGRID(form.get());
-        auto *layout = new QVBoxLayout(form.get());
+        auto* grid = new components::ui::QVDBGRID(form.get());
+        auto* layout = new QVBoxLayout(form.get());
         layout->addWidget(grid);
         grid->SetDataSource(&source);
         form->resize(500, 300);
@@ -446,7 +450,7 @@ private slots:
 
         const QString pdf = Pdf("grid.pdf");
         QString caption;
-        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog* dialog) {
             caption = dialog->windowTitle();
             AnswerPdfFile(pdf);
             Click(dialog->BtnOK);
@@ -468,7 +472,7 @@ private slots:
 
         // F6 opens the dialog as well; Abbruch prints nothing.
         bool asked = false;
-        WhenModal<TQVPrintDialog>([&](TQVPrintDialog *dialog) {
+        WhenModal<TQVPrintDialog>([&](TQVPrintDialog* dialog) {
             asked = true;
             Click(dialog->BtnCancel);
         });

@@ -7,7 +7,7 @@
 namespace tabwell::test {
 
 // The text of a PDF file: pdftotext when it is there, else Ghostscript's text device; empty without either.
-inline QString PdfText(const QString &pdf)
+inline QString PdfText(const QString& pdf)
 {
     QProcess process;
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty())

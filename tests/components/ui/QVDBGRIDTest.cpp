@@ -36,22 +36,25 @@ namespace {
 std::unique_ptr<test::MemoryTableSource> Kunden(int records)
 {
     auto s = std::make_unique<test::MemoryTableSource>();
-    s->AddField("NR", FieldKind::Integer).AddField("NAME", FieldKind::String, 20).AddField("ORT", FieldKind::String, 15);
+    s->AddField("NR", FieldKind::Integer)
+        .AddField("NAME", FieldKind::String, 20)
+        .AddField("ORT", FieldKind::String, 15);
     for (int i = 0; i < records; ++i)
         s->AddRecord({test::Int(i + 1), test::Text("Kunde " + std::to_string(i + 1)), test::Text("Ort")});
     s->AddIndex("ByName", "NAME");
     return s;
 }
 
-// A form with a grid over a table; the table and the data source are the form's children, as on the list form.
+// A form with a grid over a table; the table and the data source are the form's children, as on the list
+// form.
 struct Form
 {
     std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-    QVTTable *table = new QVTTable(widget.get());
-    TDataSource *source = new TDataSource(widget.get(), table);
-    QVDBGRID *grid = new QVDBGRID(widget.get());
+    QVTTable* table = new QVTTable(widget.get());
+    TDataSource* source = new TDataSource(widget.get(), table);
+    QVDBGRID* grid = new QVDBGRID(widget.get());
 
-    Form(int records, const std::string &ini, const std::string &section)
+    Form(int records, const std::string& ini, const std::string& section)
     {
         widget->resize(500, 300);
         (new QVBoxLayout(widget.get()))->addWidget(grid);
@@ -79,7 +82,7 @@ struct Form
 
 struct PrintCall
 {
-    QVDBGRID *grid;
+    QVDBGRID* grid;
     int top, bottom, left;
 };
 
@@ -93,7 +96,7 @@ class QVDBGRIDTest : public QObject
     std::string m_ini;
     std::vector<PrintCall> m_prints;
 
-    void WriteIni(const std::string &text) { std::ofstream(m_ini) << text; }
+    void WriteIni(const std::string& text) { std::ofstream(m_ini) << text; }
 
 private slots:
     void initTestCase() { QtMessageService::Instance().SetAnswerInAdvance(true); }
@@ -102,7 +105,7 @@ private slots:
         m_ini = m_dir.filePath("tabwell.INI").toStdString();
         std::remove(m_ini.c_str());
         m_prints.clear();
-        SetPrintListHandler([this](QVDBGRID &g, int t, int b, int l) { m_prints.push_back({&g, t, b, l}); });
+        SetPrintListHandler([this](QVDBGRID& g, int t, int b, int l) { m_prints.push_back({&g, t, b, l}); });
         QtMessageService::Instance().TakeShown();
     }
     void cleanup() { SetPrintListHandler({}); }
@@ -126,8 +129,9 @@ private slots:
         f.Show();
         QCOMPARE(f.grid->model()->rowCount(), 500);
         QCOMPARE(f.Title(1), QString("NAME"));
-        QCOMPARE(f.grid->model()->data(f.grid->model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
-                 Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(
+            f.grid->model()->data(f.grid->model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(f.grid->horizontalHeader()->sectionSize(1), f.grid->ColumnPixels(20));
 
         // A click on a row moves the table there; the keys move it on.
@@ -153,8 +157,8 @@ private slots:
         QCOMPARE(f.Cell(1, 1), QString("Kunde 10"));
         for (int r = 0; r < 500; r += 10)
             f.Cell(r, 0);
-        QVERIFY(f.grid->GridModel()->CachedRows() <= data::ui::DataGridModel::kBlockRows *
-                                                            data::ui::DataGridModel::kMaxBlocks);
+        QVERIFY(f.grid->GridModel()->CachedRows() <=
+                data::ui::DataGridModel::kBlockRows * data::ui::DataGridModel::kMaxBlocks);
         QCOMPARE(f.table->RecNo(), int64_t{0}); // reading rows never moved the table
     }
 
@@ -183,13 +187,14 @@ private slots:
         QCOMPARE(f.Cell(0, 1), QString("Kunde 1"));
 
         // Dragging the border of the first column to the right widens the field.
-        QHeaderView *header = f.grid->horizontalHeader();
+        QHeaderView* header = f.grid->horizontalHeader();
         const int border = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
         const int y = header->height() / 2;
         QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
         QVERIFY(f.grid->ColumnSizing());
         QTest::mouseMove(header->viewport(), QPoint(border + 10 * f.grid->ColumnPixels(1) - 80, y));
-        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 10 * f.grid->ColumnPixels(1) - 80, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {},
+                            QPoint(border + 10 * f.grid->ColumnPixels(1) - 80, y));
         QVERIFY(!f.grid->ColumnSizing());
         QVERIFY(f.table->FieldByName("ORT").DisplayWidth() > 18);
     }
@@ -241,7 +246,7 @@ private slots:
             delete f.grid; // freed on its own: its form lives on
         }
         {
-            Form f(5, m_ini, "L"); // never shown, so never painted
+            Form f(5, m_ini, "L");         // never shown, so never painted
             QVERIFY(f.grid->WindowMade()); // ForceInitData made it when the table opened
             QVERIFY(!f.grid->ShownSinceLoad());
         }

@@ -21,7 +21,7 @@
 
 namespace tabwell::test {
 
-inline QString CopyFixture(const QTemporaryDir &dir, const QString &relative, const QString &name,
+inline QString CopyFixture(const QTemporaryDir& dir, const QString& relative, const QString& name,
                            bool companions = true)
 {
     const QString source = QStringLiteral(TABWELL_FIXTURES_DIR "/") + relative;
@@ -32,7 +32,7 @@ inline QString CopyFixture(const QTemporaryDir &dir, const QString &relative, co
     const QFileInfo info(source);
     if (!companions)
         return target;
-    for (const QFileInfo &companion :
+    for (const QFileInfo& companion :
          info.dir().entryInfoList({info.completeBaseName() + ".*"}, QDir::Files)) {
         if (companion.fileName() == info.fileName())
             continue;
@@ -50,7 +50,7 @@ public:
     QList<QPair<int, Qt::KeyboardModifiers>> keys;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override
+    void keyPressEvent(QKeyEvent* event) override
     {
         // Shift, Control and the like arrive on their own before the key they go with.
         if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt &&
@@ -60,13 +60,13 @@ protected:
 };
 
 // Opens the list of a combo box with a click and clicks the entry of that text, as a user picks one.
-inline bool PickEntry(QComboBox *combo, const QString &text)
+inline bool PickEntry(QComboBox* combo, const QString& text)
 {
     const int row = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row < 0)
         return false;
     QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
-    QAbstractItemView *view = combo->view();
+    QAbstractItemView* view = combo->view();
     if (!QTest::qWaitFor([&] { return view->isVisible(); }, 2000))
         return false;
     // The open list takes no release within a double-click interval of opening, as a user's would not.

@@ -36,7 +36,7 @@ namespace {
 constexpr TSearchBtn kS = TSearchBtn::nbSearch, kL = TSearchBtn::nbList, kV = TSearchBtn::nbPreview,
                      kP = TSearchBtn::nbPrint;
 
-QStringList Entries(const QComboBox *combo)
+QStringList Entries(const QComboBox* combo)
 {
     QStringList entries;
     for (int i = 0; i < combo->count(); ++i)
@@ -44,7 +44,7 @@ QStringList Entries(const QComboBox *combo)
     return entries;
 }
 
-QString Enabled(const TDBSearchBar &bar)
+QString Enabled(const TDBSearchBar& bar)
 {
     QString flags;
     for (TSearchBtn kind : kSearchButtons)
@@ -52,9 +52,18 @@ QString Enabled(const TDBSearchBar &bar)
     return flags + (bar.Chooser()->isEnabled() ? "1" : "0");
 }
 
-QColor BaseOf(const QWidget *w) { return w->palette().color(QPalette::Base); }
-QColor WindowColour() { return QApplication::palette().color(QPalette::Base); }
-QColor ButtonFaceColour() { return QApplication::palette().color(QPalette::Button); }
+QColor BaseOf(const QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
+QColor WindowColour()
+{
+    return QApplication::palette().color(QPalette::Base);
+}
+QColor ButtonFaceColour()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
 
 } // namespace
 
@@ -65,14 +74,14 @@ class SearchBarTest : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<test::KeyForm> m_form;
-    QVTTable *m_table = nullptr;
-    TDataSource *m_source = nullptr;
-    TDBSearchBar *m_bar = nullptr;
+    QVTTable* m_table = nullptr;
+    TDataSource* m_source = nullptr;
+    TDBSearchBar* m_bar = nullptr;
     QList<TSearchBtn> m_clicks;
 
     // db4blk.dbf (two records; indexes NAME, NAMECITY, CITYDESC, ID, NAME3, ONLYBONN in its .mdx) on a form
     // with a bar; the table stays closed.
-    void MakeForm(const QString &fixture = "dbase/db4blk.dbf", const QString &name = "kunden.dbf",
+    void MakeForm(const QString& fixture = "dbase/db4blk.dbf", const QString& name = "kunden.dbf",
                   bool companions = true)
     {
         m_form = std::make_unique<test::KeyForm>();
@@ -83,11 +92,11 @@ private:
         m_source = new TDataSource(m_form.get(), m_table);
         m_bar = new TDBSearchBar(m_form.get());
         m_bar->move(10, 10);
-        m_bar->OnClick = [this](TDBSearchBar &, TSearchBtn b) { m_clicks << b; };
+        m_bar->OnClick = [this](TDBSearchBar&, TSearchBtn b) { m_clicks << b; };
     }
 
     // A memory table on the form (no file of its own: the bar must not require a modifiable table).
-    void OpenMemory(const std::function<void(test::MemoryTableSource &)> &shape, const std::string &index)
+    void OpenMemory(const std::function<void(test::MemoryTableSource&)>& shape, const std::string& index)
     {
         auto source = std::make_unique<test::MemoryTableSource>();
         shape(*source);
@@ -138,7 +147,7 @@ private slots:
         QCOMPARE(bar.ButtonWidth(), int16_t{21});
         QCOMPARE(bar.width(), 226);
         // The chooser is 145 wide behind the last button; the bar is as high as the chooser needs.
-        const TIndexCombo *chooser = bar.Chooser();
+        const TIndexCombo* chooser = bar.Chooser();
         QVERIFY(chooser->LastClientHeight() > 0);
         QCOMPARE(chooser->LastClientHeight(), chooser->sizeHint().height());
         QCOMPARE(bar.height(), int(chooser->LastClientHeight()));
@@ -168,11 +177,11 @@ private slots:
     void aBarInALayoutTakesTheWidthItIsGiven()
     {
         QWidget window;
-        auto *column = new QVBoxLayout(&window);
+        auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *row = new QHBoxLayout; // a layout within the window's layout places it as well
+        auto* row = new QHBoxLayout; // a layout within the window's layout places it as well
         column->addLayout(row);
-        auto *bar = new TDBSearchBar(&window);
+        auto* bar = new TDBSearchBar(&window);
         row->addWidget(bar);
         window.resize(231, 40);
         window.show();
@@ -193,7 +202,7 @@ private slots:
         m_bar->SetDataSource(m_source); // a closed table: everything off until it opens
         QCOMPARE(Enabled(*m_bar), QStringLiteral("00000"));
         QCOMPARE(m_bar->Chooser()->count(), 0);
-        auto *menu = new QMenu(m_form.get());
+        auto* menu = new QMenu(m_form.get());
         menu->addAction("Liste drucken");
         m_bar->SetMenuPrint(menu);
 
@@ -249,7 +258,7 @@ private slots:
         MakeForm();
         m_bar->SetDataSource(m_source);
         OpenMemory(
-            [](test::MemoryTableSource &s) {
+            [](test::MemoryTableSource& s) {
                 s.AddField("A", FieldKind::String, 5).AddIndex("X", "A").AddIndex("Y", "A");
             },
             "X");
@@ -272,8 +281,8 @@ private slots:
     {
         struct Case
         {
-            const char *what;
-            std::function<void(test::MemoryTableSource &)> shape;
+            const char* what;
+            std::function<void(test::MemoryTableSource&)> shape;
             std::string index;
             QStringList entries;
             QString selected;
@@ -281,7 +290,7 @@ private slots:
         };
         const Case cases[] = {
             {"field-named indexes dropped",
-             [](test::MemoryTableSource &s) {
+             [](test::MemoryTableSource& s) {
                  s.AddField("NAME", FieldKind::String, 10).AddField("CITY", FieldKind::String, 10);
                  s.AddIndex("BYNAME", "NAME").AddIndex("NAME", "NAME").AddIndex("CITY", "CITY");
              },
@@ -290,7 +299,7 @@ private slots:
              "BYNAME",
              false},
             {"a table whose only index is NAME",
-             [](test::MemoryTableSource &s) {
+             [](test::MemoryTableSource& s) {
                  s.AddField("NAME", FieldKind::String, 10).AddField("CITY", FieldKind::String, 10);
                  s.AddIndex("NAME", "NAME");
              },
@@ -299,7 +308,7 @@ private slots:
              "NAME",
              false},
             {"only a to z change case",
-             [](test::MemoryTableSource &s) {
+             [](test::MemoryTableSource& s) {
                  s.AddField("GRÖSSE", FieldKind::String, 10).AddField("Name", FieldKind::String, 10);
                  s.AddIndex("Grösse", "GRÖSSE").AddIndex("NAME", "Name").AddIndex("Lang", "Name");
              },
@@ -308,7 +317,7 @@ private slots:
              "Grösse",
              true},
             {"case-insensitive order",
-             [](test::MemoryTableSource &s) {
+             [](test::MemoryTableSource& s) {
                  s.AddField("A", FieldKind::String, 10);
                  s.AddIndex("gamma", "A").AddIndex("alpha", "A").AddIndex("Beta", "A");
              },
@@ -317,7 +326,7 @@ private slots:
              "Beta",
              true},
             {"the primary order",
-             [](test::MemoryTableSource &s) {
+             [](test::MemoryTableSource& s) {
                  s.AddField("KUNDE", FieldKind::Integer).AddField("DATUM", FieldKind::Date);
                  s.AddIndex("", "KUNDE;DATUM").AddIndex("BYDATE", "DATUM");
              },
@@ -326,7 +335,7 @@ private slots:
              "# KUNDE/DATUM",
              false},
         };
-        for (const Case &c : cases) {
+        for (const Case& c : cases) {
             MakeForm();
             m_bar->SetRequireModify(false);
             m_bar->SetDataSource(m_source);
@@ -346,7 +355,7 @@ private slots:
         m_bar->SetDataSource(m_source);
         const std::string longName = "KUNDENNUMMER_LIEFERDATUM_UND_RECHNUNGSNUMMER";
         OpenMemory(
-            [&](test::MemoryTableSource &s) {
+            [&](test::MemoryTableSource& s) {
                 s.AddField("A", FieldKind::String, 5).AddIndex("KURZ", "A").AddIndex(longName, "A");
             },
             "KURZ");
@@ -354,7 +363,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QCOMPARE(m_bar->Chooser()->width(), 145);
         QTest::mouseClick(m_bar->Chooser(), Qt::LeftButton);
-        QAbstractItemView *list = m_bar->Chooser()->view();
+        QAbstractItemView* list = m_bar->Chooser()->view();
         QTRY_VERIFY(list->isVisible());
         const int needed = list->fontMetrics().horizontalAdvance(QString::fromStdString(longName));
         QVERIFY2(list->viewport()->width() >= needed, qPrintable(QString::number(list->viewport()->width())));
@@ -366,7 +375,7 @@ private slots:
     {
         MakeForm();
         int changes = 0;
-        m_bar->Chooser()->OnChange = [&](TIndexCombo &) { ++changes; };
+        m_bar->Chooser()->OnChange = [&](TIndexCombo&) { ++changes; };
         m_bar->SetDataSource(m_source);
         m_table->Open();
         QCOMPARE(changes, 1); // new entries select the active one, as a pick would
@@ -383,17 +392,17 @@ private slots:
     void pickingAnEntrySwitchesTheIndexOfADetailAndItsMasterLink()
     {
         MakeForm();
-        auto *master = new QVTTable(m_form.get());
+        auto* master = new QVTTable(m_form.get());
         master->SetComponentName("Koepfe");
         auto heads = std::make_unique<test::MemoryTableSource>();
         heads->AddField("KUNDNR", FieldKind::Integer).AddIndex("", "KUNDNR");
         heads->AddRecord({test::Int(1)}).AddRecord({test::Int(2)});
         test::OpenMemoryTable(*master, std::move(heads));
-        auto *masterSource = new TDataSource(m_form.get(), master);
+        auto* masterSource = new TDataSource(m_form.get(), master);
         m_bar->SetRequireModify(false);
         m_bar->SetDataSource(m_source);
         OpenMemory(
-            [](test::MemoryTableSource &s) {
+            [](test::MemoryTableSource& s) {
                 s.AddField("KUNDNR", FieldKind::Integer).AddField("DATUM", FieldKind::Date);
                 s.AddField("BETRAG", FieldKind::Integer);
                 s.AddIndex("KUNDDAT", "KUNDNR;DATUM").AddIndex("KUNDBETRAG", "KUNDNR;BETRAG");
@@ -431,16 +440,16 @@ private slots:
             {Qt::Key_F3, Qt::ShiftModifier, true},  {Qt::Key_F3, Qt::ControlModifier, false},
             {Qt::Key_F2, Qt::ShiftModifier, false}, {Qt::Key_F5, Qt::NoModifier, false},
         };
-        for (const auto &c : cases) {
+        for (const auto& c : cases) {
             MakeForm();
-            auto *notebook = new QTabWidget(m_form.get());
+            auto* notebook = new QTabWidget(m_form.get());
             notebook->addTab(new QWidget, "Eins");
             notebook->addTab(new QWidget, "Zwei");
             notebook->setCurrentIndex(1);
             notebook->setGeometry(10, 60, 300, 100);
-            auto *disabledEdit = new data::ui::TDBEdit(m_form.get());
+            auto* disabledEdit = new data::ui::TDBEdit(m_form.get());
             disabledEdit->setEnabled(false);
-            auto *edit = new data::ui::TDBEdit(m_form.get());
+            auto* edit = new data::ui::TDBEdit(m_form.get());
             edit->setGeometry(10, 200, 100, 22);
             edit->setText("Meier");
             edit->selectAll();
@@ -496,15 +505,15 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         int shown = 0;
-        TListForm::SetModalRunner([&](TListForm &list) {
+        TListForm::SetModalRunner([&](TListForm& list) {
             ++shown;
             [&] {
                 QVERIFY(list.QVTList->Active());
                 QCOMPARE(list.QVTList->IndexName(), std::string("CITYDESC"));
                 QCOMPARE(list.QVTList->FieldByName("NAME").AsString(), current);
                 QCOMPARE(list.QVTList->FieldByName("NAME").DisplayLabel(), std::string("Kundenname"));
-                QCOMPARE(list.SourceTable(), static_cast<data::Table *>(m_table));
-                QCOMPARE(list.parent(), static_cast<QObject *>(m_bar));
+                QCOMPARE(list.SourceTable(), static_cast<data::Table*>(m_table));
+                QCOMPARE(list.parent(), static_cast<QObject*>(m_bar));
                 QCOMPARE(list.windowTitle(), QStringLiteral("Liste - kunden"));
                 QCOMPARE(list.QVDBListGRID->IniFileSection(), std::string("SlcList-kunden"));
                 QCOMPARE(QString::fromStdString(list.QVDBListGRID->IniFile()),
@@ -520,7 +529,7 @@ private slots:
 
         // Without SaveListToIni the grid keeps no layout; a failure while the list is shown says nothing.
         m_bar->SetSaveListToIni(false);
-        TListForm::SetModalRunner([&](TListForm &list) -> int {
+        TListForm::SetModalRunner([&](TListForm& list) -> int {
             ++shown;
             [&] { QCOMPARE(list.QVDBListGRID->IniFile(), std::string()); }();
             throw std::runtime_error("kaputt");
@@ -534,10 +543,10 @@ private slots:
     void previewAndPrintRunTheirSingleItemOrPopUpTheMenu()
     {
         MakeForm();
-        auto *preview = new QMenu(m_form.get());
+        auto* preview = new QMenu(m_form.get());
         int previewRuns = 0;
         connect(preview->addAction("Vorschau"), &QAction::triggered, [&] { ++previewRuns; });
-        auto *print = new QMenu(m_form.get());
+        auto* print = new QMenu(m_form.get());
         int printRuns = 0;
         connect(print->addAction("Liste"), &QAction::triggered, [&] { ++printRuns; });
         print->addAction("Etiketten");
@@ -573,7 +582,7 @@ private slots:
     {
         MakeForm();
         int opened = 0;
-        TListForm::SetModalRunner([&](TListForm &) {
+        TListForm::SetModalRunner([&](TListForm&) {
             ++opened;
             return 0;
         });
@@ -596,7 +605,7 @@ private slots:
         m_bar->SetDataSource(m_source);
         m_table->Open();
         int opened = 0;
-        TListForm::SetModalRunner([&](TListForm &) {
+        TListForm::SetModalRunner([&](TListForm&) {
             ++opened;
             return 0;
         });
@@ -640,16 +649,16 @@ private slots:
     void theTableComponentDisablesABarOnItsMasterWhileTheDetailIsEdited()
     {
         MakeForm("paradox/keyed.db", "heads.db", false);
-        auto *detail = new QVTTable(m_form.get());
+        auto* detail = new QVTTable(m_form.get());
         detail->SetComponentName("Lines");
         detail->SetTableName(test::CopyFixture(*m_dir, "paradox/keyed.db", "lines.db", false).toStdString());
-        auto *detailSource = new TDataSource(m_form.get(), detail);
+        auto* detailSource = new TDataSource(m_form.get(), detail);
         m_table->Open();
         detail->SetMasterSource(m_source);
         detail->SetMasterFields("Nr");
         detail->Open();
         m_bar->SetDataSource(m_source); // the master's bar
-        auto *detailBar = new TDBSearchBar(m_form.get());
+        auto* detailBar = new TDBSearchBar(m_form.get());
         detailBar->SetDataSource(detailSource);
         QCOMPARE(Enabled(*m_bar), QStringLiteral("11000"));
         detail->Edit();
@@ -684,7 +693,7 @@ private slots:
     void screenshotsOfTheBar()
     {
         MakeForm();
-        auto *menu = new QMenu(m_form.get());
+        auto* menu = new QMenu(m_form.get());
         menu->addAction("Liste");
         m_bar->SetMenuPreview(menu);
         m_bar->SetMenuPrint(menu);

@@ -30,7 +30,7 @@ using platform::ShownMessage;
 
 namespace {
 
-QStringList Entries(const QComboBox *combo)
+QStringList Entries(const QComboBox* combo)
 {
     QStringList entries;
     for (int i = 0; i < combo->count(); ++i)
@@ -39,7 +39,7 @@ QStringList Entries(const QComboBox *combo)
 }
 
 // Replaces an edit's text the way a user does: select everything, type.
-void Type(QLineEdit *edit, const QString &text)
+void Type(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
     edit->selectAll();
@@ -47,7 +47,7 @@ void Type(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-std::string Person(data::Table &t)
+std::string Person(data::Table& t)
 {
     return t.FieldByName("NAME").AsString() + "/" + t.FieldByName("VORNAME").AsString() + "/" +
            t.FieldByName("ORT").AsString();
@@ -62,9 +62,9 @@ class SearchMaskTest : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_form;
-    QVTTable *m_table = nullptr;
-    TDataSource *m_source = nullptr;
-    TDBSearchBar *m_bar = nullptr;
+    QVTTable* m_table = nullptr;
+    TDataSource* m_source = nullptr;
+    TDBSearchBar* m_bar = nullptr;
     QList<TSearchBtn> m_clicks;
     int m_runs = 0;
 
@@ -76,11 +76,11 @@ private:
         m_table->SetComponentName("Personen");
         m_source = new TDataSource(m_form.get(), m_table);
         m_bar = new TDBSearchBar(m_form.get());
-        m_bar->OnClick = [this](TDBSearchBar &, TSearchBtn b) { m_clicks << b; };
+        m_bar->OnClick = [this](TDBSearchBar&, TSearchBtn b) { m_clicks << b; };
     }
 
     // People on an index of NAME, VORNAME, ORT; a date index; an index whose only field is hidden.
-    void OpenPeople(const std::string &index)
+    void OpenPeople(const std::string& index)
     {
         auto source = std::make_unique<test::MemoryTableSource>();
         source->AddField("NAME", FieldKind::String, 20)
@@ -91,7 +91,7 @@ private:
             .AddIndex("BYNAME", "NAME;VORNAME;ORT")
             .AddIndex("BYBIRTH", "GEBURT")
             .AddIndex("BYKENN", "_KENN");
-        const char *people[][3] = {{"ABEL", "Anna", "Bonn"},
+        const char* people[][3] = {{"ABEL", "Anna", "Bonn"},
                                    {"MEIER", "Hans", "Aachen"},
                                    {"MEIER", "Hans", "Berlin"},
                                    {"MEIER", "Karl", "Aachen"},
@@ -107,14 +107,14 @@ private:
 
     void ClickSearch()
     {
-        TSrchButton *button = m_bar->Button(TSearchBtn::nbSearch);
+        TSrchButton* button = m_bar->Button(TSearchBtn::nbSearch);
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     }
 
     // The next search mask is shown and handled by `act`.
-    void WhenShown(const std::function<void(TFSearchDlg &)> &act)
+    void WhenShown(const std::function<void(TFSearchDlg&)>& act)
     {
-        TFSearchDlg::SetModalRunner([this, act](TFSearchDlg &dialog) {
+        TFSearchDlg::SetModalRunner([this, act](TFSearchDlg& dialog) {
             ++m_runs;
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog))
@@ -162,7 +162,7 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         int result = 0;
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Suchen"));
             QCOMPARE(dialog.Label1->text(), QStringLiteral("Nr"));
             QCOMPARE(dialog.MaskEdit1->text(), first);
@@ -193,7 +193,7 @@ private slots:
         m_table->FieldByName("NAME").SetDisplayLabel("Name");
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             // The bar's entries with a visible field; the index of the hidden "_KENN" is not offered.
             QCOMPARE(Entries(m_bar->Chooser()), (QStringList{"BYBIRTH", "BYKENN", "BYNAME"}));
             QCOMPARE(Entries(dialog.IndexCombo), (QStringList{"BYBIRTH", "BYNAME"}));
@@ -216,7 +216,7 @@ private slots:
         // (MEIER, Hans, Köln): after both Hans records, the current ORT decides.
         QCOMPARE(Person(*m_table), std::string("MEIER/Karl/Aachen"));
 
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             QCOMPARE(dialog.MaskEdit1->text(), QStringLiteral("MEIER"));
             Type(dialog.MaskEdit1, "MEIER");
             QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); // the second value left empty
@@ -233,7 +233,7 @@ private slots:
         m_table->First();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             QVERIFY(test::PickEntry(dialog.IndexCombo, "BYBIRTH"));
             QCOMPARE(m_table->IndexName(), std::string("BYBIRTH"));
             // The bar's chooser follows through its data link; the mask shows the date field alone.
@@ -257,7 +257,7 @@ private slots:
         m_table->FieldByName("NAME").SetEditMask(">llllllll;0;_");
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             QCOMPARE(dialog.MaskEdit1->inputMask(), QStringLiteral(">aaaaaaaa;_"));
             Type(dialog.MaskEdit1, "zan1der");
             QCOMPARE(dialog.MaskEdit1->text(), QStringLiteral("ZANDER")); // the digit is refused
@@ -270,13 +270,13 @@ private slots:
     void aDetailSearchOffersNoSharedFieldAndStaysWithinTheMaster()
     {
         MakeForm();
-        auto *master = new QVTTable(m_form.get());
+        auto* master = new QVTTable(m_form.get());
         master->SetComponentName("Kunden");
         auto heads = std::make_unique<test::MemoryTableSource>();
         heads->AddField("KUNDNR", FieldKind::Integer).AddIndex("", "KUNDNR");
         heads->AddRecord({test::Int(1)}).AddRecord({test::Int(2)});
         test::OpenMemoryTable(*master, std::move(heads));
-        auto *masterSource = new TDataSource(m_form.get(), master);
+        auto* masterSource = new TDataSource(m_form.get(), master);
         auto lines = std::make_unique<test::MemoryTableSource>();
         lines->AddField("KUNDNR", FieldKind::Integer)
             .AddField("DATUM", FieldKind::Date)
@@ -300,8 +300,8 @@ private slots:
             QString typed;
             std::string date;
         } searches[] = {{"02.03.2000", "01.06.2000"}, {"01.12.2000", "01.09.2000"}, {"", "01.03.2000"}};
-        for (const auto &s : searches) {
-            WhenShown([&](TFSearchDlg &dialog) {
+        for (const auto& s : searches) {
+            WhenShown([&](TFSearchDlg& dialog) {
                 QCOMPARE(dialog.Label1->text(), QStringLiteral("DATUM"));
                 QCOMPARE(dialog.KeyField1, int16_t{1});
                 QVERIFY(dialog.MaskEdit2->isHidden());
@@ -323,7 +323,7 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         int result = 0;
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             Type(dialog.MaskEdit1, "32.13.2000");
             QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
             result = dialog.result();
@@ -350,7 +350,7 @@ private slots:
         OpenPeople("BYKENN"); // its only field is the hidden "_KENN"
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        WhenShown([](TFSearchDlg &) {});
+        WhenShown([](TFSearchDlg&) {});
         ClickSearch();
         QCOMPARE(m_runs, 0);
         QVERIFY(m_clicks.isEmpty());
@@ -370,7 +370,7 @@ private slots:
         const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
         QDir().mkpath(folder);
         bool saved = false;
-        WhenShown([&](TFSearchDlg &dialog) {
+        WhenShown([&](TFSearchDlg& dialog) {
             Type(dialog.MaskEdit2, "Hans");
             saved = dialog.grab().save(folder + "/searchmask.png");
             if (qEnvironmentVariableIsSet("TABWELL_HOLD_MS"))

@@ -1,6 +1,6 @@
-// The list form opened with a click on a search bar's list button, over Paradox tables copied to a temporary folder:
-// double click and OK move the source table, Cancel, the window's close and Esc leave it, a detail table's
-// list holds the master's records only, and a reopened list shows the columns as they were left.
+// The list form opened with a click on a search bar's list button, over Paradox tables copied to a temporary
+// folder: double click and OK move the source table, Cancel, the window's close and Esc leave it, a detail
+// table's list holds the master's records only, and a reopened list shows the columns as they were left.
 
 #include "components/ui/TListForm.h"
 
@@ -28,17 +28,20 @@ using data::ui::TDataSource;
 
 namespace {
 
-QString Fixture(const QString &relative) { return QStringLiteral(TABWELL_FIXTURES_DIR "/") + relative; }
+QString Fixture(const QString& relative)
+{
+    return QStringLiteral(TABWELL_FIXTURES_DIR "/") + relative;
+}
 
 // A form holding a table, its data source and a search bar on it.
 struct SourceForm
 {
     std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-    QVTTable *table = new QVTTable(widget.get());
-    TDataSource *source = new TDataSource(widget.get(), table);
-    TDBSearchBar *bar = new TDBSearchBar(widget.get());
+    QVTTable* table = new QVTTable(widget.get());
+    TDataSource* source = new TDataSource(widget.get(), table);
+    TDBSearchBar* bar = new TDBSearchBar(widget.get());
 
-    SourceForm(const QString &path, const std::string &index)
+    SourceForm(const QString& path, const std::string& index)
     {
         widget->setGeometry(100, 80, 600, 400);
         table->SetTableName(path.toStdString());
@@ -57,13 +60,13 @@ class TListFormTest : public QObject
     QTemporaryDir m_dir;
     std::string m_ini;
 
-    QString Table(const QString &name) const { return m_dir.filePath(name); }
+    QString Table(const QString& name) const { return m_dir.filePath(name); }
 
     // Runs the list over `form`'s table; `drive` works the shown form like a user.
-    void Run(SourceForm &form, const std::function<void(TListForm &)> &drive)
+    void Run(SourceForm& form, const std::function<void(TListForm&)>& drive)
     {
         bool ran = false;
-        TListForm::SetModalRunner([&](TListForm &list) {
+        TListForm::SetModalRunner([&](TListForm& list) {
             list.show();
             if (!QTest::qWaitForWindowExposed(&list))
                 return 0;
@@ -79,9 +82,9 @@ class TListFormTest : public QObject
         QVERIFY(ran);
     }
 
-    static QPoint RowCentre(TListForm &list, int row)
+    static QPoint RowCentre(TListForm& list, int row)
     {
-        QVDBGRID *grid = list.QVDBListGRID;
+        QVDBGRID* grid = list.QVDBListGRID;
         return grid->visualRect(grid->model()->index(row, 0)).center();
     }
 
@@ -101,9 +104,10 @@ private slots:
     {
         SourceForm form(Table("keyed.db"), "Name");
         form.table->MoveBy(2);
-        Run(form, [&](TListForm &list) {
+        Run(form, [&](TListForm& list) {
             QCOMPARE(list.windowTitle(), QString("Liste - keyed"));
-            QCOMPARE(list.DBSearchBar2->VisibleButtons(), components::TButtonSet{components::TSearchBtn::nbSearch});
+            QCOMPARE(list.DBSearchBar2->VisibleButtons(),
+                     components::TButtonSet{components::TSearchBtn::nbSearch});
             QCOMPARE(list.geometry().topLeft(), form.widget->pos() + QPoint(10, 10));
             QCOMPARE(list.QVTList->RecNo(), int64_t{2}); // standing on the source's record
             QCOMPARE(list.QVDBListGRID->currentIndex().row(), 2);
@@ -114,7 +118,7 @@ private slots:
         });
         QCOMPARE(form.table->RecNo(), int64_t{5});
 
-        Run(form, [&](TListForm &list) {
+        Run(form, [&](TListForm& list) {
             QTest::mouseClick(list.QVDBListGRID->viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
             QTest::mouseClick(list.OKBtn, Qt::LeftButton);
             QVERIFY(!list.isVisible());
@@ -122,7 +126,7 @@ private slots:
         QCOMPARE(form.table->RecNo(), int64_t{1});
 
         // Enter in the grid presses the default button, OK.
-        Run(form, [&](TListForm &list) {
+        Run(form, [&](TListForm& list) {
             QTest::mouseClick(list.QVDBListGRID->viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
             QTest::keyClick(list.QVDBListGRID, Qt::Key_Down);
             QTest::keyClick(list.QVDBListGRID, Qt::Key_Return);
@@ -136,7 +140,7 @@ private slots:
         SourceForm form(Table("keyed.db"), "");
         form.table->MoveBy(7);
         const int64_t record = form.table->RecordNumber();
-        Run(form, [&](TListForm &list) {
+        Run(form, [&](TListForm& list) {
             QTest::mouseClick(list.QVDBListGRID->viewport(), Qt::LeftButton, {}, RowCentre(list, 3));
             QCOMPARE(list.QVTList->RecNo(), int64_t{3}); // only the list moved
             QCOMPARE(form.table->RecordNumber(), record);
@@ -146,7 +150,7 @@ private slots:
             QVERIFY(!list.isVisible());
         });
         QCOMPARE(form.table->RecordNumber(), record);
-        Run(form, [&](TListForm &list) {
+        Run(form, [&](TListForm& list) {
             QTest::mouseClick(list.QVDBListGRID->viewport(), Qt::LeftButton, {}, RowCentre(list, 4));
             list.close(); // the system menu's close
         });
@@ -163,7 +167,7 @@ private slots:
         detail.table->SetMasterSource(master.source);
         const int32_t expected = detail.table->RecordCount();
         QVERIFY(expected >= 1 && expected < 200);
-        Run(detail, [&](TListForm &list) {
+        Run(detail, [&](TListForm& list) {
             QCOMPARE(list.QVDBListGRID->model()->rowCount(), expected);
             QCOMPARE(list.QVDBListGRID->model()->data(list.QVDBListGRID->model()->index(0, 1)).toString(),
                      QString::fromStdString(master.table->FieldByName("Name").AsString()));
@@ -175,8 +179,8 @@ private slots:
     {
         SourceForm form(Table("keyed.db"), "");
         int widened = 0;
-        Run(form, [&](TListForm &list) {
-            QHeaderView *header = list.QVDBListGRID->horizontalHeader();
+        Run(form, [&](TListForm& list) {
+            QHeaderView* header = list.QVDBListGRID->horizontalHeader();
             const int border = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
             const int y = header->height() / 2;
             QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
@@ -189,9 +193,10 @@ private slots:
         platform::IniFile ini(m_ini);
         QCOMPARE(QString::fromStdString(ini.ReadString("SlcList-keyed:Fields", "0", "")),
                  QString("Nr;%1").arg(widened));
-        Run(form, [&](TListForm &list) {
+        Run(form, [&](TListForm& list) {
             QCOMPARE(list.QVTList->FieldByName("Nr").DisplayWidth(), widened);
-            QCOMPARE(list.QVDBListGRID->horizontalHeader()->sectionSize(0), list.QVDBListGRID->ColumnPixels(widened));
+            QCOMPARE(list.QVDBListGRID->horizontalHeader()->sectionSize(0),
+                     list.QVDBListGRID->ColumnPixels(widened));
             QTest::mouseClick(list.CancelBtn, Qt::LeftButton);
         });
     }

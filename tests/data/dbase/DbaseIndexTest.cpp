@@ -1,6 +1,6 @@
 #include "data/dbase/DbaseKeyExpression.h"
-#include "DbaseTestSupport.h"
 #include "data/Table.h"
+#include "DbaseTestSupport.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/Strings.h"
@@ -272,13 +272,26 @@ TEST(DbaseIndexes, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         std::string firstTagName = {}; // written over the first tag's name, when given
     };
     const Case cases[] = {
-        {"production .MDX cut inside its tag table", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 560,
-         "db4blk.mdx", "Indexdatei zu kurz"},
-        {"production .MDX whose tag headers are gone", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 1024,
-         "db4blk.mdx", "liegt außerhalb der Datei"},
+        {"production .MDX cut inside its tag table",
+         {"db4blk.dbf", "db4blk.dbt"},
+         "db4blk.mdx",
+         560,
+         "db4blk.mdx",
+         "Indexdatei zu kurz"},
+        {"production .MDX whose tag headers are gone",
+         {"db4blk.dbf", "db4blk.dbt"},
+         "db4blk.mdx",
+         1024,
+         "db4blk.mdx",
+         "liegt außerhalb der Datei"},
         {".NDX cut inside its header", {"NDXTAB.DBF"}, "ndxtab.ndx", 100, "ndxtab", "Indexdatei zu kurz"},
-        {"production .MDX whose first tag name is not text", {"db4blk.dbf", "db4blk.dbt"}, "db4blk.mdx", 1024,
-         "db4blk.mdx", "Kopf des Index N?(?? liegt", std::string("N\xC3\x28\xFF\x01", 5)},
+        {"production .MDX whose first tag name is not text",
+         {"db4blk.dbf", "db4blk.dbt"},
+         "db4blk.mdx",
+         1024,
+         "db4blk.mdx",
+         "Kopf des Index N?(?? liegt",
+         std::string("N\xC3\x28\xFF\x01", 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
 
 using namespace tabwell;
@@ -15,7 +14,10 @@ using data::ValueType;
 
 namespace {
 
-int32_t Day(int y, int m, int d) { return platform::DayNumber(y, m, d); }
+int32_t Day(int y, int m, int d)
+{
+    return platform::DayNumber(y, m, d);
+}
 
 std::string LongMemoOfDbase3Fixture()
 {

@@ -1,7 +1,7 @@
 // Field encodings over small tables built in memory: one row per stored text.
-#include "DbaseTestSupport.h"
 #include "data/dbase/DbaseValues.h"
 #include "data/Table.h"
+#include "DbaseTestSupport.h"
 #include "platform/Convert.h"
 #include "platform/Error.h"
 
@@ -166,8 +166,9 @@ TEST(DbaseValues, CharacterValuesLoseTrailingBlanksAndNulsOnlyAndTextIsCutAt255)
 TEST(DbaseValues, Utf8TextIsReadThroughTheCodePageOverride)
 {
     // "Grüße 😀" fills the 12 bytes; the second value was cut inside a character by its writer.
-    std::string bytes = BuildDbf({{"NAME", 'C', 12}},
-                                 {" Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", " abc\xC3        "});
+    std::string bytes = BuildDbf({{"NAME", 'C', 12}}, {" Gr\xC3\xBC\xC3\x9F"
+                                                       "e \xF0\x9F\x98\x80",
+                                                       " abc\xC3        "});
     data::OpenOptions options;
     options.codePageOverride = 65001;
     auto table = OpenBytes(bytes, options);
@@ -254,8 +255,8 @@ TEST(DbaseValues, EveryLiveRecordIsFoundInAnyOrderOfAskingAndInCopies)
     std::vector<std::string> records;
     std::vector<uint32_t> live;
     for (uint32_t i = 0; i < count; ++i) {
-        const bool deleted = i == 5 || (i >= 63 && i <= 64) || (i >= 127 && i < 400) || (i >= 1000 && i < 2000 && i % 3 != 0) ||
-                             i % 997 == 0 || i == count - 1;
+        const bool deleted = i == 5 || (i >= 63 && i <= 64) || (i >= 127 && i < 400) ||
+                             (i >= 1000 && i < 2000 && i % 3 != 0) || i % 997 == 0 || i == count - 1;
         char text[8];
         std::snprintf(text, sizeof text, "%6u", i);
         records.push_back(std::string(deleted ? "*" : " ") + text);
@@ -334,7 +335,8 @@ TEST(DbaseValues, MemoBlockNumberStaysInsideItsField)
         uint64_t block;
         bool fits;
     };
-    for (const Case& c : {Case{10, 12345, true}, Case{2, 99, true}, Case{2, 100, false}, Case{1, 4000000, false}}) {
+    for (const Case& c :
+         {Case{10, 12345, true}, Case{2, 99, true}, Case{2, 100, false}, Case{1, 4000000, false}}) {
         SCOPED_TRACE(std::to_string(c.length) + " places, block " + std::to_string(c.block));
         std::string buffer(16 + c.length + 16, '#');
         auto* field = reinterpret_cast<uint8_t*>(buffer.data()) + 16;

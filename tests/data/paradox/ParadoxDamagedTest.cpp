@@ -65,7 +65,8 @@ TEST_P(DamagedParadox, GivesAFormatErrorNamingTheFileAndTheFault)
         EXPECT_THROW(table->AppendText(record, field, platform::FormatSettings::German(), text), FormatError);
         for (int i = 0; i < static_cast<int>(table->Fields().size()); ++i) {
             if (i != field) {
-                EXPECT_NO_THROW(table->Read(record, i, value)) << table->Fields()[static_cast<size_t>(i)].name;
+                EXPECT_NO_THROW(table->Read(record, i, value))
+                    << table->Fields()[static_cast<size_t>(i)].name;
             }
         }
         table->Read(record, field, value);

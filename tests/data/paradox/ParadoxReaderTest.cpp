@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,14 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::FixturePath;
 
-std::string Px(const std::string &name) { return FixturePath("paradox/" + name).string(); }
+std::string Px(const std::string& name)
+{
+    return FixturePath("paradox/" + name).string();
+}
 
-std::unique_ptr<TableSource> Open(const std::string &name, OpenOptions options = {})
+std::unique_ptr<TableSource> Open(const std::string& name, OpenOptions options = {})
 {
     return OpenParadoxTable(Px(name), options);
 }
 
-std::string Hex(const std::string &bytes)
+std::string Hex(const std::string& bytes)
 {
     std::string out;
     char buf[4];
@@ -64,7 +67,7 @@ std::string MsText(int32_t ms)
 }
 
 // A compact, unambiguous form of a decoded value: its type and contents.
-std::string Show(const Value &v)
+std::string Show(const Value& v)
 {
     switch (v.type) {
     case ValueType::Null:
@@ -92,9 +95,9 @@ std::string Show(const Value &v)
     return "?";
 }
 
-std::string ReadShown(TableSource &t, uint32_t record, const std::string &field)
+std::string ReadShown(TableSource& t, uint32_t record, const std::string& field)
 {
-    const auto &fields = t.Fields();
+    const auto& fields = t.Fields();
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name == field) {
             Value v;
@@ -105,7 +108,7 @@ std::string ReadShown(TableSource &t, uint32_t record, const std::string &field)
     return "no field " + field;
 }
 
-int FieldIndex(TableSource &t, const std::string &name)
+int FieldIndex(TableSource& t, const std::string& name)
 {
     for (size_t i = 0; i < t.Fields().size(); ++i) {
         if (t.Fields()[i].name == name)
@@ -129,7 +132,7 @@ TEST(ParadoxReader, FieldClassesAndSizesFollowTheFieldTypes)
     auto t = Open("types.db");
     struct Row
     {
-        const char *name;
+        const char* name;
         FieldKind kind;
         uint16_t size;
         char type;
@@ -148,14 +151,14 @@ TEST(ParadoxReader, FieldClassesAndSizesFollowTheFieldTypes)
     ASSERT_EQ(t->Fields().size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
-        const FieldDef &f = t->Fields()[i];
+        const FieldDef& f = t->Fields()[i];
         EXPECT_EQ(f.name, rows[i].name);
         EXPECT_EQ(f.kind, rows[i].kind);
         EXPECT_EQ(f.size, rows[i].size);
         EXPECT_EQ(f.typeChar, rows[i].type);
         EXPECT_EQ(f.fieldNo, static_cast<int>(i) + 1);
     }
-    const TableInfo &info = t->Info();
+    const TableInfo& info = t->Info();
     EXPECT_EQ(info.format, "Paradox");
     EXPECT_EQ(info.version, "7");
     EXPECT_EQ(info.codePage, 1252);
@@ -173,7 +176,7 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
     struct Row
     {
         uint32_t record;
-        const char *field;
+        const char* field;
         std::string expected;
     };
     const std::vector<Row> rows = {
@@ -219,7 +222,7 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
         {3, "Stempel", "datetime 1899-12-30 23:59:59.999"},
         {3, "Preis", "float 99999999.99"},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.record) + " " + row.field);
         EXPECT_EQ(ReadShown(*t, row.record, row.field), row.expected);
     }
@@ -243,14 +246,14 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
 // The fast text path must give exactly what decoding and the generic text form give.
 TEST(ParadoxReader, AppendTextMatchesTheGenericTextOfTheDecodedValue)
 {
-    const auto &fs = platform::FormatSettings::German();
-    for (const char *table : {"types.db", "cp850.db", "keyed.db"}) {
+    const auto& fs = platform::FormatSettings::German();
+    for (const char* table : {"types.db", "cp850.db", "keyed.db"}) {
         SCOPED_TRACE(table);
         auto t = Open(table);
         Value v;
         for (uint32_t r = 0; r < t->RecordCount(); ++r) {
             for (size_t f = 0; f < t->Fields().size(); ++f) {
-                const uint8_t *record = t->Record(r);
+                const uint8_t* record = t->Record(r);
                 t->Read(record, static_cast<int>(f), v);
                 std::string expected = "prefix";
                 AppendValueText(v, t->Fields()[f].kind, fs, expected);
@@ -292,10 +295,11 @@ TEST(ParadoxReader, Utf8TextIsReadThroughTheCodePageOverride)
 {
     std::string bytes = test::ReadFileBytes(Px("keyed.db"));
     const size_t headerSize = static_cast<uint8_t>(bytes[2]) | static_cast<uint8_t>(bytes[3]) << 8;
-    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80";
+    const std::string name = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xF0\x9F\x98\x80";
     bytes.replace(headerSize + 6 + 4, name.size() + 1, name + std::string(1, '\0'));
     ParadoxFiles files;
-    files.table = ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "keyed.db");
+    files.table = ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "keyed.db");
     OpenOptions options;
     options.codePageOverride = 65001;
     ParadoxTable reader(files, options);
@@ -311,7 +315,7 @@ TEST(ParadoxReader, Utf8TextIsReadThroughTheCodePageOverride)
 
 TEST(ParadoxReader, KeyedTableReadsInChainOrderAcrossBlocks)
 {
-    for (const char *table : {"keyed.db", "reordered.db"}) {
+    for (const char* table : {"keyed.db", "reordered.db"}) {
         SCOPED_TRACE(table);
         auto t = Open(table);
         ASSERT_EQ(t->RecordCount(), 200u);
@@ -328,7 +332,7 @@ TEST(ParadoxReader, KeyedTableReadsInChainOrderAcrossBlocks)
 TEST(ParadoxReader, IndexDefinitionsComeFromTheHeaderAndTheIndexFiles)
 {
     auto t = Open("keyed.db");
-    const auto &indexes = t->Indexes();
+    const auto& indexes = t->Indexes();
     ASSERT_EQ(indexes.size(), 3u);
     EXPECT_TRUE(indexes[0].primary);
     EXPECT_EQ(indexes[0].name, "");
@@ -355,17 +359,17 @@ TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
 {
     struct Case
     {
-        const char *what;
+        const char* what;
         std::string table;  // fixture copied as T.DB
         std::string index;  // the bytes of T.X02
-        const char *reason; // part of the message that says what is wrong
+        const char* reason; // part of the message that says what is wrong
     };
     const std::string x02 = test::ReadFileBytes(Px("keyed.X02"));
     const Case cases[] = {
         {"cut index file", "keyed.db", x02.substr(0, 100), "Kopflänge"},
         {"index on a field the table lacks", "empty.db", x02, "Tabelle"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         fs::copy_file(Px(c.table), dir / "T.DB");
@@ -374,8 +378,8 @@ TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         fs::copy_file(Px("keyed.XG0"), dir / "t.xg0");
         const std::string path = (dir / "T.DB").string();
         auto source = OpenParadoxTable(path, {});
-        const IndexDef *bad = nullptr;
-        for (const IndexDef &index : source->Indexes()) {
+        const IndexDef* bad = nullptr;
+        for (const IndexDef& index : source->Indexes()) {
             if (index.name == "T.X02")
                 bad = &index;
         }
@@ -395,7 +399,7 @@ TEST(ParadoxReader, DamagedIndexFileIsListedAsUnusableAndOnlyChoosingItFails)
         try {
             table.SetIndexName("T.X02");
             ADD_FAILURE() << "chose a damaged index";
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             EXPECT_NE(std::string(e.what()).find((dir / "T.X02").string()), std::string::npos) << e.what();
         }
         EXPECT_TRUE(table.Active());
@@ -433,26 +437,26 @@ TEST(ParadoxReader, EmptyTableHasNoRecords)
 using test::LongChain;
 using test::MakeLongChain;
 
-std::unique_ptr<ParadoxTable> OpenBytes(const LongChain &c)
+std::unique_ptr<ParadoxTable> OpenBytes(const LongChain& c)
 {
     ParadoxFiles files;
-    files.table = ByteView(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(), "LONG.DB");
+    files.table = ByteView(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), "LONG.DB");
     return std::make_unique<ParadoxTable>(files, OpenOptions{});
 }
 
-int64_t Nr(TableSource &t, uint32_t record)
+int64_t Nr(TableSource& t, uint32_t record)
 {
     Value v;
     t.Read(t.Record(record), 0, v);
     return v.type == ValueType::Integer ? v.integer : -1;
 }
 
-void ExpectFault(const std::function<void()> &step, const std::string &fault)
+void ExpectFault(const std::function<void()>& step, const std::string& fault)
 {
     try {
         step();
         ADD_FAILURE() << "no error";
-    } catch (const FormatError &e) {
+    } catch (const FormatError& e) {
         EXPECT_EQ(e.File(), "LONG.DB");
         EXPECT_NE(std::string(e.what()).find(fault), std::string::npos) << e.what();
     }
@@ -475,8 +479,8 @@ TEST(ParadoxReader, LongChainOpensWithTheCountPendingAndReadsWhatTheFullWalkRead
     EXPECT_TRUE(lazy->RecordCountPending());
     uint32_t n = 0;
     for (; lazy->HasRecord(n); ++n) {
-        ASSERT_EQ(std::string(reinterpret_cast<const char *>(lazy->Record(n)), c.recordSize),
-                  std::string(reinterpret_cast<const char *>(full->Record(n)), c.recordSize))
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(lazy->Record(n)), c.recordSize),
+                  std::string(reinterpret_cast<const char*>(full->Record(n)), c.recordSize))
             << "record " << n;
         ASSERT_EQ(Nr(*lazy, n), n + 1);
     }
@@ -504,8 +508,8 @@ TEST(ParadoxReader, LongChainOpensWithTheCountPendingAndReadsWhatTheFullWalkRead
 
 struct ChainFault
 {
-    const char *what;
-    std::function<void(LongChain &)> damage;
+    const char* what;
+    std::function<void(LongChain&)> damage;
     std::string fault;
 };
 
@@ -513,19 +517,19 @@ struct ChainFault
 std::vector<ChainFault> FarChainFaults()
 {
     return {
-        {"next block outside the file", [](LongChain &c) { c.Put16(c.BlockAt(90), 500); },
+        {"next block outside the file", [](LongChain& c) { c.Put16(c.BlockAt(90), 500); },
          "Block 500 liegt außerhalb der Datei"},
-        {"loop", [](LongChain &c) { c.Put16(c.BlockAt(90), 10); }, "Schleife (Block 10)"},
-        {"records past the block end", [](LongChain &c) { c.Put16(c.BlockAt(91) + 4, 0x7F00); },
+        {"loop", [](LongChain& c) { c.Put16(c.BlockAt(90), 10); }, "Schleife (Block 10)"},
+        {"records past the block end", [](LongChain& c) { c.Put16(c.BlockAt(91) + 4, 0x7F00); },
          "Block 91: die Datensätze reichen über das Blockende"},
-        {"truncated block", [](LongChain &c) { c.bytes.resize(c.BlockAt(91) + 100); },
+        {"truncated block", [](LongChain& c) { c.bytes.resize(c.BlockAt(91) + 100); },
          "Block 91 ist abgeschnitten"},
     };
 }
 
 TEST(ParadoxReader, FaultFarDownTheChainIsRaisedWhereTheWalkReachesIt)
 {
-    for (const ChainFault &f : FarChainFaults()) {
+    for (const ChainFault& f : FarChainFaults()) {
         SCOPED_TRACE(f.what);
         LongChain c = MakeLongChain(kLongBlocks);
         f.damage(c);
@@ -544,7 +548,7 @@ TEST(ParadoxReader, FaultFarDownTheChainIsRaisedWhereTheWalkReachesIt)
 
 TEST(ParadoxReader, TableWalkOverAFarChainFaultRaisesInsteadOfEndingEarly)
 {
-    for (const ChainFault &f : FarChainFaults()) {
+    for (const ChainFault& f : FarChainFaults()) {
         SCOPED_TRACE(f.what);
         LongChain c = MakeLongChain(kLongBlocks);
         f.damage(c);
@@ -578,7 +582,7 @@ TEST(ParadoxReader, TableWithAFarChainFaultIsNotOpenForChanges)
         intact.Open();
         EXPECT_TRUE(intact.CanModify()) << intact.ModifyRefusal();
     }
-    for (const ChainFault &f : FarChainFaults()) {
+    for (const ChainFault& f : FarChainFaults()) {
         SCOPED_TRACE(f.what);
         LongChain c = MakeLongChain(kLongBlocks);
         f.damage(c);
@@ -633,7 +637,7 @@ TEST(ParadoxReader, HeaderSizePastTheHeaderIsADamagedHeader)
     keyed[2] = static_cast<char>((headerSize + 6144) & 0xFF);
     keyed[3] = static_cast<char>((headerSize + 6144) >> 8);
     ParadoxFiles files;
-    files.table = ByteView(reinterpret_cast<const uint8_t *>(keyed.data()), keyed.size(), "PADDED.DB");
+    files.table = ByteView(reinterpret_cast<const uint8_t*>(keyed.data()), keyed.size(), "PADDED.DB");
     ParadoxTable padded(files, OpenOptions{});
     EXPECT_EQ(padded.RecordCount(), 200u);
     EXPECT_NO_THROW(padded.VerifyRecordCount());
@@ -647,12 +651,12 @@ TEST(ParadoxReader, ProtectedTableOpensOnlyWithItsPassword)
     const std::string path = Px("secret.db");
     auto withPassword = [](std::optional<std::string> password) {
         OpenOptions options;
-        options.passwords = [password](const std::string &) { return password; };
+        options.passwords = [password](const std::string&) { return password; };
         return options;
     };
     struct Case
     {
-        const char *what;
+        const char* what;
         OpenOptions options;
         std::string message;
     };
@@ -661,12 +665,12 @@ TEST(ParadoxReader, ProtectedTableOpensOnlyWithItsPassword)
         {"no password given", withPassword(std::nullopt), platform::messages::PasswordRequired(path)},
         {"wrong password", withPassword("Geheim"), platform::messages::WrongPassword(path)},
     };
-    for (const Case &c : refused) {
+    for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
         try {
             OpenParadoxTable(path, c.options);
             ADD_FAILURE() << "opened";
-        } catch (const EngineError &e) {
+        } catch (const EngineError& e) {
             EXPECT_EQ(e.what(), c.message);
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
         }
@@ -694,17 +698,18 @@ TEST(ParadoxReader, TimestampFractionsRoundHalfAwayFromZero)
 {
     const std::string original = test::ReadFileBytes(Px("types.db"));
     const double day = 737456.0 * 86400000.0;
-    const double stored[] = {day + 1000.5, day + 1000.25, day - 1000.5, 0.5, 0.49999999999999994, -0.5,
-                             -86400000.5};
+    const double stored[] = {day + 1000.5,        day + 1000.25, day - 1000.5, 0.5,
+                             0.49999999999999994, -0.5,          -86400000.5};
     for (double ms : stored) {
         SCOPED_TRACE(ms);
         std::string bytes = original;
         ParadoxFiles files;
-        files.table = ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "types.db");
+        files.table = ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "types.db");
         ParadoxTable reader(files, OpenOptions{});
         const int field = FieldIndex(reader, "Stempel");
-        const auto at = static_cast<size_t>(reader.Record(0) - reinterpret_cast<const uint8_t *>(bytes.data())) +
-                        reader.Fields()[static_cast<size_t>(field)].offset;
+        const auto at =
+            static_cast<size_t>(reader.Record(0) - reinterpret_cast<const uint8_t*>(bytes.data())) +
+            reader.Fields()[static_cast<size_t>(field)].offset;
         uint64_t bits;
         std::memcpy(&bits, &ms, sizeof bits);
         bits = ms < 0 ? ~bits : bits | 0x8000000000000000ull; // big-endian, ordered as stored
@@ -734,7 +739,7 @@ TEST(ParadoxReader, MissingBlobFileFailsOnlyTheFieldsThatNeedIt)
     try {
         t->Read(t->Record(1), FieldIndex(*t, "Notiz"), v);
         ADD_FAILURE() << "read a memo without its blob file";
-    } catch (const IoError &e) {
+    } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find("types.MB"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(t->IsNull(t->Record(1), FieldIndex(*t, "Notiz")));
@@ -743,7 +748,7 @@ TEST(ParadoxReader, MissingBlobFileFailsOnlyTheFieldsThatNeedIt)
 // Every cut of a table either opens and reads all its records or raises FormatError; nothing else.
 TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
 {
-    for (const char *table : {"keyed.db", "types.db", "secret.db"}) {
+    for (const char* table : {"keyed.db", "types.db", "secret.db"}) {
         const std::string bytes = test::ReadFileBytes(Px(table));
         const std::string blob = test::ReadFileBytes(Px("types.mb"));
         for (size_t size = 0; size <= bytes.size(); size += 97) {
@@ -751,10 +756,9 @@ TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
             std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
             ParadoxFiles files;
             files.table = ByteView(copy.data(), copy.size(), table);
-            files.blob =
-                ByteView(reinterpret_cast<const uint8_t *>(blob.data()), blob.size() / 2, "types.mb");
+            files.blob = ByteView(reinterpret_cast<const uint8_t*>(blob.data()), blob.size() / 2, "types.mb");
             OpenOptions options;
-            options.passwords = [](const std::string &) { return std::optional<std::string>("geheim"); };
+            options.passwords = [](const std::string&) { return std::optional<std::string>("geheim"); };
             try {
                 ParadoxTable reader(files, options);
                 Value v;
@@ -762,11 +766,11 @@ TEST(ParadoxReader, EveryTruncationOpensCleanlyOrRaisesFormatError)
                     for (size_t f = 0; f < reader.Fields().size(); ++f) {
                         try {
                             reader.Read(reader.Record(r), static_cast<int>(f), v);
-                        } catch (const FormatError &) {
+                        } catch (const FormatError&) {
                         }
                     }
                 }
-            } catch (const FormatError &) {
+            } catch (const FormatError&) {
             }
         }
     }

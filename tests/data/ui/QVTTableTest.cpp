@@ -41,9 +41,12 @@ using platform::ShownMessage;
 
 namespace {
 
-QString Fixture(const QString &relative) { return QStringLiteral(TABWELL_FIXTURES_DIR "/") + relative; }
+QString Fixture(const QString& relative)
+{
+    return QStringLiteral(TABWELL_FIXTURES_DIR "/") + relative;
+}
 
-QString CopyFixture(const QTemporaryDir &dir, const QString &relative, const QString &name)
+QString CopyFixture(const QTemporaryDir& dir, const QString& relative, const QString& name)
 {
     const QString target = dir.filePath(name);
     QFile::copy(Fixture(relative), target);
@@ -52,11 +55,11 @@ QString CopyFixture(const QTemporaryDir &dir, const QString &relative, const QSt
 }
 
 // A dBASE III table with a float field "_KENN", a text field and a number, written byte by byte.
-QString WriteKennTable(const QTemporaryDir &dir, const std::vector<std::pair<double, const char *>> &records)
+QString WriteKennTable(const QTemporaryDir& dir, const std::vector<std::pair<double, const char*>>& records)
 {
     struct Def
     {
-        const char *name;
+        const char* name;
         char type;
         uint8_t length;
         uint8_t decimals;
@@ -74,14 +77,14 @@ QString WriteKennTable(const QTemporaryDir &dir, const std::vector<std::pair<dou
     std::memcpy(bytes.data() + 8, &headerLength, 2);
     std::memcpy(bytes.data() + 10, &recordLength, 2);
     for (int i = 0; i < 3; ++i) {
-        char *d = bytes.data() + 32 + 32 * i;
+        char* d = bytes.data() + 32 + 32 * i;
         std::strncpy(d, defs[i].name, 11);
         d[11] = defs[i].type;
         d[16] = static_cast<char>(defs[i].length);
         d[17] = static_cast<char>(defs[i].decimals);
     }
     bytes[headerLength - 1] = 0x0D;
-    for (const auto &[kenn, name] : records) {
+    for (const auto& [kenn, name] : records) {
         QByteArray record(recordLength, ' ');
         const QByteArray k = kenn == 0 ? QByteArray() : QByteArray::number(kenn, 'f', 2);
         record.replace(1 + 20 - k.size(), k.size(), k);
@@ -100,13 +103,13 @@ QString WriteKennTable(const QTemporaryDir &dir, const std::vector<std::pair<dou
 class FakeSearchBar : public QWidget, public DBSearchBarInterface
 {
 public:
-    explicit FakeSearchBar(QWidget *parent, DataSource *source) : QWidget(parent), m_source(source) {}
-    DataSource *SearchDataSource() const override { return m_source; }
+    explicit FakeSearchBar(QWidget* parent, DataSource* source) : QWidget(parent), m_source(source) {}
+    DataSource* SearchDataSource() const override { return m_source; }
     void SetSearchBarEnabled(bool enabled) override { setEnabled(enabled); }
     bool SearchBarEnabled() const override { return isEnabled(); }
 
 private:
-    DataSource *m_source;
+    DataSource* m_source;
 };
 
 // Counts what the table reports: moves by Next/Prior apart from whole changes (the refresh sends one).
@@ -121,9 +124,12 @@ protected:
     void DataSetScrolled(int64_t) override { ++scrolls; }
 };
 
-QColor BaseOf(const QWidget *w) { return w->palette().color(QPalette::Base); }
+QColor BaseOf(const QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
 
-NavigateButtons Shown(const TDBNavigator *navigator)
+NavigateButtons Shown(const TDBNavigator* navigator)
 {
     uint16_t bits = 0;
     for (int i = 0; i < kNavigateButtonCount; ++i) {
@@ -142,16 +148,16 @@ class QVTTableTest : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_form;
-    QVTTable *m_master = nullptr;
-    QVTTable *m_table = nullptr;
-    QVTTable *m_detail = nullptr;
-    TDataSource *m_masterSource = nullptr;
-    TDataSource *m_source = nullptr;
-    TDataSource *m_detailSource = nullptr;
+    QVTTable* m_master = nullptr;
+    QVTTable* m_table = nullptr;
+    QVTTable* m_detail = nullptr;
+    TDataSource* m_masterSource = nullptr;
+    TDataSource* m_source = nullptr;
+    TDataSource* m_detailSource = nullptr;
 
-    QVTTable *MakeTable(const QString &name, const QString &file)
+    QVTTable* MakeTable(const QString& name, const QString& file)
     {
-        auto *table = new QVTTable(m_form.get());
+        auto* table = new QVTTable(m_form.get());
         table->SetComponentName(name);
         table->SetTableName(CopyFixture(*m_dir, "paradox/keyed.db", file).toStdString());
         return table;
@@ -204,7 +210,7 @@ private slots:
         QVERIFY(!table.AppliedLook());
         QCOMPARE(table.KeyCounter(), 0);
         QVERIFY(table.RefreshTimer() == nullptr);
-        QVERIFY(table.findChild<QTimer *>("RefreshTimer") == nullptr);
+        QVERIFY(table.findChild<QTimer*>("RefreshTimer") == nullptr);
         QVERIFY(!table.CanRefresh()); // closed
     }
 
@@ -212,13 +218,13 @@ private slots:
     {
         QVTTable table;
         table.SetRefreshAuto(true);
-        auto *timer = table.findChild<QTimer *>("RefreshTimer");
+        auto* timer = table.findChild<QTimer*>("RefreshTimer");
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 8000);
         QVERIFY(timer->isActive());
         QVERIFY(!table.RefreshByMove());
         table.SetRefreshAuto(false);
-        QCOMPARE(table.findChild<QTimer *>("RefreshTimer"), timer); // kept, stopped
+        QCOMPARE(table.findChild<QTimer*>("RefreshTimer"), timer); // kept, stopped
         QVERIFY(!timer->isActive());
         table.SetRefreshAuto(true);
         table.SetRefreshByMove(true);
@@ -228,38 +234,38 @@ private slots:
 
     void looksFollowTheStateForOwnMasterAndDetailControls()
     {
-        auto *edit = new TDBEdit(m_form.get());
+        auto* edit = new TDBEdit(m_form.get());
         edit->SetDataSource(m_source);
         edit->SetDataField("Name");
-        auto *memo = new TDBMemo(m_form.get());
+        auto* memo = new TDBMemo(m_form.get());
         memo->SetDataSource(m_source);
         memo->SetDataField("Name");
-        auto *combo = new TDBComboBox(m_form.get());
+        auto* combo = new TDBComboBox(m_form.get());
         combo->SetDataSource(m_source);
-        auto *lookup = new TDBLookupCombo(m_form.get());
+        auto* lookup = new TDBLookupCombo(m_form.get());
         lookup->SetDataSource(m_source);
-        auto *plus = new TDBLookupComboPlus(m_form.get());
+        auto* plus = new TDBLookupComboPlus(m_form.get());
         plus->SetDataSource(m_source);
-        auto *masterEdit = new TDBEdit(m_form.get()); // bound to the master: not this table's edit control
+        auto* masterEdit = new TDBEdit(m_form.get()); // bound to the master: not this table's edit control
         masterEdit->SetDataSource(m_masterSource);
-        auto *grid = new TDBGrid(m_form.get());
+        auto* grid = new TDBGrid(m_form.get());
         grid->SetDataSource(m_source);
-        auto *masterGrid = new TDBGrid(m_form.get());
+        auto* masterGrid = new TDBGrid(m_form.get());
         masterGrid->SetDataSource(m_masterSource);
-        auto *detailGrid = new TDBGrid(m_form.get());
+        auto* detailGrid = new TDBGrid(m_form.get());
         detailGrid->SetDataSource(m_detailSource);
-        auto *looseGrid = new TDBGrid(m_form.get()); // no data source: never changed
-        auto *navigator = new TDBNavigator(m_form.get());
+        auto* looseGrid = new TDBGrid(m_form.get()); // no data source: never changed
+        auto* navigator = new TDBNavigator(m_form.get());
         navigator->SetDataSource(m_source);
         navigator->SetConfirmDelete(false);
-        auto *masterNavigator = new TDBNavigator(m_form.get());
+        auto* masterNavigator = new TDBNavigator(m_form.get());
         masterNavigator->SetDataSource(m_masterSource);
-        auto *detailNavigator = new TDBNavigator(m_form.get());
+        auto* detailNavigator = new TDBNavigator(m_form.get());
         detailNavigator->SetDataSource(m_detailSource);
-        auto *looseNavigator = new TDBNavigator(m_form.get());
-        auto *ownBar = new FakeSearchBar(m_form.get(), m_source);
-        auto *masterBar = new FakeSearchBar(m_form.get(), m_masterSource);
-        auto *detailBar = new FakeSearchBar(m_form.get(), m_detailSource);
+        auto* looseNavigator = new TDBNavigator(m_form.get());
+        auto* ownBar = new FakeSearchBar(m_form.get(), m_source);
+        auto* masterBar = new FakeSearchBar(m_form.get(), m_masterSource);
+        auto* detailBar = new FakeSearchBar(m_form.get(), m_detailSource);
         m_detail->SetColorEnabled(QColor(Qt::yellow)); // the detail grid takes its own table's colours
 
         const QColor enabled(Qt::white);
@@ -270,7 +276,7 @@ private slots:
         m_table->Open(); // opening applies the browsing look anew
         const QColor looseBefore = BaseOf(looseGrid);
 
-        for (QWidget *w : std::initializer_list<QWidget *>{edit, memo, combo, lookup, plus})
+        for (QWidget* w : std::initializer_list<QWidget*>{edit, memo, combo, lookup, plus})
             QCOMPARE(BaseOf(w), disabled);
         QVERIFY(!plus->isEnabled());
         QVERIFY(edit->isEnabled());
@@ -285,13 +291,13 @@ private slots:
 
         m_table->Edit();
         QVERIFY(m_table->AppliedLook());
-        for (QWidget *w : std::initializer_list<QWidget *>{edit, memo, combo, lookup, plus})
+        for (QWidget* w : std::initializer_list<QWidget*>{edit, memo, combo, lookup, plus})
             QCOMPARE(BaseOf(w), enabled);
         QVERIFY(plus->isEnabled());
         QCOMPARE(BaseOf(grid), disabled);
         QCOMPARE(BaseOf(masterGrid), m_master->ColorDisabled());
         QCOMPARE(BaseOf(detailGrid), m_detail->ColorDisabled());
-        for (TDBGrid *g : {grid, masterGrid, detailGrid})
+        for (TDBGrid* g : {grid, masterGrid, detailGrid})
             QVERIFY(!g->isEnabled());
         QVERIFY(looseGrid->isEnabled());
         QCOMPARE(BaseOf(looseGrid), looseBefore);
@@ -367,16 +373,16 @@ private slots:
         QVTTable table(&form);
         table.SetComponentName("Kenn");
         table.SetTableName(path.toStdString());
-        auto *source = new TDataSource(&form, &table);
-        auto *navigator = new TDBNavigator(&form);
+        auto* source = new TDataSource(&form, &table);
+        auto* navigator = new TDBNavigator(&form);
         navigator->SetDataSource(source);
-        auto *name = new TDBEdit(&form);
+        auto* name = new TDBEdit(&form);
         name->SetDataSource(source);
         name->SetDataField("NAME");
-        auto *number = new TDBEdit(&form);
+        auto* number = new TDBEdit(&form);
         number->SetDataSource(source);
         number->SetDataField("ANZAHL");
-        auto *layout = new QVBoxLayout(&form);
+        auto* layout = new QVBoxLayout(&form);
         layout->addWidget(navigator);
         layout->addWidget(name);
         layout->addWidget(number);
@@ -437,14 +443,14 @@ private slots:
         bool lookInAfterEdit = false;
         bool filledInAfterEdit = false;
         double keyInBeforePost = -1;
-        table.Events().afterEdit = [&](Table &t) {
-            lookInAfterEdit = static_cast<QVTTable &>(t).AppliedLook();
+        table.Events().afterEdit = [&](Table& t) {
+            lookInAfterEdit = static_cast<QVTTable&>(t).AppliedLook();
             filledInAfterEdit = !t.FieldByName("ANZAHL").IsNull();
         };
-        table.Events().beforePost = [&](Table &t) { keyInBeforePost = t.FieldByName("_KENN").AsFloat(); };
+        table.Events().beforePost = [&](Table& t) { keyInBeforePost = t.FieldByName("_KENN").AsFloat(); };
         table.Open();
         QCOMPARE(table.KeyCounter(), 9997);
-        Field &kenn = table.FieldByName("_KENN");
+        Field& kenn = table.FieldByName("_KENN");
         QVERIFY(!kenn.Visible());
 
         table.First();
@@ -505,7 +511,7 @@ private slots:
     {
         struct RefreshingLink : DataLink
         {
-            QVTTable *table = nullptr;
+            QVTTable* table = nullptr;
             int seen = 0;
             void DataSetChanged() override { seen += table->Refreshing() ? 1 : 0; }
         } link;
@@ -537,18 +543,18 @@ private slots:
     void boundControlsShowAndWriteTheirField()
     {
         m_form->show();
-        auto *edit = new TDBEdit(m_form.get());
+        auto* edit = new TDBEdit(m_form.get());
         edit->SetDataSource(m_source);
         edit->SetDataField("Name");
-        auto *number = new TDBEdit(m_form.get());
+        auto* number = new TDBEdit(m_form.get());
         number->SetDataSource(m_source);
         number->SetDataField("Nr");
-        auto *memo = new TDBMemo(m_form.get());
+        auto* memo = new TDBMemo(m_form.get());
         memo->SetDataSource(m_detailSource);
         memo->SetDataField("Name");
-        auto *grid = new TDBGrid(m_form.get());
+        auto* grid = new TDBGrid(m_form.get());
         grid->SetDataSource(m_detailSource);
-        auto *combo = new TDBComboBox(m_form.get());
+        auto* combo = new TDBComboBox(m_form.get());
         combo->SetDataSource(m_detailSource);
         combo->SetDataField("Name");
         m_master->First();
@@ -584,14 +590,14 @@ private slots:
     // Each button, clicked, runs its own operation on the table.
     void navigatorClicksRunTheButtonsOperations()
     {
-        auto *navigator = new TDBNavigator(m_form.get());
+        auto* navigator = new TDBNavigator(m_form.get());
         navigator->SetDataSource(m_masterSource);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_master->First();
         const int64_t first = m_master->FieldByName("Nr").AsInteger();
-        const auto click = [&](const char *name) {
-            auto *button = navigator->findChild<QToolButton *>(name);
+        const auto click = [&](const char* name) {
+            auto* button = navigator->findChild<QToolButton*>(name);
             QVERIFY2(button && button->isEnabled(), name);
             QTest::mouseClick(button, Qt::LeftButton);
         };
@@ -609,7 +615,8 @@ private slots:
         click("nbEdit");
         QCOMPARE(m_master->State(), DataSetState::Edit);
         m_master->FieldByName("Name").SetAsString("verworfen");
-        QtMessageService::Instance().QueueAnswer(MessageButton::Ok); // the table asks before it drops a change
+        QtMessageService::Instance().QueueAnswer(
+            MessageButton::Ok); // the table asks before it drops a change
         click("nbCancel");
         QCOMPARE(m_master->State(), DataSetState::Browse);
         QCOMPARE(QString::fromStdString(m_master->FieldByName("Name").AsString()), name);
@@ -632,7 +639,7 @@ private slots:
 
     void navigatorButtonsAndConfirmDelete()
     {
-        auto *navigator = new TDBNavigator(m_form.get());
+        auto* navigator = new TDBNavigator(m_form.get());
         navigator->SetDataSource(m_masterSource);
         m_master->First();
         navigator->BtnClick(NavigateButton::Next);

@@ -111,25 +111,44 @@ private slots:
         const int size = static_cast<int>(GridColumn::Size);
         const int from = static_cast<int>(GridColumn::From);
         const int to = static_cast<int>(GridColumn::To);
-        QTest::newRow("Size of an A row") << 1 << size << "7" << "7";
-        QTest::newRow("Size takes a sign") << 1 << size << "-3" << "-3";
-        QTest::newRow("Size holds two places") << 1 << size << "123" << "12";
-        QTest::newRow("Size refuses letters") << 1 << size << "ab" << "10";
-        QTest::newRow("Size of an I row") << 3 << size << "7" << "10";
-        QTest::newRow("Size of a row without type") << 10 << size << "7" << "10";
-        QTest::newRow("From of an A row") << 1 << from << "Ab c" << "Ab c";
-        QTest::newRow("From of an S row") << 2 << from << "-5" << "-5";
-        QTest::newRow("To of a W row") << 4 << to << "9" << "9";
-        QTest::newRow("From of an N row") << 5 << from << "1,5" << "1,5";
-        QTest::newRow("To of an L row") << 6 << to << "1" << "1";
-        QTest::newRow("From of a D row") << 7 << from << "01.02.2003" << "01.02.2003";
-        QTest::newRow("To of a T row") << 8 << to << "12:00" << "12:00";
-        QTest::newRow("From of a # row") << 9 << from << "5" << "";
-        QTest::newRow("From of a row without type") << 10 << from << "5" << "";
-        QTest::newRow("Fieldname is never typed") << 1 << static_cast<int>(GridColumn::Fieldname) << "X" << "F1";
-        QTest::newRow("Type is never typed") << 1 << static_cast<int>(GridColumn::Type) << "I" << "A";
-        QTest::newRow("Export is never typed") << 1 << static_cast<int>(GridColumn::Export) << "Y" << "";
-        QTest::newRow("rows without a field") << 15 << from << "5" << "";
+        QTest::newRow("Size of an A row") << 1 << size << "7"
+                                          << "7";
+        QTest::newRow("Size takes a sign") << 1 << size << "-3"
+                                           << "-3";
+        QTest::newRow("Size holds two places") << 1 << size << "123"
+                                               << "12";
+        QTest::newRow("Size refuses letters") << 1 << size << "ab"
+                                              << "10";
+        QTest::newRow("Size of an I row") << 3 << size << "7"
+                                          << "10";
+        QTest::newRow("Size of a row without type") << 10 << size << "7"
+                                                    << "10";
+        QTest::newRow("From of an A row") << 1 << from << "Ab c"
+                                          << "Ab c";
+        QTest::newRow("From of an S row") << 2 << from << "-5"
+                                          << "-5";
+        QTest::newRow("To of a W row") << 4 << to << "9"
+                                       << "9";
+        QTest::newRow("From of an N row") << 5 << from << "1,5"
+                                          << "1,5";
+        QTest::newRow("To of an L row") << 6 << to << "1"
+                                        << "1";
+        QTest::newRow("From of a D row") << 7 << from << "01.02.2003"
+                                         << "01.02.2003";
+        QTest::newRow("To of a T row") << 8 << to << "12:00"
+                                       << "12:00";
+        QTest::newRow("From of a # row") << 9 << from << "5"
+                                         << "";
+        QTest::newRow("From of a row without type") << 10 << from << "5"
+                                                    << "";
+        QTest::newRow("Fieldname is never typed") << 1 << static_cast<int>(GridColumn::Fieldname) << "X"
+                                                  << "F1";
+        QTest::newRow("Type is never typed") << 1 << static_cast<int>(GridColumn::Type) << "I"
+                                             << "A";
+        QTest::newRow("Export is never typed") << 1 << static_cast<int>(GridColumn::Export) << "Y"
+                                               << "";
+        QTest::newRow("rows without a field") << 15 << from << "5"
+                                              << "";
     }
 
     void typingEditsOnlyWhereTheRuleAllows()
@@ -172,9 +191,11 @@ private slots:
         const int to = static_cast<int>(GridColumn::To);
         // From the last cell of a row Tab goes on to the Export cell of the next one.
         QTest::newRow("Tab from To to the next Export cell") << to << false << 0 << 2 << false;
-        QTest::newRow("Shift+Tab from Size to Type") << size << true << static_cast<int>(GridColumn::Type) << 1 << false;
+        QTest::newRow("Shift+Tab from Size to Type")
+            << size << true << static_cast<int>(GridColumn::Type) << 1 << false;
         // Between editable cells Tab carries the editor on.
-        QTest::newRow("Tab from Size to From") << size << false << static_cast<int>(GridColumn::From) << 1 << true;
+        QTest::newRow("Tab from Size to From")
+            << size << false << static_cast<int>(GridColumn::From) << 1 << true;
     }
 
     void tabOutOfAnEditorOpensNoEditorWhereTypingIsRefused()
@@ -210,7 +231,8 @@ private slots:
     {
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("key");
-        QTest::newRow("Size, Return") << static_cast<int>(GridColumn::Size) << static_cast<int>(Qt::Key_Return);
+        QTest::newRow("Size, Return")
+            << static_cast<int>(GridColumn::Size) << static_cast<int>(Qt::Key_Return);
         QTest::newRow("From, Enter") << static_cast<int>(GridColumn::From) << static_cast<int>(Qt::Key_Enter);
         QTest::newRow("To, Return") << static_cast<int>(GridColumn::To) << static_cast<int>(Qt::Key_Return);
     }
@@ -264,8 +286,9 @@ private slots:
     {
         // The record test writes its defaults into the grid while a run lasts.
         Grid().SetCell(GridColumn::From, 3, "0");
-        QCOMPARE(m_grid->model()->data(m_grid->model()->index(2, static_cast<int>(GridColumn::From))).toString(),
-                 QString("0"));
+        QCOMPARE(
+            m_grid->model()->data(m_grid->model()->index(2, static_cast<int>(GridColumn::From))).toString(),
+            QString("0"));
     }
 };
 

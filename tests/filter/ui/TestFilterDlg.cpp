@@ -15,11 +15,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,7 +98,8 @@ private slots:
             QVERIFY(dlg.Von2->isVisibleTo(&dlg));
             QCOMPARE(dlg.windowTitle(), QStringLiteral("Export Selection - Datenbankfilter"));
         });
-        QCOMPARE(UserFilter("Export Selection", &table, nullptr, true, nullptr, nullptr), kFilterNotConfirmed);
+        QCOMPARE(UserFilter("Export Selection", &table, nullptr, true, nullptr, nullptr),
+                 kFilterNotConfirmed);
         QCOMPARE(m_runs, 1);
         QCOMPARE(table.IndexName(), std::string());
     }
@@ -177,12 +178,14 @@ private slots:
     {
         QFETCH(bool, descending);
         data::Table table;
-        OpenCustomers(table, [&](test::MemoryTableSource& s) { s.AddIndex("ByNummer", "Nummer", descending); });
+        OpenCustomers(table,
+                      [&](test::MemoryTableSource& s) { s.AddIndex("ByNummer", "Nummer", descending); });
         Run([&](TFFilterDlg& dlg) {
             QCOMPARE(dlg.DescLabel->text(), descending ? QStringLiteral("Absteigender Index!") : QString());
             dlg.OKBtn->click();
         });
-        QCOMPARE(UserFilter("Export Selection", &table, "ByNummer", true, nullptr, nullptr), kFilterConfirmed);
+        QCOMPARE(UserFilter("Export Selection", &table, "ByNummer", true, nullptr, nullptr),
+                 kFilterConfirmed);
         QCOMPARE(CountRecords(table), 6);
         ExportRange state;
         TakeRangeTexts(table, state);
@@ -208,7 +211,8 @@ private slots:
             dlg.Von2->setText("01.01.2001");
             dlg.OKBtn->click();
         });
-        QCOMPARE(UserFilter("Export Selection", &table, "ByNummerDatum", true, "-20", "20"), kFilterConfirmed);
+        QCOMPARE(UserFilter("Export Selection", &table, "ByNummerDatum", true, "-20", "20"),
+                 kFilterConfirmed);
         QCOMPARE(CountRecords(table), 4); // -20 is left out: its date lies before the second start
         Run([&](TFFilterDlg& dlg) {
             QVERIFY(dlg.Restored);
@@ -217,7 +221,8 @@ private slots:
             QCOMPARE(dlg.Von2->text(), QStringLiteral("01.01.2001"));
             QCOMPARE(dlg.Bis2->text(), QString());
         });
-        QCOMPARE(UserFilter("Export Selection", &table, "ByNummerDatum", true, "99", "100"), kFilterNotConfirmed);
+        QCOMPARE(UserFilter("Export Selection", &table, "ByNummerDatum", true, "99", "100"),
+                 kFilterNotConfirmed);
         // A different caption is a different memory.
         Run([&](TFFilterDlg& dlg) { QCOMPARE(dlg.Von1->text(), QString()); });
         UserFilter("Suche", &table, "ByNummerDatum", true, nullptr, nullptr);
@@ -277,12 +282,21 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("string from S") << "ByKunde" << "S" << "" << QStringList{"Schulz", "Zander"};
-        QTest::newRow("string to B") << "ByKunde" << "" << "B" << QStringList{"", "Abel", "ärger"};
-        QTest::newRow("number to 0") << "ByNummer" << "" << "0" << QStringList{"Kraus", "Abel", "Bauer"};
-        QTest::newRow("descending from 0")
-            << "ByNummerDesc" << "0" << "" << QStringList{"Bauer", "Abel", "Kraus"};
-        QTest::newRow("date from 2003") << "ByDatum" << "01.01.2003" << "" << QStringList{"Zander", "Schulz"};
+        QTest::newRow("string from S") << "ByKunde"
+                                       << "S"
+                                       << "" << QStringList{"Schulz", "Zander"};
+        QTest::newRow("string to B") << "ByKunde"
+                                     << ""
+                                     << "B" << QStringList{"", "Abel", "ärger"};
+        QTest::newRow("number to 0") << "ByNummer"
+                                     << ""
+                                     << "0" << QStringList{"Kraus", "Abel", "Bauer"};
+        QTest::newRow("descending from 0") << "ByNummerDesc"
+                                           << "0"
+                                           << "" << QStringList{"Bauer", "Abel", "Kraus"};
+        QTest::newRow("date from 2003") << "ByDatum"
+                                        << "01.01.2003"
+                                        << "" << QStringList{"Zander", "Schulz"};
     }
     void openEndsReachTheEndsOfTheOrder()
     {
@@ -387,7 +401,8 @@ private slots:
             const QRect frame =
                 group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
             // The title is the caption in the frame's top line.
-            QVERIFY2(frame.top() > title.top() && frame.top() < title.bottom(), qPrintable(group->objectName()));
+            QVERIFY2(frame.top() > title.top() && frame.top() < title.bottom(),
+                     qPrintable(group->objectName()));
             QVERIFY(group->rect().contains(title));
             // The rows are inside the frame, below its title.
             for (QWidget* row : group->findChildren<QWidget*>()) {

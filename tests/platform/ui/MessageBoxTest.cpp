@@ -109,10 +109,11 @@ private slots:
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("missing field") << "NOSUCH" << "" << QStringList{exporting::kExportErrors};
+        QTest::newRow("missing field") << "NOSUCH"
+                                       << "" << QStringList{exporting::kExportErrors};
         QTest::newRow("record test error")
-            << "Lang" << "abc"
-            << QStringList{"Field Lang: 'abc' ist kein", exporting::kExportErrors};
+            << "Lang"
+            << "abc" << QStringList{"Field Lang: 'abc' ist kein", exporting::kExportErrors};
     }
 
     void everyBoxOfAFailingRunIsOverTheProgressDialogWithTheFocus()
