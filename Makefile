@@ -45,8 +45,10 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTABWELL_SANITIZE=ON -DTABWELL_GUI=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The normal build's tests (unit, corpus, widget, fuzz replays), then the core tests under the sanitizers.
+# The format check, the normal build's tests (unit, corpus, widget, fuzz replays), then the core tests under
+# the sanitizers.
 test: build build-asan
+	@$(MAKE) --no-print-directory format-check
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
