@@ -114,9 +114,14 @@ void Table::Refresh()
 {
     CheckActive();
     CheckBrowseMode();
-    if (m_fileWatch.LookDue() && FileChanged())
+    if (m_fileWatch.LookDue() && FileChanged()) {
         ReloadSource();
-    RestoreCurrentRecord();
+        RestoreCurrentRecord();
+    } else if (!m_source->RecordsStay()) {
+        // The reader may have handed out another record's bytes in the same buffer since the cursor read
+        // its own; a reader whose records stay where they are still holds them.
+        RestoreCurrentRecord();
+    }
     NotifyDataEvent(DataEvent::DataSetChange, 0);
 }
 

@@ -86,6 +86,9 @@ public:
     virtual void VerifyRecordCount() const {}
     // The raw bytes of record n (0-based, natural order). Valid until the next call of Record.
     virtual const uint8_t* Record(uint32_t n) = 0;
+    // True when the bytes Record gives stay valid, and stay those of their record, for as long as the reader
+    // lives: a reader that hands out its file's own bytes rather than a buffer it fills anew.
+    virtual bool RecordsStay() const { return false; }
 
     // Asks the memory of record n to be fetched, ahead of a Record(n) soon: the scans of an index order
     // reach the records all over the file. Changes nothing; this default does nothing.

@@ -1,12 +1,18 @@
 #include "data/TableFileWatch.h"
 
+#include "data/Field.h"
+#include "data/Table.h"
+#include "data/TableSource.h"
+#include "support/MemoryTable.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tabwell::data {
 namespace {
@@ -111,6 +117,83 @@ TEST(FileWatch, LooksAtMostOncePerInterval)
     EXPECT_FALSE(watch.LookDue());
     watch.SetInterval(std::chrono::milliseconds(0));
     EXPECT_TRUE(watch.LookDue());
+}
+
+// A reader that hands every record out in the one buffer it fills anew, as a scrambled Paradox table does.
+class OneBufferSource : public TableSource
+{
+public:
+    OneBufferSource()
+    {
+        FieldDef def;
+        def.name = "N";
+        def.kind = FieldKind::Integer;
+        def.size = 4;
+        def.length = 4;
+        m_fields.push_back(def);
+    }
+    const TableInfo& Info() const override { return m_info; }
+    const std::vector<FieldDef>& Fields() const override { return m_fields; }
+    const std::vector<IndexDef>& Indexes() const override { return m_indexes; }
+    uint32_t RecordCount() const override { return 5; }
+    const uint8_t* Record(uint32_t n) override
+    {
+        m_buffer = n * 10;
+        return reinterpret_cast<const uint8_t*>(&m_buffer);
+    }
+    void Read(const uint8_t* record, int, Value& out) override
+    {
+        out = test::Int(*reinterpret_cast<const uint32_t*>(record));
+    }
+
+private:
+    TableInfo m_info;
+    std::vector<FieldDef> m_fields;
+    std::vector<IndexDef> m_indexes;
+    uint32_t m_buffer = 0;
+};
+
+// The refresh after a move must leave the cursor on its own record's values, whether the reader's record
+// bytes stay where they are (the unscrambled files) or another read has filled its one buffer anew.
+TEST(TableRefresh, KeepsTheCursorsRecordAfterAnotherRecordWasRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Table&)> open;
+    };
+    const Case cases[] = {
+        {"one buffer", [](Table& t) { t.OpenSource(std::make_unique<OneBufferSource>()); }},
+        {"Paradox",
+         [](Table& t) {
+             t.SetTableName(test::FixturePath("paradox/types.db").string());
+             t.Open();
+         }},
+        {"dBASE",
+         [](Table& t) {
+             t.SetTableName(test::FixturePath("dbase/db3memo.dbf").string());
+             t.Open();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table t;
+        c.open(t);
+        ASSERT_GE(t.RecordCount(), 2);
+        t.First();
+        t.Next();
+        const auto texts = [&] {
+            std::vector<std::string> out;
+            for (int i = 0; i < t.FieldCount(); ++i)
+                out.push_back(t.Fields(i).AsString());
+            return out;
+        };
+        const std::vector<std::string> before = texts();
+        t.Source().Record(0);
+        t.Refresh();
+        EXPECT_EQ(texts(), before);
+        EXPECT_EQ(t.RecordNumber(), 1);
+    }
 }
 
 } // namespace

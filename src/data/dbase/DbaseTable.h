@@ -39,6 +39,7 @@ public:
     bool RecordCountPending() const override { return m_scanned < m_physicalCount; }
     bool HasRecord(uint32_t n) override;
     const uint8_t* Record(uint32_t n) override;
+    bool RecordsStay() const override { return true; }
     void Prefetch(uint32_t n) const override;
     void PrefetchLookup(uint32_t n) const override;
     void Read(const uint8_t* record, int field, Value& out) override;

@@ -48,6 +48,8 @@ public:
     void VerifyRecordCount() const override;
     bool HasRecord(uint32_t n) override;
     const uint8_t* Record(uint32_t n) override;
+    // A scrambled table's records are decoded block by block into one buffer.
+    bool RecordsStay() const override { return !m_scrambler; }
     void Prefetch(uint32_t n) const override;
     void PrefetchLookup(uint32_t n) const override;
     void Read(const uint8_t* record, int field, Value& out) override;

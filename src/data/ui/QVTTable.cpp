@@ -348,6 +348,11 @@ void QVTTable::UpdateSearchBar(DBSearchBarInterface& searchBar, bool editing)
 // cancel of changes, the question.
 void QVTTable::RunEvent(TableEventSlot event)
 {
+    // Every move runs the two scroll hooks, which the form leaves to the table; they are asked first.
+    if (event == &TableEvents::beforeScroll || event == &TableEvents::afterScroll) {
+        Table::RunEvent(event);
+        return;
+    }
     if (event == &TableEvents::beforeOpen) {
         Table::RunEvent(event);
         m_appliedLook = true;
