@@ -152,74 +152,34 @@ void ModelHeap(benchmark::State& state, const char* variable)
     state.counters["rows"] = rows;
 }
 
-void BM_BrowseOpenParadox(benchmark::State& s)
-{
-    BrowseOpen(s, "TABWELL_BENCH_PX");
-}
-void BM_BrowseOpenDbase(benchmark::State& s)
-{
-    BrowseOpen(s, "TABWELL_BENCH_DBF");
-}
-void BM_ListOpenParadox(benchmark::State& s)
-{
-    ListOpen(s, "TABWELL_BENCH_PX");
-}
-void BM_ListOpenDbase(benchmark::State& s)
-{
-    ListOpen(s, "TABWELL_BENCH_DBF");
-}
-void BM_JumpToEndParadox(benchmark::State& s)
-{
-    KeyMove(s, "TABWELL_BENCH_PX", Qt::Key_End, Qt::ControlModifier, Qt::Key_Home, Qt::ControlModifier);
-}
-void BM_JumpToEndDbase(benchmark::State& s)
-{
-    KeyMove(s, "TABWELL_BENCH_DBF", Qt::Key_End, Qt::ControlModifier, Qt::Key_Home, Qt::ControlModifier);
-}
-void BM_PageDownParadox(benchmark::State& s)
-{
-    KeyMove(s, "TABWELL_BENCH_PX", Qt::Key_PageDown, Qt::NoModifier, Qt::Key_Home, Qt::ControlModifier);
-}
-void BM_PageDownDbase(benchmark::State& s)
-{
-    KeyMove(s, "TABWELL_BENCH_DBF", Qt::Key_PageDown, Qt::NoModifier, Qt::Key_Home, Qt::ControlModifier);
-}
-void BM_PaintOnlyParadox(benchmark::State& s)
-{
-    PaintOnly(s, "TABWELL_BENCH_PX");
-}
-void BM_ModelHeapSmallParadox(benchmark::State& s)
-{
-    ModelHeap(s, "TABWELL_BENCH_PX_SMALL");
-}
-void BM_ModelHeapParadox(benchmark::State& s)
-{
-    ModelHeap(s, "TABWELL_BENCH_PX");
-}
-void BM_ModelHeapSmallDbase(benchmark::State& s)
-{
-    ModelHeap(s, "TABWELL_BENCH_DBF_SMALL");
-}
-void BM_ModelHeapDbase(benchmark::State& s)
-{
-    ModelHeap(s, "TABWELL_BENCH_DBF");
-}
-
 } // namespace
 
-BENCHMARK(BM_BrowseOpenParadox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrowseOpenDbase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListOpenParadox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListOpenDbase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JumpToEndParadox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JumpToEndDbase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageDownParadox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageDownDbase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintOnlyParadox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelHeapSmallParadox)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ModelHeapParadox)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ModelHeapSmallDbase)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ModelHeapDbase)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each measurement over the Paradox and the dBASE table named by the environment variable.
+BENCHMARK_CAPTURE(BrowseOpen, Paradox, "TABWELL_BENCH_PX")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BrowseOpen, Dbase, "TABWELL_BENCH_DBF")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListOpen, Paradox, "TABWELL_BENCH_PX")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListOpen, Dbase, "TABWELL_BENCH_DBF")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeyMove, JumpToEndParadox, "TABWELL_BENCH_PX", Qt::Key_End, Qt::ControlModifier,
+                  Qt::Key_Home, Qt::ControlModifier)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeyMove, JumpToEndDbase, "TABWELL_BENCH_DBF", Qt::Key_End, Qt::ControlModifier,
+                  Qt::Key_Home, Qt::ControlModifier)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeyMove, PageDownParadox, "TABWELL_BENCH_PX", Qt::Key_PageDown, Qt::NoModifier,
+                  Qt::Key_Home, Qt::ControlModifier)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeyMove, PageDownDbase, "TABWELL_BENCH_DBF", Qt::Key_PageDown, Qt::NoModifier, Qt::Key_Home,
+                  Qt::ControlModifier)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintOnly, Paradox, "TABWELL_BENCH_PX")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelHeap, SmallParadox, "TABWELL_BENCH_PX_SMALL")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ModelHeap, Paradox, "TABWELL_BENCH_PX")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ModelHeap, SmallDbase, "TABWELL_BENCH_DBF_SMALL")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ModelHeap, Dbase, "TABWELL_BENCH_DBF")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

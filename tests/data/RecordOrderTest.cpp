@@ -32,23 +32,6 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
         .AddField("U", FieldKind::Integer)
         .AddField("F", FieldKind::Float)
         .AddField("G", FieldKind::Float);
-    const char* names[] = {"Müller, Hans-Jürgen",
-                           "Mueller, Hans-Jürgen",
-                           "MÜLLER, HANS-JÜRGEN",
-                           "Muller, Anna",
-                           "Schmidt",
-                           "schmidt",
-                           "Ähre",
-                           "Ahrens",
-                           "Straße",
-                           "Strasse",
-                           "",
-                           "Zoë",
-                           "Ωmega",
-                           "Verwaltungsgemeinschaft Nord",
-                           "Verwaltungsgemeinschaft Nordost",
-                           "a",
-                           "A"};
     const double reals[] = {0.0,
                             -0.0,
                             1.5,
@@ -80,8 +63,9 @@ std::unique_ptr<test::MemoryTableSource> KeyTable(uint32_t count, SortOrder orde
              h % 11 == 0 ? test::Null() : test::Int(w), test::Real(reals[h % 13]),
              h % 5 == 0 ? test::Int(static_cast<int64_t>(h % 9) - 4)
                         : test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
-             test::Text(std::string(names[h % 17]) + (h % 3 == 0 ? "" : std::to_string(h % 50))),
-             test::Text(names[(h >> 8) % 17]),
+             test::Text(std::string(test::kCollationNames[h % std::size(test::kCollationNames)]) +
+                        (h % 3 == 0 ? "" : std::to_string(h % 50))),
+             test::Text(test::kCollationNames[(h >> 8) % std::size(test::kCollationNames)]),
              h % 13 == 0 ? test::Null() : test::Date(1990 + static_cast<int>(h % 40), 1 + h % 12, 1),
              h % 17 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h) * 40503 - (int64_t{1} << 40)),
              test::Real((static_cast<double>(h) - 2e9) / 7.0),

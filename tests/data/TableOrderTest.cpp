@@ -19,25 +19,12 @@ std::unique_ptr<test::MemoryTableSource> BigTable(uint32_t count, SortOrder orde
     source->AddField("N", FieldKind::Integer)
         .AddField("R", FieldKind::Float)
         .AddField("S", FieldKind::String, 40);
-    const char* names[] = {"Müller, Hans-Jürgen",
-                           "Mueller, Hans-Jürgen",
-                           "MÜLLER, HANS-JÜRGEN",
-                           "Muller, Anna",
-                           "Schmidt",
-                           "schmidt",
-                           "Ähre",
-                           "Ahrens",
-                           "Straße",
-                           "Strasse",
-                           "",
-                           "Zoë",
-                           "Ωmega"};
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t h = i * 2654435761u;
-        source->AddRecord(
-            {h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
-             test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
-             test::Text(std::string(names[h % 13]) + (h % 3 == 0 ? "" : std::to_string(h % 50)))});
+        source->AddRecord({h % 7 == 0 ? test::Null() : test::Int(static_cast<int64_t>(h % 1000) - 500),
+                           test::Real(static_cast<double>(static_cast<int>(h % 201) - 100) / 4.0),
+                           test::Text(std::string(test::kCollationNames[h % 13] /* the first 13 */) +
+                                      (h % 3 == 0 ? "" : std::to_string(h % 50)))});
     }
     source->AddIndex("BYN", "N")
         .AddIndex("BYRDESC", "R", true)

@@ -71,6 +71,26 @@ data::Value Stamp(int year, int month, int day, int hour, int minute, int second
 // The records of `source` in the order of `def` as one stable sort by the index's comparison gives it.
 std::vector<uint32_t> StableOrder(data::TableSource& source, const data::IndexDef& def);
 
+// Names that the international orders sort apart from the binary one: umlauts and their spellings with e,
+// ß and ss, case, a blank, letters outside Latin-1, and one name that begins another.
+inline constexpr const char* kCollationNames[] = {"Müller, Hans-Jürgen",
+                                                  "Mueller, Hans-Jürgen",
+                                                  "MÜLLER, HANS-JÜRGEN",
+                                                  "Muller, Anna",
+                                                  "Schmidt",
+                                                  "schmidt",
+                                                  "Ähre",
+                                                  "Ahrens",
+                                                  "Straße",
+                                                  "Strasse",
+                                                  "",
+                                                  "Zoë",
+                                                  "Ωmega",
+                                                  "Verwaltungsgemeinschaft Nord",
+                                                  "Verwaltungsgemeinschaft Nordost",
+                                                  "a",
+                                                  "A"};
+
 // Opens the table over the given records.
 void OpenMemoryTable(data::Table& table, std::unique_ptr<MemoryTableSource> source);
 

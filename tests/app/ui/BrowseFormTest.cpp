@@ -36,20 +36,9 @@
 using namespace tabwell;
 using platform::QtMessageService;
 
-namespace {
-QString Fixture(const QString& relative)
-{
-    return QString(TABWELL_FIXTURES_DIR) + "/" + relative;
-}
-} // namespace
-
 class BrowseFormTest : public QObject, protected test::StartedWindows
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString SourceDir() const { return m_dir->filePath("tables"); }
 
     void Choose(const QString& fileName)
     {
@@ -81,19 +70,15 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QDir(m_dir->path()).mkdir("tables");
-        for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
-                                   "dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"})
-            QVERIFY(QFile::copy(Fixture(copy), SourceDir() + "/" + QFileInfo(copy).fileName()));
+        MakeFolder({"tables"}, {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
+                                "dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx"});
         StartWindows(*m_dir, SourceDir());
         QtMessageService::Instance().TakeShown();
     }
 
     void cleanup()
     {
-        m_windows.reset();
-        m_dir.reset();
+        CloseWindows();
         QtMessageService::Instance().TakeShown();
     }
 

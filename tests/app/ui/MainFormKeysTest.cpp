@@ -34,9 +34,6 @@ class MainFormKeysTest : public QObject, protected test::StartedWindows
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString Tables() const { return m_dir->filePath("tables"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
 
     void ClickInto(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
@@ -54,12 +51,9 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(m_dir->path()).mkpath("tables");
-        for (const char* name : {"keyed.db", "keyed.X02", "keyed.XG0", "types.db", "types.mb"})
-            QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/paradox/" + name, Tables() + "/" + name));
-        MakeWindows(*m_dir, Tables());
+        MakeFolder({"tables"}, {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
+                                "paradox/types.db", "paradox/types.mb"});
+        MakeWindows(*m_dir, SourceDir());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form));
         QtMessageService::Instance().TakeShown();
@@ -68,8 +62,7 @@ private slots:
     void cleanup()
     {
         filter::TFFilterDlg::SetModalRunner({});
-        m_windows.reset();
-        m_dir.reset();
+        CloseWindows();
         QtMessageService::Instance().TakeShown();
     }
 

@@ -72,11 +72,6 @@ class MainFormTest : public QObject, protected test::StartedWindows
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString SourceDir() const { return m_dir->filePath("tables"); }
-    QString OutDir() const { return m_dir->filePath("out"); }
-
     template <typename T>
     T* Find(const char* name) const
     {
@@ -135,16 +130,10 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(m_dir->path()).mkdir("tables");
-        QDir(m_dir->path()).mkdir("out");
-        const QStringList copies = {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
-                                    "paradox/types.db", "paradox/types.mb",  "dbase/db4blk.dbf",
-                                    "dbase/db4blk.dbt", "dbase/db4blk.mdx",  "dbase/db3memo.dbf",
-                                    "dbase/db3memo.dbt"};
-        for (const QString& copy : copies)
-            QVERIFY(QFile::copy(Fixture(copy), SourceDir() + "/" + QFileInfo(copy).fileName()));
+        MakeFolder({"tables", "out"},
+                   {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0", "paradox/types.db",
+                    "paradox/types.mb", "dbase/db4blk.dbf", "dbase/db4blk.dbt", "dbase/db4blk.mdx",
+                    "dbase/db3memo.dbf", "dbase/db3memo.dbt"});
         // Upper-case names are listed too, and a file that is no table of either kind is not.
         QVERIFY(QFile::copy(Fixture("dbase/db3memo.dbf"), SourceDir() + "/UPPER.DBF"));
         QFile notes(SourceDir() + "/notes.txt");
@@ -164,8 +153,7 @@ private slots:
 
     void cleanup()
     {
-        m_windows.reset();
-        m_dir.reset();
+        CloseWindows();
         Messages();
     }
 

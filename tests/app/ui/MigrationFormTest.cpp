@@ -63,10 +63,6 @@ class MigrationFormTest : public QObject, protected test::StartedWindows
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString SourceDir() const { return m_dir->filePath("tables"); }
-    QString OutDir() const { return m_dir->filePath("out"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
 
     void MarkRows(const QStringList& names)
@@ -100,22 +96,15 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(m_dir->path()).mkdir("tables");
-        QDir(m_dir->path()).mkdir("out");
-        for (const QString copy : {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
-                                   "dbase/migrate.dbf", "dbase/migrate.dbt"})
-            QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/" + copy,
-                                SourceDir() + "/" + QFileInfo(copy).fileName()));
+        MakeFolder({"tables", "out"}, {"paradox/keyed.db", "paradox/keyed.X02", "paradox/keyed.XG0",
+                                       "dbase/migrate.dbf", "dbase/migrate.dbt"});
         StartWindows(*m_dir, SourceDir());
         Messages();
     }
 
     void cleanup()
     {
-        m_windows.reset();
-        m_dir.reset();
+        CloseWindows();
         Messages();
     }
 

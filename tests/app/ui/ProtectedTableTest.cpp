@@ -140,9 +140,6 @@ class ProtectedTableTest : public QObject, protected test::StartedWindows
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString Tables() const { return m_dir->filePath("tables"); }
     exporting::FieldGrid& Grid() const { return m_form->FieldList->Grid(); }
 
     void Choose(const QString& name) { QVERIFY(test::ClickEntry(m_form->FileList, name)); }
@@ -155,7 +152,7 @@ private:
         return texts;
     }
 
-    std::string SecretPath() const { return (Tables() + "/secret.db").toStdString(); }
+    std::string SecretPath() const { return (SourceDir() + "/secret.db").toStdString(); }
 
     // File, then Browse..., with the mouse.
     void ClickBrowse()
@@ -174,20 +171,14 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(m_dir->path()).mkpath("tables");
-        QDir(m_dir->path()).mkpath("sets");
-        for (const char* name : {"secret.db", "types.db", "types.mb"})
-            QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/paradox/" + name, Tables() + "/" + name));
-        StartWindows(*m_dir, Tables());
+        MakeFolder({"tables", "sets"}, {"paradox/secret.db", "paradox/types.db", "paradox/types.mb"});
+        StartWindows(*m_dir, SourceDir());
         Messages();
     }
 
     void cleanup()
     {
-        m_windows.reset();
-        m_dir.reset();
+        CloseWindows();
         Messages();
     }
 

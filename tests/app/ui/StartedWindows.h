@@ -7,6 +7,10 @@
 #include "app/ui/StartOptions.h"
 #include "app/ui/TMainForm.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +26,30 @@ protected:
     exporting::TFStatus* m_status = nullptr;
     app::TFInfo* m_info = nullptr;
     app::TMainForm* m_form = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString SourceDir() const { return m_dir->filePath("tables"); }
+    QString OutDir() const { return m_dir->filePath("out"); }
+
+    // A fresh temporary folder with the given folders in it, and copies of the fixtures (paths below
+    // tests/fixtures) in its "tables".
+    void MakeFolder(const QStringList& folders, const QStringList& fixtures = {})
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const QString& folder : folders)
+            QVERIFY(QDir(m_dir->path()).mkpath(folder));
+        for (const QString& copy : fixtures)
+            QVERIFY(QFile::copy(QString(TABWELL_FIXTURES_DIR) + "/" + copy,
+                                SourceDir() + "/" + QFileInfo(copy).fileName()));
+    }
+
+    // The windows closed and the folder removed, in that order.
+    void CloseWindows()
+    {
+        m_windows.reset();
+        m_dir.reset();
+    }
 
     void MakeWindows(const QTemporaryDir& root, const QString& sourceDir)
     {

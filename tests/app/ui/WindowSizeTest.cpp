@@ -61,7 +61,6 @@ class WindowSizeTest : public QObject, protected test::StartedWindows
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_long;
 
     static void VerifyInside(QWidget& window)
@@ -103,8 +102,7 @@ private slots:
 
     void cleanup()
     {
-        m_windows.reset();
-        m_dir.reset();
+        CloseWindows();
         QtMessageService::Instance().TakeShown();
     }
 
