@@ -142,22 +142,47 @@ void BlockFormatter::TakeSpareText(Slot& slot)
     m_spareTexts.push_back(std::move(held));
 }
 
+namespace {
+
+// Makes text `size` bytes long, keeping its first `used`, in memory of just that size: a string that grows
+// in place at least doubles what it holds.
+void GrowText(std::string& text, size_t used, size_t size)
+{
+    std::string larger;
+    larger.reserve(size);
+    larger.assign(text.data(), used);
+    larger.resize(size);
+    text.swap(larger);
+}
+
+} // namespace
+
 void BlockFormatter::FormatBlock(data::TableSource& source, int64_t block, Slot& slot,
                                  PieceFormatter* formatter)
 {
     // The values are written straight into the slot's text. It only ever grows, so that it is not filled
     // anew for every block; `used` is how much of it this block holds, and the entries' ends mark the pieces.
+    // Where it is short it grows to what the block's records so far say the whole block takes, so that every
+    // slot's text ends up a little larger than the largest block it held (doubling would leave most of them
+    // twice that once blocks vary around a power of two).
+    const uint32_t first = static_cast<uint32_t>(block) * m_plan.blockRecords;
+    const uint32_t end = std::min(m_plan.records, first + m_plan.blockRecords);
+    const std::vector<PieceColumn>& columns = m_plan.columns;
     std::string& text = *slot.text;
     slot.entries.clear();
     size_t used = 0;
     const auto room = [&](size_t more) {
-        if (text.size() - used < more)
-            text.resize(std::max(2 * text.size(), used + more));
+        if (text.size() - used < more) {
+            const size_t done = slot.entries.size();
+            const size_t left = end - first - done;
+            // With the room of one record's values on top, which every value asks for before it is written.
+            const size_t estimate = done == 0 ? size_t{1} << 16
+                                              : used + (used / done + 1) * left + used / 64 +
+                                                    columns.size() * (2 + data::kTextRoom);
+            GrowText(text, used, std::max({used + more, text.size() + text.size() / 8, estimate}));
+        }
         return text.data() + used;
     };
-    const uint32_t first = static_cast<uint32_t>(block) * m_plan.blockRecords;
-    const uint32_t end = std::min(m_plan.records, first + m_plan.blockRecords);
-    const std::vector<PieceColumn>& columns = m_plan.columns;
     const uint32_t* order = m_plan.order ? m_plan.order->data() + m_plan.first : nullptr;
     const bool columnsLayout = m_plan.layout == PieceLayout::Columns;
     const bool tests = !m_plan.conditions.Empty();
