@@ -569,13 +569,16 @@ void Table::StartMove()
     CheckActive();
     CheckFaults();
     CheckBrowseMode();
-    RunEvent(&TableEvents::beforeScroll);
+    if (m_events.beforeScroll)
+        RunEvent(&TableEvents::beforeScroll);
 }
 
 void Table::EndMove(DataEvent event, int64_t info)
 {
-    NotifyDataEvent(event, info);
-    RunEvent(&TableEvents::afterScroll);
+    if (EventHeard(event))
+        NotifyDataEvent(event, info);
+    if (m_events.afterScroll)
+        RunEvent(&TableEvents::afterScroll);
 }
 
 void Table::MoveTo(int64_t position)

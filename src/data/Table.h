@@ -257,8 +257,18 @@ protected:
     // The data-event notification: passes the event to the data sources unless controls are disabled, then
     // runs the onDataEvent hook. A derived table extends it by calling this first.
     virtual void NotifyDataEvent(DataEvent event, int64_t info);
+    // Whether an event of this kind reaches anything: a data source, the onDataEvent hook, the event held
+    // back while controls are disabled, or a derived table's own part (WatchEvent). Every move tells two or
+    // three events; they are told only when this holds, so that a move nobody hears costs no calls.
+    bool EventHeard(DataEvent event) const
+    {
+        return !m_dataSources.empty() || m_disableCount != 0 || m_events.onDataEvent ||
+               ((m_watchedEvents >> static_cast<unsigned>(event)) & 1u) != 0;
+    }
+    // A derived table's NotifyDataEvent acts on events of this kind even when nothing else hears them.
+    void WatchEvent(DataEvent event) { m_watchedEvents |= 1u << static_cast<unsigned>(event); }
     // Runs one of the lifecycle hooks. A derived table adds its own part before or after the caller's hook
-    // by calling this.
+    // by calling this. The two scroll hooks, which every move runs, come here only when they are set.
     virtual void RunEvent(TableEventSlot event);
 
     // What a buffer holds for a column (RecordBuffer::assigned): nothing, a value, an open bound of a key
@@ -433,6 +443,7 @@ private:
     // Data sources and the lifecycle hooks.
     std::vector<DataSource*> m_dataSources;
     int m_disableCount = 0;
+    uint32_t m_watchedEvents = 0; // the kinds of events a derived table acts on (WatchEvent)
     DataSetState m_disableState = DataSetState::Inactive;
     DataEvent m_enableEvent = DataEvent::DataSetChange;
     TableEvents m_events;

@@ -17,7 +17,8 @@ namespace msg = platform::messages;
 void Table::CheckBrowseMode()
 {
     CheckActive();
-    NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
+    if (EventHeard(DataEvent::CheckBrowseMode))
+        NotifyDataEvent(DataEvent::CheckBrowseMode, 0);
     switch (m_state) {
     case DataSetState::SetKey:
         Post();

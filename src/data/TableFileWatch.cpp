@@ -122,7 +122,8 @@ void Table::Refresh()
         // its own; a reader whose records stay where they are still holds them.
         RestoreCurrentRecord();
     }
-    NotifyDataEvent(DataEvent::DataSetChange, 0);
+    if (EventHeard(DataEvent::DataSetChange))
+        NotifyDataEvent(DataEvent::DataSetChange, 0);
 }
 
 void Table::Resync()

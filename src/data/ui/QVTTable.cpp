@@ -68,6 +68,8 @@ QVTTable::QVTTable(QWidget* owner) : QObject(owner)
     m_colorDisabled = palette.color(QPalette::Button);
     m_seam = SystemKennSeam();
     m_keyCounter = 0;
+    // The refresh after a move follows the scroll event, whether or not a control hears it.
+    WatchEvent(DataEvent::DataSetScroll);
     connect(this, &QObject::objectNameChanged, this,
             [this](const QString& name) { SetName(name.toStdString()); });
 }
@@ -348,11 +350,6 @@ void QVTTable::UpdateSearchBar(DBSearchBarInterface& searchBar, bool editing)
 // cancel of changes, the question.
 void QVTTable::RunEvent(TableEventSlot event)
 {
-    // Every move runs the two scroll hooks, which the form leaves to the table; they are asked first.
-    if (event == &TableEvents::beforeScroll || event == &TableEvents::afterScroll) {
-        Table::RunEvent(event);
-        return;
-    }
     if (event == &TableEvents::beforeOpen) {
         Table::RunEvent(event);
         m_appliedLook = true;

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -505,6 +506,36 @@ private slots:
         link.changes = 0;
         m_master->Next();
         QCOMPARE(link.changes, 0);
+    }
+
+    // A table nothing is bound to still refreshes after a step (a file another writer changed is read
+    // again) and runs the scroll hooks set on it.
+    void aStepRefreshesAndRunsItsHooksWithNothingBound()
+    {
+        QVTTable* alone = MakeTable("Alone", "alone.db");
+        alone->SetChangeCheckInterval(std::chrono::milliseconds(0));
+        alone->Open();
+        int before = 0;
+        int after = 0;
+        alone->Events().beforeScroll = [&](Table&) { ++before; };
+        alone->Events().afterScroll = [&](Table&) { ++after; };
+        alone->First();
+        before = after = 0;
+        {
+            Table writer;
+            writer.SetTableName(alone->TableName());
+            writer.Open();
+            writer.First();
+            writer.Next();
+            writer.Edit();
+            writer.FieldByName("Name").SetAsString("von außen");
+            writer.Post();
+        }
+        alone->Next();
+        QCOMPARE(QString::fromStdString(alone->FieldByName("Name").AsString()),
+                 QString::fromUtf8("von außen"));
+        QCOMPARE(before, 1);
+        QCOMPARE(after, 1);
     }
 
     void timerRefreshRunsOnlyWhenTheTableMayBeRefreshed()
