@@ -702,24 +702,39 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
         if (!writer->WritesSideFiles())
             workers = StartWorkers(PieceLayout::Custom, ' ', conditions, total, makeFormatter);
         Piece piece;
-        const ExportStatus walked = WalkRecords([&](int32_t count) {
-            if (conditions.TestRecordConditions() != RecordTest::Pass)
-                return;
-            if (workers) {
-                if (OnPosition(count) && workers->Take(static_cast<uint32_t>(count - 1), piece)) {
-                    writer->TookRecord(piece.bytes);
-                    ++m_result.recordsWritten;
-                    ++m_result.recordsFromWorkers;
+        // The workers' pieces go to the file where they lie; whatever the writer writes itself comes after
+        // the run before it.
+        PieceRun run(file);
+        ExportStatus walked = ExportStatus::Finished;
+        try {
+            walked = WalkRecords([&](int32_t count) {
+                if (conditions.TestRecordConditions() != RecordTest::Pass)
                     return;
+                if (workers) {
+                    if (OnPosition(count) && workers->Take(static_cast<uint32_t>(count - 1), piece)) {
+                        run.Write(piece.owner, piece.bytes);
+                        writer->TookRecord();
+                        ++m_result.recordsWritten;
+                        ++m_result.recordsFromWorkers;
+                        return;
+                    }
+                    workers.reset(); // from here on the writer formats every record itself
                 }
-                workers.reset(); // from here on the writer formats every record itself
+                const uint8_t* record = m_table.CurrentRecord();
+                if (!record)
+                    throw EngineError(platform::messages::kDataSetClosed);
+                run.Flush();
+                writer->Record(source, record);
+                ++m_result.recordsWritten;
+            });
+        } catch (...) {
+            try {
+                run.Flush();
+            } catch (...) {
             }
-            const uint8_t* record = m_table.CurrentRecord();
-            if (!record)
-                throw EngineError(platform::messages::kDataSetClosed);
-            writer->Record(source, record);
-            ++m_result.recordsWritten;
-        });
+            throw;
+        }
+        run.Flush();
         if (walked != ExportStatus::Finished)
             return walked;
         writer->End();

@@ -272,18 +272,36 @@ bool MigrationWriter::FormatRecord(data::TableSource& source, const uint8_t* rec
     m_rowsInStatement =
         index == 0 ? 0 : (index % kRowsPerInsert == 0 ? kRowsPerInsert : index % kRowsPerInsert);
     const uint64_t warnings = m_warnings.Total();
-    BuildRecord(source, record);
-    const std::string& bytes = Encoded();
-    // A record that had to change is left to the writer, which counts it.
-    if (m_warnings.Total() != warnings)
+    if (m_codePage) {
+        m_line.clear();
+        BuildRecord(source, record);
+        const std::string& bytes = Encoded();
+        // A record that had to change is left to the writer, which counts it.
+        if (m_warnings.Total() != warnings)
+            return false;
+        out += bytes;
+        return true;
+    }
+    // UTF-8 as built: the record is built where it goes, after the ones before it.
+    const size_t start = out.size();
+    m_line.swap(out);
+    try {
+        BuildRecord(source, record);
+    } catch (...) {
+        m_line.resize(start);
+        m_line.swap(out);
+        throw;
+    }
+    m_line.swap(out);
+    if (m_warnings.Total() != warnings) {
+        out.resize(start);
         return false;
-    out += bytes;
+    }
     return true;
 }
 
-void MigrationWriter::TookRecord(std::string_view bytes)
+void MigrationWriter::TookRecord()
 {
-    m_file->Write(bytes);
     ++m_records;
     if (m_rowsInStatement == kRowsPerInsert)
         m_rowsInStatement = 0;
@@ -676,6 +694,7 @@ void MigrationWriter::AppendBinary(const Column& column, std::string_view bytes,
 
 void MigrationWriter::Record(data::TableSource& source, const uint8_t* record)
 {
+    m_line.clear();
     BuildRecord(source, record);
     WriteLine();
 }
@@ -683,7 +702,6 @@ void MigrationWriter::Record(data::TableSource& source, const uint8_t* record)
 void MigrationWriter::BuildRecord(data::TableSource& source, const uint8_t* record)
 {
     ++m_records;
-    m_line.clear();
     const MigrationFormat format = m_options.format;
     const bool pg = m_options.dialect == SqlDialect::PostgreSql;
     if (format == MigrationFormat::JsonLines) {

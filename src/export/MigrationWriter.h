@@ -103,8 +103,8 @@ public:
     // write them. False, with nothing appended, for a record that would have to change (a value made NULL,
     // a character replaced): the writer then writes it itself and counts that.
     bool FormatRecord(data::TableSource& source, const uint8_t* record, uint64_t index, std::string& out);
-    // Writes the bytes a copy formatted for the next record.
-    void TookRecord(std::string_view bytes);
+    // Counts the next record as written: the caller wrote the bytes a copy formatted for it.
+    void TookRecord();
     // Whether records put values into the side folder, which only the writer itself may do.
     bool WritesSideFiles() const;
 
@@ -139,6 +139,7 @@ private:
     void AppendIdentifier(std::string_view name);
     void AppendBinary(const Column& column, std::string_view bytes, Cell& cell);
     std::string SqlType(const Column& column) const;
+    // Appends the record's line to m_line.
     void BuildRecord(data::TableSource& source, const uint8_t* record);
     // m_line in the output's code page.
     const std::string& Encoded();
