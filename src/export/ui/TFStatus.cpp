@@ -73,6 +73,10 @@ TFStatus::TFStatus(platform::MessageService& messages, QWidget* parent)
 
 void TFStatus::BtnCancelClick()
 {
+    // A click the window system delivers after the run has ended (it came while the last records or the
+    // closing steps ran, with no pass of the event loop left) would report a complete file as cut short.
+    if (!m_running)
+        return;
     m_messages.Information(kExportCanceled);
     m_canceled = true;
 }

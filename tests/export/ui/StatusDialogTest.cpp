@@ -146,6 +146,11 @@ private slots:
         QVERIFY(m_status->isVisible());
         m_status->RunEnded();
         QVERIFY(!m_status->isVisible());
+        // A click that reaches the button once the run has ended reports nothing and cancels nothing.
+        m_status->SetCanceled(false);
+        QTest::mouseClick(m_status->BtnCancel, Qt::LeftButton);
+        QCOMPARE(QtMessageService::Instance().TakeShown().size(), 0);
+        QVERIFY(!m_status->Canceled());
     }
 
     void aGaugePositionAboveTheRangeLeavesTheBarAlone()
