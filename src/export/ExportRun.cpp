@@ -121,6 +121,26 @@ private:
     size_t m_size = 0;
 };
 
+// Runs the record loop `walk` and hands the run's last bytes on however it ends: the records before one that
+// failed are written, as they would be one by one; the failure reported is that record's, and a write
+// refused meanwhile shows when the file is closed.
+template <class Walk>
+ExportStatus WalkWithRun(PieceRun& run, Walk walk)
+{
+    ExportStatus status = ExportStatus::Finished;
+    try {
+        status = walk();
+    } catch (...) {
+        try {
+            run.Flush();
+        } catch (...) {
+        }
+        throw;
+    }
+    run.Flush();
+    return status;
+}
+
 // A destination holding a wildcard is a file mask (the edit box's "*.TXT"), never a file the user meant.
 bool IsFileMask(const std::string& path)
 {
@@ -516,9 +536,8 @@ ExportStatus ExportRun::WriteTextRecords(OutputFile& file, PieceLayout layout, c
     uint32_t settled = conditions.SettledSteps();
     Piece piece;
     PieceRun run(file);
-    ExportStatus status = ExportStatus::Finished;
-    try {
-        status = WalkRecords([&](int32_t count) {
+    return WalkWithRun(run, [&] {
+        return WalkRecords([&](int32_t count) {
             RecordTest answer = RecordTest::Pass;
             bool tested = false;
             if (TestWithWorkers(workers, count, conditions, settled, piece, answer, tested)) {
@@ -541,17 +560,7 @@ ExportStatus ExportRun::WriteTextRecords(OutputFile& file, PieceLayout layout, c
                 ++m_result.recordsWritten;
             }
         });
-    } catch (...) {
-        // The records before the one that failed are written, as they would be one by one; the failure
-        // reported is that record's, and a write refused meanwhile shows when the file is closed.
-        try {
-            run.Flush();
-        } catch (...) {
-        }
-        throw;
-    }
-    run.Flush();
-    return status;
+    });
 }
 
 ExportStatus ExportRun::WriteColumns(OutputFile& file, const ExportOptions& options)
@@ -705,9 +714,8 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
         // The workers' pieces go to the file where they lie; whatever the writer writes itself comes after
         // the run before it.
         PieceRun run(file);
-        ExportStatus walked = ExportStatus::Finished;
-        try {
-            walked = WalkRecords([&](int32_t count) {
+        const ExportStatus walked = WalkWithRun(run, [&] {
+            return WalkRecords([&](int32_t count) {
                 if (conditions.TestRecordConditions() != RecordTest::Pass)
                     return;
                 if (workers) {
@@ -727,14 +735,7 @@ ExportStatus ExportRun::WriteMigration(OutputFile& file, const ExportOptions& op
                 writer->Record(source, record);
                 ++m_result.recordsWritten;
             });
-        } catch (...) {
-            try {
-                run.Flush();
-            } catch (...) {
-            }
-            throw;
-        }
-        run.Flush();
+        });
         if (walked != ExportStatus::Finished)
             return walked;
         writer->End();
