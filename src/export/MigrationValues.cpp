@@ -195,6 +195,27 @@ bool AppendShortestDouble(double value, std::string& out)
 {
     if (!std::isfinite(value))
         return false;
+    // Most values of a table lie where the text is plain decimal notation. Below 10^15 the shortest
+    // round-trip text of the library (in decimal notation whenever that is not longer than the exponent
+    // form) is the same text, written in one step; from about 2^53 on it writes a whole number with all its
+    // exact digits rather than the shortest ones. Everything else is laid out from the digits.
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-5 && magnitude < 1e15) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        const auto length = static_cast<size_t>(result.ptr - buffer);
+        if (result.ec == std::errc() && std::memchr(buffer, 'e', length) == nullptr) {
+            out.append(buffer, length);
+            return true;
+        }
+    }
+    return AppendShortestDoubleFromDigits(value, out);
+}
+
+bool AppendShortestDoubleFromDigits(double value, std::string& out)
+{
+    if (!std::isfinite(value))
+        return false;
     if (value == 0.0) {
         out.push_back('0'); // -0 as well
         return true;

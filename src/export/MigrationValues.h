@@ -47,6 +47,9 @@ bool AppendIsoTimestamp(int32_t dayNumber, int32_t ms, std::string& out);
 // The shortest text that reads back as the same double: "." as decimal point, no ".0" on whole numbers,
 // -0 as 0, exponent form (1e-7, 1.5e+21) only below 1e-6 and from 1e21 on. False for NaN and infinities.
 bool AppendShortestDouble(double value, std::string& out);
+// The same text laid out from the shortest digits, which AppendShortestDouble does where the library's own
+// text is not it.
+bool AppendShortestDoubleFromDigits(double value, std::string& out);
 // A dBASE N or F as stored: blanks trimmed, the digits kept exactly; a leading "+" dropped, a leading "."
 // given a "0", leading zeros dropped. False for text that is not a decimal number then (an overflow "***",
 // letters, a decimal comma); a blank field is not handled here.

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tabwell::exporting {
 namespace {
@@ -95,6 +98,53 @@ TEST(MigrationValues, DoublesAreShortestRoundTripWithExponentsOnlyAtTheEnds)
         std::string out;
         EXPECT_FALSE(AppendShortestDouble(bad, out));
         EXPECT_EQ(out, "");
+    }
+}
+
+// The quick way of plain decimal notation gives the text laid out from the digits, over values of every
+// magnitude, the decimals tables hold, and the edges where the notation changes.
+TEST(MigrationValues, DoublesTheQuickWayAreTheDigitsLaidOut)
+{
+    std::vector<double> values = {1e-5,
+                                  9.999999999999999e-6,
+                                  1e-6,
+                                  1.5e-6,
+                                  1e21,
+                                  9.999999999999999e20,
+                                  1e20,
+                                  123456789012345680000.0,
+                                  0.1,
+                                  0.30000000000000004,
+                                  1e15,
+                                  1e16,
+                                  1e17,
+                                  4503599627370496.5,
+                                  9007199254740993.0,
+                                  0.00001234,
+                                  0.0001234};
+    std::mt19937_64 random(20261224);
+    for (int i = 0; i < 200000; ++i) {
+        // Any bit pattern, and decimals of up to six places as tables hold them.
+        const uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+        const auto places = static_cast<int>(random() % 7);
+        const auto whole = static_cast<int64_t>(random() % 2000000000000) - 1000000000000;
+        values.push_back(static_cast<double>(whole) / std::pow(10.0, places));
+        // Around the edges of the notations.
+        const double scale = std::pow(10.0, static_cast<double>(random() % 44) - 22);
+        values.push_back(scale * (1.0 + static_cast<double>(random() % 1000000) / 1e6));
+    }
+    for (double value : values) {
+        std::string quick;
+        std::string laidOut;
+        const bool ok = AppendShortestDouble(value, quick);
+        ASSERT_EQ(ok, AppendShortestDoubleFromDigits(value, laidOut)) << value;
+        ASSERT_EQ(quick, laidOut) << "for the double of bits " << std::hexfloat << value;
+        if (ok) {
+            ASSERT_EQ(std::strtod(quick.c_str(), nullptr), value == 0 ? 0.0 : value) << quick;
+        }
     }
 }
 
