@@ -127,12 +127,12 @@ echo "== whole-process timings (hyperfine medians of $runs runs, seconds)"
 t_px=$(median ours_px "$exe $PX -o $out/ours-px.txt")
 t_px_lines=$(median ours_px_lines "$exe $PX --layout lines -o $out/ours-px-lines.txt")
 t_pxdump=$(median px_dump "$bin/px_dump -H -s tab $PX $out/pxdump.txt")
-t_px_limit=$(median fwrite_px "$bin/fwrite_limit $(stat -c %s "$out/ours-px.txt") $out/fwrite.txt")
+t_px_limit=$(median fwrite_px "$bin/fwrite_limit $(stat -L -c %s "$out/ours-px.txt") $out/fwrite.txt")
 t_dbf=$(median ours_dbf "$exe $DBF -o $out/ours-dbf.txt")
 t_dbf_lines=$(median ours_dbf_lines "$exe $DBF --layout lines -o $out/ours-dbf-lines.txt")
 t_mem=$(median ours_mem "$exe $MEM -o $out/ours-mem.txt")
 t_dbfdump=$(median dbf_dump "$bin/dbf_dump -H -s tab $DBF $out/dbfdump.txt")
-t_dbf_limit=$(median fwrite_dbf "$bin/fwrite_limit $(stat -c %s "$out/ours-dbf.txt") $out/fwrite.txt")
+t_dbf_limit=$(median fwrite_dbf "$bin/fwrite_limit $(stat -L -c %s "$out/ours-dbf.txt") $out/fwrite.txt")
 t_pgdbf=""
 if command -v pgdbf >/dev/null; then
     t_pgdbf=$(median pgdbf "pgdbf $DBF > $out/pgdbf.sql")
@@ -149,7 +149,7 @@ t_dbf_idx_str=$(median ours_dbf_idx_str "$exe $idx/ORD.DBF --index NAME -o $out/
 t_px_range=$(median ours_px_range "$exe $PX --range-from 1 --range-to $half -o $out/ours-px-r.txt")
 t_px_half=$(median ours_px_half "$exe $tables/HALF$half.DB -o $out/ours-px-h.txt")
 t_px_2core=$(median ours_px_2core "taskset -c 0,1 $exe $PX -o $out/ours-px.txt")
-t_px_limit_2core=$(median fwrite_px_2core "taskset -c 0,1 $bin/fwrite_limit $(stat -c %s "$out/ours-px.txt") $out/fwrite.txt")
+t_px_limit_2core=$(median fwrite_px_2core "taskset -c 0,1 $bin/fwrite_limit $(stat -L -c %s "$out/ours-px.txt") $out/fwrite.txt")
 t_window="" t_window_cli=""
 if [ -x "$build/bench/bench_window" ]; then
     # The click's own time in the window against the whole command-line process, paired round by round.
@@ -215,7 +215,7 @@ for n in $sizes; do
     for ext in DB DBF; do
         t="$tables/ORD$n.$ext"
         printf '  %-44s %8s   (table %s KiB)\n' "tabwell-export ORD$n.$ext" "$(peak_kb "$exe $t -o $out/rss.txt")" \
-            "$(( $(stat -c %s "$t") / 1024 ))"
+            "$(( $(stat -L -c %s "$t") / 1024 ))"
     done
 done
 
@@ -226,7 +226,7 @@ for n in 100000 $records; do
         t="$tables/ORD$n.$ext"
         for format in csv jsonl; do
             printf '  %-44s %8s   (table %s KiB)\n' "tabwell-export ORD$n.$ext --format $format" \
-                "$(peak_kb "$exe $t --format $format -o $out/rss.$format")" "$(( $(stat -c %s "$t") / 1024 ))"
+                "$(peak_kb "$exe $t --format $format -o $out/rss.$format")" "$(( $(stat -L -c %s "$t") / 1024 ))"
         done
     done
 done
@@ -235,7 +235,7 @@ echo
 echo "== peak memory of the restricted exports (max RSS, KiB; the goal counts what lies beyond the mapped table)"
 # mem_row LABEL TABLE ARGS: the peak and the table's size.
 mem_row() {
-    printf '  %-44s %8s   (table %s KiB)\n' "$1" "$(peak_kb "$exe $2 $3 -o $out/rss.txt")" "$(( $(stat -c %s "$2") / 1024 ))"
+    printf '  %-44s %8s   (table %s KiB)\n' "$1" "$(peak_kb "$exe $2 $3 -o $out/rss.txt")" "$(( $(stat -L -c %s "$2") / 1024 ))"
 }
 mem_row "Paradox, record test" "$PX" "--from QTY=-100000 --to QTY=100000"
 mem_row "Paradox, index QTY" "$idx/ORD.DB" "--index QTY"
@@ -311,6 +311,6 @@ if [ -x "$build/src/tabwell" ]; then
     printf '  %-58s %6s\n' "100000 records, records a second" "$(/usr/bin/python3 -c "print(int(100000 / $t_print_100k))")"
     printf '  %-58s %6s\n' "10000 records, peak memory KiB" "$(peak_kb "$gui --print-list $tables/ORD10000.DB --pdf $out/list10k.pdf --all-pages")"
     printf '  %-58s %6s\n' "100000 records, peak memory KiB" "$(peak_kb "$gui --print-list $tables/ORD100000.DB --pdf $out/list100k.pdf --all-pages")"
-    printf '  %-58s %6s\n' "PDF of 10000 records, KiB" "$(( $(stat -c %s "$out/list10k.pdf") / 1024 ))"
-    printf '  %-58s %6s\n' "PDF of 100000 records, KiB" "$(( $(stat -c %s "$out/list100k.pdf") / 1024 ))"
+    printf '  %-58s %6s\n' "PDF of 10000 records, KiB" "$(( $(stat -L -c %s "$out/list10k.pdf") / 1024 ))"
+    printf '  %-58s %6s\n' "PDF of 100000 records, KiB" "$(( $(stat -L -c %s "$out/list100k.pdf") / 1024 ))"
 fi
