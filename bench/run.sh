@@ -235,7 +235,10 @@ echo
 echo "== peak memory of the restricted exports (max RSS, KiB; the goal counts what lies beyond the mapped table)"
 # mem_row LABEL TABLE ARGS: the peak and the table's size.
 mem_row() {
-    printf '  %-44s %8s   (table %s KiB)\n' "$1" "$(peak_kb "$exe $2 $3 -o $out/rss.txt")" "$(( $(stat -L -c %s "$2") / 1024 ))"
+    local peak table
+    peak=$(peak_kb "$exe $2 $3 -o $out/rss.txt")
+    table=$(( $(stat -L -c %s "$2") / 1024 ))
+    printf '  %-44s %8s   (table %s KiB; %s MB beyond it, goal < 64)\n' "$1" "$peak" "$table" "$(( (peak - table) / 1024 ))"
 }
 mem_row "Paradox, record test" "$PX" "--from QTY=-100000 --to QTY=100000"
 mem_row "Paradox, index QTY" "$idx/ORD.DB" "--index QTY"
