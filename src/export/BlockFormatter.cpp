@@ -16,6 +16,7 @@ namespace {
 // Blocks in flight per worker: enough that a worker rarely waits for the writer to free a slot.
 constexpr int kSlotsPerWorker = 3;
 constexpr int kMaxThreads = 8;
+constexpr int kMaxCustomThreads = 16;
 
 } // namespace
 
@@ -33,9 +34,9 @@ void BlockFormatter::CutValue(std::string& out, size_t start, int64_t size)
     out.resize(start + CutLength(out.data() + start, out.size() - start, size));
 }
 
-int BlockFormatter::DefaultThreads()
+int BlockFormatter::DefaultThreads(PieceLayout layout)
 {
-    return std::min(platform::UsableCores(), kMaxThreads);
+    return std::min(platform::UsableCores(), layout == PieceLayout::Custom ? kMaxCustomThreads : kMaxThreads);
 }
 
 BlockFormatter::BlockFormatter(PiecePlan plan) : m_plan(std::move(plan))
@@ -43,7 +44,9 @@ BlockFormatter::BlockFormatter(PiecePlan plan) : m_plan(std::move(plan))
     m_plan.blockRecords = std::max<uint32_t>(m_plan.blockRecords, 1);
     m_plan.threads = std::max(m_plan.threads, 1);
     m_blocks = (static_cast<int64_t>(m_plan.records) + m_plan.blockRecords - 1) / m_plan.blockRecords;
-    m_slots.resize(static_cast<size_t>(m_plan.threads) * kSlotsPerWorker);
+    // Beyond eight workers two slots each keep them busy as well as three do.
+    const int slotsPerWorker = m_plan.threads > kMaxThreads ? 2 : kSlotsPerWorker;
+    m_slots.resize(static_cast<size_t>(m_plan.threads) * static_cast<size_t>(slotsPerWorker));
 }
 
 BlockFormatter::~BlockFormatter()

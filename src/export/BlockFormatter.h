@@ -111,8 +111,10 @@ public:
     static void CutValue(std::string& out, size_t start, int64_t size);
     // The bytes of the first `size` characters of a value of `bytes` bytes.
     static size_t CutLength(const char* value, size_t bytes, int64_t size);
-    // Worker threads for this machine: the cores the process may use, at most 8; 1 on a single core.
-    static int DefaultThreads();
+    // Worker threads for this machine and layout: the cores the process may use, at most 8 for Columns and
+    // Lines, whose writer is the slower side beyond that, and at most 16 for the migration formats, whose
+    // records take a worker two to three times as long; 1 on a single core.
+    static int DefaultThreads(PieceLayout layout = PieceLayout::Columns);
 
 private:
     // What a slot holds of one position, side by side so that the writer reads one stream of them.

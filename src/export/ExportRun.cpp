@@ -205,8 +205,7 @@ std::string DestinationRefusedMessage(const std::string& destination, const std:
 
 ExportRun::ExportRun(FieldGrid& grid, data::Table& table, platform::MessageService& messages,
                      ProgressSink& progress)
-    : m_grid(grid), m_table(table), m_messages(messages), m_progress(progress),
-      m_workerThreads(BlockFormatter::DefaultThreads())
+    : m_grid(grid), m_table(table), m_messages(messages), m_progress(progress)
 {
     // m_result is assigned anew for every run, but its message list stays the same object.
     m_relay = std::make_unique<Relay>(m_messages, m_result.messages);
@@ -421,7 +420,8 @@ ExportRun::StartWorkers(PieceLayout layout, char separator, const RecordConditio
     // The workers walk the records the table walks (its index order, range and master restriction), in
     // browse state, where the fields read the records. A migration format's piece depends on how many
     // records were written before it, which only a test that passes every record tells.
-    if (m_workerThreads <= 1 || total <= 0 || static_cast<uint32_t>(total) <= m_blockRecords ||
+    const int threads = m_workerThreads > 0 ? m_workerThreads : BlockFormatter::DefaultThreads(layout);
+    if (threads <= 1 || total <= 0 || static_cast<uint32_t>(total) <= m_blockRecords ||
         m_table.State() != data::DataSetState::Browse ||
         (layout == PieceLayout::Custom && !conditions.TestsNothing()))
         return nullptr;
@@ -455,7 +455,7 @@ ExportRun::StartWorkers(PieceLayout layout, char separator, const RecordConditio
     plan.records = m_visible.count;
     plan.conditions = conditions.ForWorkers();
     plan.blockRecords = m_blockRecords;
-    plan.threads = m_workerThreads;
+    plan.threads = threads;
     return BlockFormatter::Start(m_table.Source(), std::move(plan));
 }
 

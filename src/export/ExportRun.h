@@ -116,8 +116,8 @@ public:
     // Worker threads that test and format records ahead of the writer (1: the writer does every record
     // itself), in the order the table walks, within its range or its master's key. They cannot change what
     // the run does: the bytes, the progress, Cancel, the defaults the record test writes into the grid and
-    // every error are the writer's alone, at the records where it meets them. The default is
-    // DefaultThreads of the machine.
+    // every error are the writer's alone, at the records where it meets them. The default (0) is
+    // DefaultThreads of the machine for the run's layout.
     int WorkerThreads() const { return m_workerThreads; }
     void SetWorkerThreads(int threads) { m_workerThreads = threads; }
     // Records per block a worker formats at a time.
@@ -185,7 +185,7 @@ private:
     std::vector<Column> m_columns;
     std::string m_line;
     ExportResult m_result;
-    int m_workerThreads;
+    int m_workerThreads = 0;
     uint32_t m_blockRecords = 4096;
     data::Table::VisibleRecords m_visible; // what the workers walk
 };

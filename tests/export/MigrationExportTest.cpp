@@ -516,30 +516,34 @@ TEST(MigrationExport, WorkersGiveTheWritersBytes)
         {"dbase/migrate.dbf", MigrationFormat::Csv, BlobPlacement::SideFiles},
     };
     for (const Case& c : cases) {
-        std::string bytes[2];
-        ExportResult results[2];
-        for (int threads : {1, 4}) {
+        // One writer alone, then workers: a few, and more than eight (which take two slots each).
+        const int threadCounts[] = {1, 4, 12};
+        std::string bytes[3];
+        ExportResult results[3];
+        for (int i = 0; i < 3; ++i) {
             MigrationExport e(Fixture(c.fixture), c.format);
             e.options.migration.blobs = c.blobs;
             e.Select();
             ExportRun run(e.grid, e.table, e.messages, e.sink);
-            run.SetWorkerThreads(threads);
+            run.SetWorkerThreads(threadCounts[i]);
             run.SetBlockRecords(1);
-            const int i = threads == 1 ? 0 : 1;
             results[i] = run.Run(e.options);
             ASSERT_EQ(results[i].status, ExportStatus::Finished) << results[i].errorText;
             bytes[i] = test::ReadFileBytes(e.options.destination);
         }
-        EXPECT_EQ(bytes[1], bytes[0]) << c.fixture;
-        EXPECT_EQ(results[1].recordsWritten, results[0].recordsWritten);
-        EXPECT_EQ(results[1].warningSummary, results[0].warningSummary);
         EXPECT_EQ(results[0].recordsFromWorkers, 0);
         const bool sideFiles =
             c.blobs == BlobPlacement::SideFiles && std::string(c.fixture) == "dbase/migrate.dbf";
-        if (sideFiles) {
-            EXPECT_EQ(results[1].recordsFromWorkers, 0) << "only the writer writes into the side folder";
-        } else {
-            EXPECT_GT(results[1].recordsFromWorkers, 0) << c.fixture;
+        for (int i = 1; i < 3; ++i) {
+            SCOPED_TRACE(threadCounts[i]);
+            EXPECT_EQ(bytes[i], bytes[0]) << c.fixture;
+            EXPECT_EQ(results[i].recordsWritten, results[0].recordsWritten);
+            EXPECT_EQ(results[i].warningSummary, results[0].warningSummary);
+            if (sideFiles) {
+                EXPECT_EQ(results[i].recordsFromWorkers, 0) << "only the writer writes into the side folder";
+            } else {
+                EXPECT_GT(results[i].recordsFromWorkers, 0) << c.fixture;
+            }
         }
     }
 }
