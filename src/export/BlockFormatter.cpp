@@ -44,7 +44,8 @@ BlockFormatter::BlockFormatter(PiecePlan plan) : m_plan(std::move(plan))
     m_plan.blockRecords = std::max<uint32_t>(m_plan.blockRecords, 1);
     m_plan.threads = std::max(m_plan.threads, 1);
     m_blocks = (static_cast<int64_t>(m_plan.records) + m_plan.blockRecords - 1) / m_plan.blockRecords;
-    // Beyond eight workers two slots each keep them busy as well as three do.
+    // Beyond eight workers each takes two slots, so that the texts in flight stay near what eight workers
+    // with three slots each hold.
     const int slotsPerWorker = m_plan.threads > kMaxThreads ? 2 : kSlotsPerWorker;
     m_slots.resize(static_cast<size_t>(m_plan.threads) * static_cast<size_t>(slotsPerWorker));
 }
