@@ -4,6 +4,7 @@
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
 #include "export/ProgressSink.h"
+#include "support/CorpusTable.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
 
@@ -21,21 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::CorpusTables;
-
-bool OpenCorpusTable(data::Table& table, const fs::path& path)
-{
-    data::OpenOptions options;
-    // The corpus's one protected table was made with the password "123".
-    options.passwords = [](const std::string&) { return std::optional<std::string>("123"); };
-    table.SetTableName(path.string());
-    table.SetOptions(options);
-    try {
-        table.Open();
-    } catch (const std::exception&) {
-        return false; // a table the engine refuses at open has tests of its own
-    }
-    return true;
-}
+using test::OpenCorpusTable;
 
 ExportResult Export(const fs::path& table, ExportLayout layout, MigrationFormat format, BlobPlacement blobs,
                     const std::string& destination)

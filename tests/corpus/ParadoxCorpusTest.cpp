@@ -4,6 +4,7 @@
 #include "platform/Convert.h"
 #include "platform/Error.h"
 #include "platform/FormatSettings.h"
+#include "support/CorpusTable.h"
 #include "support/ReferenceDump.h"
 #include "support/TestPaths.h"
 
@@ -90,17 +91,6 @@ std::string TimeText(int64_t ms)
     return buf;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        out += buf;
-    }
-    return out;
-}
-
 std::string DumpValue(const Value& v, const FieldDef& f)
 {
     switch (v.type) {
@@ -132,7 +122,7 @@ std::string DumpValue(const Value& v, const FieldDef& f)
         return test::DumpEscape(v.text);
     case ValueType::Bytes:
         if (f.kind == FieldKind::Bytes)
-            return Hex(v.text);
+            return test::HexBytes(v.text);
         return "<blob " + std::to_string(v.text.size()) + " bytes sha1=" + test::Sha1Hex(v.text) + ">";
     }
     return "?";
@@ -215,14 +205,6 @@ std::vector<std::string> CorpusTables()
     return tables;
 }
 
-OpenOptions CorpusOptions()
-{
-    OpenOptions options;
-    // The corpus's one protected table was made with the password "123".
-    options.passwords = [](const std::string&) { return std::optional<std::string>("123"); };
-    return options;
-}
-
 TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
 {
     const fs::path root = test::CorpusDir();
@@ -239,7 +221,8 @@ TEST(ParadoxCorpus, EveryTableMatchesTheReferenceDump)
             continue;
         const ExpectedDump expected = ReadDump(expectedPath);
         std::unique_ptr<TableSource> source;
-        ASSERT_NO_THROW(source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions()));
+        ASSERT_NO_THROW(source =
+                            OpenParadoxTable((root / "paradox" / table).string(), test::CorpusOptions()));
         const auto& fields = source->Fields();
         ASSERT_EQ(fields.size(), expected.fieldLines.size());
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -285,7 +268,7 @@ TEST(ParadoxCorpus, AppendTextAgreesWithTheDecodedValues)
     const auto& settings = platform::FormatSettings::German();
     for (const std::string& table : CorpusTables()) {
         SCOPED_TRACE(table);
-        auto source = OpenParadoxTable((root / "paradox" / table).string(), CorpusOptions());
+        auto source = OpenParadoxTable((root / "paradox" / table).string(), test::CorpusOptions());
         Value value;
         int mismatches = 0;
         for (uint32_t r = 0; r < source->RecordCount() && mismatches < 3; ++r) {
@@ -338,7 +321,7 @@ TEST(ParadoxCorpus, IndexDefinitionsOfTheRealTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
+        auto source = OpenParadoxTable((root / "paradox" / c.table).string(), test::CorpusOptions());
         std::vector<std::string> got;
         for (const IndexDef& index : source->Indexes()) {
             got.push_back(index.name + "|" + index.fieldNames);
@@ -375,7 +358,7 @@ TEST(ParadoxCorpus, HeaderFactsOfTheRealTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        auto source = OpenParadoxTable((root / "paradox" / c.table).string(), CorpusOptions());
+        auto source = OpenParadoxTable((root / "paradox" / c.table).string(), test::CorpusOptions());
         EXPECT_EQ(source->Info().version, c.version);
         EXPECT_EQ(source->Info().codePage, c.codePage);
         EXPECT_EQ(source->Info().sortOrder, c.order);

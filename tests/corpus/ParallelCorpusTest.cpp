@@ -3,6 +3,7 @@
 #include "data/Table.h"
 #include "export/ExportRun.h"
 #include "export/FieldGrid.h"
+#include "support/CorpusTable.h"
 #include "support/ExportComparison.h"
 #include "support/TestPaths.h"
 
@@ -59,16 +60,8 @@ TEST(ParallelCorpus, EveryOrderWithAndWithoutBoundsGivesTheWritersOutcome)
     int served = 0;
     for (const fs::path& path : CorpusTables(root)) {
         data::Table table;
-        data::OpenOptions options;
-        // The corpus's one protected table was made with the password "123".
-        options.passwords = [](const std::string&) { return std::optional<std::string>("123"); };
-        table.SetTableName(path.string());
-        table.SetOptions(options);
-        try {
-            table.Open();
-        } catch (const std::exception&) {
-            continue; // a table the engine refuses at open has tests of its own
-        }
+        if (!test::OpenCorpusTable(table, path))
+            continue;
         std::vector<std::string> orders{""};
         table.GetIndexNames(orders);
         for (const std::string& index : orders) {

@@ -37,6 +37,17 @@ std::vector<std::filesystem::path> CorpusTables(const std::filesystem::path& roo
     return tables;
 }
 
+std::string HexBytes(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
 TempDir::TempDir()
 {
     std::random_device rd;

@@ -33,6 +33,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// Lower-case hex of the bytes, two digits a byte.
+std::string HexBytes(const std::string& bytes);
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 

@@ -37,17 +37,6 @@ std::unique_ptr<TableSource> Open(const std::string& name, OpenOptions options =
     return OpenParadoxTable(Px(name), options);
 }
 
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        out += buf;
-    }
-    return out;
-}
-
 std::string DayText(int32_t day)
 {
     int y = 0, m = 0, d = 0;
@@ -90,7 +79,7 @@ std::string Show(const Value& v)
     case ValueType::String:
         return "text " + v.text;
     case ValueType::Bytes:
-        return "bytes " + Hex(v.text);
+        return "bytes " + test::HexBytes(v.text);
     }
     return "?";
 }
@@ -172,7 +161,8 @@ TEST(ParadoxReader, FieldClassesAndSizesFollowTheFieldTypes)
 TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
 {
     auto t = Open("types.db");
-    const std::string picture = "424d" + Hex(std::string("\x0e\x15\x1c", 3)); // "BM" and the pattern's start
+    const std::string picture =
+        "424d" + test::HexBytes(std::string("\x0e\x15\x1c", 3)); // "BM" and the pattern's start
     struct Row
     {
         uint32_t record;
@@ -189,8 +179,8 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
         {0, "Ja", "bool true"},
         {0, "Notiz", "text kurz"},
         {0, "Daten", "bytes 01020300ff"},
-        {0, "Format", "bytes " + Hex("formatiert")},
-        {0, "Objekt", "bytes " + Hex("OLE-Daten")},
+        {0, "Format", "bytes " + test::HexBytes("formatiert")},
+        {0, "Objekt", "bytes " + test::HexBytes("OLE-Daten")},
         {0, "Zeit", "time 13:45:30.250"},
         {0, "Stempel", "datetime 2020-02-01 01:00:01.000"},
         {0, "Nr", "int 1"},
@@ -204,7 +194,7 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
         {1, "Zahl", "float 0"},
         {1, "Ja", "bool false"},
         {1, "Notiz", "text Umlaute äöü: " + Pattern(600, 'a').substr(13)},
-        {1, "Daten", "bytes " + Hex(Pattern(3000, 'A'))},
+        {1, "Daten", "bytes " + test::HexBytes(Pattern(3000, 'A'))},
         {1, "Bild", "null"},
         {1, "Zeit", "time 00:00:00.000"},
         {1, "Stempel", "datetime 1970-01-01 00:00:00.000"},
@@ -231,7 +221,7 @@ TEST(ParadoxReader, ValuesOfEveryTypeWithSignsZerosAndBlanks)
     t->Read(t->Record(0), FieldIndex(*t, "Bild"), v);
     ASSERT_EQ(v.type, ValueType::Bytes);
     EXPECT_EQ(v.text.size(), 300u);
-    EXPECT_EQ(Hex(v.text.substr(0, 5)), picture);
+    EXPECT_EQ(test::HexBytes(v.text.substr(0, 5)), picture);
     // Every field of the blank record is NULL, by Read and by IsNull.
     for (size_t f = 0; f < t->Fields().size(); ++f) {
         SCOPED_TRACE(t->Fields()[f].name);
