@@ -248,22 +248,34 @@ TEST(DbaseValues, NaturalOrderSkipsDeletedRecordsFoundLazilyAcrossRuns)
     }
 }
 
+// A table of one number field N holding 0 .. count - 1, the records `deleted` names marked deleted; `live`
+// receives the numbers of the others.
+template <class Deleted>
+std::string NumberedDbf(uint32_t count, Deleted deleted, std::vector<int64_t>& live)
+{
+    std::vector<std::string> records;
+    for (uint32_t i = 0; i < count; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%6u", i);
+        records.push_back(std::string(deleted(i) ? "*" : " ") + text);
+        if (!deleted(i))
+            live.push_back(i);
+    }
+    return BuildDbf({{"N", 'N', 6}}, records, 0x03, 0, static_cast<int>(count));
+}
+
 TEST(DbaseValues, EveryLiveRecordIsFoundInAnyOrderOfAskingAndInCopies)
 {
     // Deleted records alone, in runs longer than a word of flags, on word edges and thick in one stretch.
     const uint32_t count = 5000;
-    std::vector<std::string> records;
-    std::vector<uint32_t> live;
-    for (uint32_t i = 0; i < count; ++i) {
-        const bool deleted = i == 5 || (i >= 63 && i <= 64) || (i >= 127 && i < 400) ||
-                             (i >= 1000 && i < 2000 && i % 3 != 0) || i % 997 == 0 || i == count - 1;
-        char text[8];
-        std::snprintf(text, sizeof text, "%6u", i);
-        records.push_back(std::string(deleted ? "*" : " ") + text);
-        if (!deleted)
-            live.push_back(i);
-    }
-    const std::string bytes = BuildDbf({{"N", 'N', 6}}, records, 0x03, 0, static_cast<int>(count));
+    std::vector<int64_t> live;
+    const std::string bytes = NumberedDbf(
+        count,
+        [](uint32_t i) {
+            return i == 5 || (i >= 63 && i <= 64) || (i >= 127 && i < 400) ||
+                   (i >= 1000 && i < 2000 && i % 3 != 0) || i % 997 == 0 || i == count - 1;
+        },
+        live);
     auto table = OpenBytes(bytes);
     ASSERT_EQ(table->RecordCount(), live.size());
     const auto n = static_cast<uint32_t>(live.size());
@@ -278,7 +290,7 @@ TEST(DbaseValues, EveryLiveRecordIsFoundInAnyOrderOfAskingAndInCopies)
     auto copy = table->Clone();
     for (data::TableSource* source : {table.get(), copy.get()}) {
         for (uint32_t k : asked) {
-            ASSERT_DOUBLE_EQ(ReadValue(*source, k, "N").real, live[k]) << "record " << k;
+            ASSERT_DOUBLE_EQ(ReadValue(*source, k, "N").real, static_cast<double>(live[k])) << "record " << k;
         }
     }
 }
@@ -286,17 +298,9 @@ TEST(DbaseValues, EveryLiveRecordIsFoundInAnyOrderOfAskingAndInCopies)
 TEST(DbaseValues, TableWalksTheLiveRecordsWithoutCountingAtOpenAndCountsExactlyWhenAsked)
 {
     const uint32_t count = 70000;
-    std::vector<std::string> records;
     std::vector<int64_t> live;
-    for (uint32_t i = 0; i < count; ++i) {
-        bool deleted = i == 0 || i == 65536 || i == count - 1;
-        char text[8];
-        std::snprintf(text, sizeof text, "%6u", i);
-        records.push_back(std::string(deleted ? "*" : " ") + text);
-        if (!deleted)
-            live.push_back(i);
-    }
-    const std::string bytes = BuildDbf({{"N", 'N', 6}}, records, 0x03, 0, static_cast<int>(count));
+    const std::string bytes = NumberedDbf(
+        count, [](uint32_t i) { return i == 0 || i == 65536 || i == count - 1; }, live);
 
     data::Table walked;
     walked.OpenSource(OpenBytes(bytes));
