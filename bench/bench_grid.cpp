@@ -45,6 +45,18 @@ struct Source
     }
 };
 
+// The browse window over a source table, shown at the size every figure is taken at.
+struct ShownBrowse
+{
+    Source source;
+    TBrowseForm browse;
+    explicit ShownBrowse(const std::string& path) : source(path), browse(source.table, ScratchIni(), nullptr)
+    {
+        browse.resize(900, 600);
+        browse.show();
+    }
+};
+
 void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -96,17 +108,14 @@ void KeyMove(benchmark::State& state, const char* variable, int key, Qt::Keyboar
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
         return;
-    Source source(path);
-    TBrowseForm browse(source.table, ScratchIni(), nullptr);
-    browse.resize(900, 600);
-    browse.show();
-    auto* grid = browse.QVDBBrowseGRID;
+    ShownBrowse shown(path);
+    auto* grid = shown.browse.QVDBBrowseGRID;
     grid->grab();
     for (auto _ : state) {
         Press(grid, key, modifiers);
         benchmark::DoNotOptimize(grid->grab());
         state.PauseTiming();
-        if (browse.QVTBrowse->Eof() || back == Qt::Key_Home)
+        if (shown.browse.QVTBrowse->Eof() || back == Qt::Key_Home)
             Press(grid, back, backModifiers);
         state.ResumeTiming();
     }
@@ -118,13 +127,10 @@ void PaintOnly(benchmark::State& state, const char* variable)
     const std::string path = tabwell::bench::TablePath(state, variable);
     if (path.empty())
         return;
-    Source source(path);
-    TBrowseForm browse(source.table, ScratchIni(), nullptr);
-    browse.resize(900, 600);
-    browse.show();
+    ShownBrowse shown(path);
     for (auto _ : state) {
-        browse.QVDBBrowseGRID->viewport()->update();
-        benchmark::DoNotOptimize(browse.QVDBBrowseGRID->grab());
+        shown.browse.QVDBBrowseGRID->viewport()->update();
+        benchmark::DoNotOptimize(shown.browse.QVDBBrowseGRID->grab());
     }
 }
 
