@@ -114,7 +114,7 @@ public:
     // Worker threads for this machine and layout: the cores the process may use, at most 8 for Columns and
     // Lines, whose writer is the slower side beyond that, and at most 16 for the migration formats, whose
     // records take a worker two to three times as long; 1 on a single core.
-    static int DefaultThreads(PieceLayout layout = PieceLayout::Columns);
+    static int DefaultThreads(PieceLayout layout);
 
 private:
     // What a slot holds of one position, side by side so that the writer reads one stream of them.
