@@ -255,7 +255,7 @@ std::string NumberedDbf(uint32_t count, Deleted deleted, std::vector<int64_t>& l
 {
     std::vector<std::string> records;
     for (uint32_t i = 0; i < count; ++i) {
-        char text[8];
+        char text[12];
         std::snprintf(text, sizeof text, "%6u", i);
         records.push_back(std::string(deleted(i) ? "*" : " ") + text);
         if (!deleted(i))
